@@ -1,0 +1,32 @@
+// airstrafe: the game client and its tools. Every sub-command registers
+// itself (app/CommandRegistry.h); main only parses and dispatches.
+#include "app/CommandRegistry.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace app {
+std::vector<CommandEntry>& commandRegistry() {
+    static std::vector<CommandEntry> entries;
+    return entries;
+}
+}  // namespace app
+
+int main(int argc, char** argv) {
+    CLI::App cli{"airstrafe: a first-person bunny-hop game and its tools", "airstrafe"};
+    cli.require_subcommand(1);
+    cli.set_version_flag("--version", "airstrafe 0.1.0");
+
+    int exitCode = 0;
+    auto& entries = app::commandRegistry();
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (auto& entry : entries) entry.setup(cli, exitCode);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    return exitCode;
+}

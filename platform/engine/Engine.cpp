@@ -1,0 +1,388 @@
+#include "platform/engine/Engine.h"
+
+#include "platform/engine/Log.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+
+// Walks an object and its descendants, parents first.
+template <class Fn>
+void walk(GameObject& object, Fn fn) {
+    fn(object);
+    auto children = object.children();  // a callback may re-parent
+    for (GameObject* child : children) walk(*child, fn);
+}
+}  // namespace
+
+bool isAlive(ObjectId id) {
+    Engine* e = Engine::tryCurrent();
+    return e && e->resolve(id) != nullptr;
+}
+
+Engine::Engine() : scenes_(*this), previous_(g_current) { g_current = this; }
+
+Engine::~Engine() {
+    // Destroy everything with the usual callbacks, then free.
+    routines_.clear();
+    for (auto& o : objects_)
+        if (!o->parent()) destroy(*o);
+    destroyPending();
+    objects_.clear();
+    g_current = previous_;
+}
+
+Engine& Engine::current() {
+    assert(g_current && "no engine is running");
+    return *g_current;
+}
+
+Engine* Engine::tryCurrent() { return g_current; }
+
+// --- Objects ---------------------------------------------------------------
+
+GameObject& Engine::createObject(std::string name, GameObject* parent) {
+    std::uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    ObjectId id{index, slots_[index].generation};
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, id, std::move(name))));
+    GameObject& object = *objects_.back();
+    slots_[index].object = &object;
+    if (parent) object.setParent(parent, false);
+    return object;
+}
+
+void Engine::registerResource(const std::string& name, ResourceBuilder builder) {
+    resources_[name] = std::move(builder);
+}
+
+GameObject* Engine::instantiate(const std::string& resource, const vec3& position, const quat& rotation) {
+    auto it = resources_.find(resource);
+    if (it == resources_.end()) {
+        log::error("engine: no resource named \"" + resource + "\"");
+        return nullptr;
+    }
+    BuildScope scope(*this);
+    GameObject& root = createObject(resource);
+    root.transform().setPositionAndRotation(position, rotation);
+    it->second(root);
+    return &root;
+}
+
+void Engine::destroy(GameObject& object) {
+    if (object.destroyPending_) return;
+    walk(object, [](GameObject& o) { o.destroyPending_ = true; });
+    toDestroy_.push_back(&object);
+}
+
+void Engine::dontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent()) root = root->parent();
+    root->carryOver_ = true;
+}
+
+GameObject* Engine::resolve(ObjectId id) const {
+    if (!id.valid() || id.index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[id.index];
+    return slot.generation == id.generation ? slot.object : nullptr;
+}
+
+namespace {
+GameObject* findIn(const std::vector<std::unique_ptr<GameObject>>& objects, std::string_view nameOrPath,
+                   bool includeInactive) {
+    std::size_t slash = nameOrPath.find('/');
+    if (slash == std::string_view::npos) {
+        for (const auto& o : objects) {
+            if (o->name() == nameOrPath && (includeInactive || o->activeInHierarchy())) return o.get();
+        }
+        return nullptr;
+    }
+    std::string_view rootName = nameOrPath.substr(0, slash);
+    std::string_view rest = nameOrPath.substr(slash + 1);
+    for (const auto& o : objects) {
+        if (o->parent() || o->name() != rootName) continue;
+        GameObject* hit = o->findChild(rest);
+        if (hit && (includeInactive || hit->activeInHierarchy())) return hit;
+    }
+    return nullptr;
+}
+}  // namespace
+
+GameObject* Engine::find(std::string_view nameOrPath) const { return findIn(objects_, nameOrPath, false); }
+
+GameObject* Engine::findIncludingInactive(std::string_view nameOrPath) const {
+    return findIn(objects_, nameOrPath, true);
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (o->tag() == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_)
+        if (o->tag() == tag && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
+// --- Lifecycle -------------------------------------------------------------
+
+Engine::BuildScope::BuildScope(Engine& e) : engine_(e) { ++engine_.buildDepth_; }
+
+Engine::BuildScope::~BuildScope() {
+    if (--engine_.buildDepth_ > 0) return;
+    // Awake in creation order, now that the whole scene or template exists.
+    while (!engine_.pendingAwake_.empty()) {
+        auto pending = std::move(engine_.pendingAwake_);
+        engine_.pendingAwake_.clear();
+        for (Component* c : pending) {
+            if (c->gameObject().activeInHierarchy()) engine_.awakeComponent(*c);
+        }
+    }
+}
+
+void Engine::componentAdded(Component& c) {
+    if (!c.gameObject().activeInHierarchy()) return;  // wakes when activated
+    if (buildDepth_ > 0)
+        pendingAwake_.push_back(&c);
+    else
+        awakeComponent(c);
+}
+
+void Engine::awakeComponent(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.awake();
+    }
+    if (c.enabled_ && !c.enabledCalled_ && c.gameObject().activeInHierarchy()) {
+        c.enabledCalled_ = true;
+        c.onEnable();
+    }
+}
+
+void Engine::activate(GameObject& object) {
+    walk(object, [this](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            if (buildDepth_ > 0 && !c.awoken_)
+                pendingAwake_.push_back(&c);
+            else
+                awakeComponent(c);
+        }
+    });
+}
+
+void Engine::deactivate(GameObject& object) {
+    walk(object, [](GameObject& o) {
+        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            if (c.enabledCalled_) {
+                c.enabledCalled_ = false;
+                c.onDisable();
+            }
+        }
+    });
+}
+
+template <class Fn>
+void Engine::forEachLiveComponent(Fn fn) {
+    // Indices, not iterators: a callback may create objects or components,
+    // which join in from the next phase.
+    std::size_t objectCount = objects_.size();
+    for (std::size_t i = 0; i < objectCount && i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (o->destroyPending_ || !o->activeInHierarchy()) continue;
+        std::size_t componentCount = o->components_.size();
+        for (std::size_t j = 0; j < componentCount; ++j) {
+            Component& c = *o->components_[j];
+            if (c.enabled_ && c.awoken_) fn(c);
+            if (!o->activeInHierarchy()) break;  // the callback deactivated its object
+        }
+    }
+}
+
+void Engine::startPending() {
+    forEachLiveComponent([](Component& c) {
+        if (!c.started_) {
+            c.started_ = true;
+            c.start();
+        }
+    });
+}
+
+void Engine::runFixedSteps() {
+    const double step = time_.fixedDeltaTime_;
+    time_.fixedAccumulator_ += time_.deltaTime_;
+    int steps = 0;
+    while (time_.fixedAccumulator_ + step * 1e-6 >= step) {
+        if (steps == time_.maxFixedSteps_) {
+            time_.fixedAccumulator_ = 0.0;  // drop what a slow frame could not catch up
+            break;
+        }
+        time_.inFixedStep_ = true;
+        forEachLiveComponent([](Component& c) {
+            if (c.started_) c.fixedUpdate();
+        });
+        if (physicsStepper_) physicsStepper_(time_.fixedDeltaTime_);
+        time_.inFixedStep_ = false;
+        time_.fixedAccumulator_ -= step;
+        ++steps;
+    }
+    if (time_.fixedAccumulator_ < 0.0) time_.fixedAccumulator_ = 0.0;
+}
+
+void Engine::startRoutine(ObjectId owner, Routine routine) {
+    if (routine.done()) return;
+    routines_.push_back({owner, std::move(routine), time_.frameCount_});
+}
+
+void Engine::resumeRoutines() {
+    const double scaled = time_.deltaTime_;
+    const double real = time_.unscaledDeltaTime_;
+    std::size_t count = routines_.size();  // routines started while resuming wait for the next frame
+    auto it = routines_.begin();
+    for (std::size_t i = 0; i < count && it != routines_.end(); ++i) {
+        GameObject* owner = resolve(it->owner);
+        if (!owner || owner->destroyPending_) {
+            it = routines_.erase(it);
+            continue;
+        }
+        if (it->startedFrame == time_.frameCount_) {  // the frame it started on does not count
+            ++it;
+            continue;
+        }
+        if (it->routine.tick(scaled, real))
+            it = routines_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void Engine::destroyNow(GameObject& root) {
+    std::vector<GameObject*> subtree;
+    walk(root, [&](GameObject& o) { subtree.push_back(&o); });
+    for (GameObject* o : subtree) {
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.enabledCalled_) {
+                c.enabledCalled_ = false;
+                c.onDisable();
+            }
+            if (c.awoken_) c.onDestroy();
+        }
+        auto listeners = destroyListeners_;
+        for (auto& [id, listener] : listeners) listener(*o);
+    }
+    if (GameObject* parent = root.parent()) {
+        auto& siblings = parent->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &root), siblings.end());
+        root.parent_ = nullptr;
+    }
+    for (GameObject* o : subtree) {
+        Slot& slot = slots_[o->id_.index];
+        slot.object = nullptr;
+        if (++slot.generation == 0) slot.generation = 1;
+        freeSlots_.push_back(o->id_.index);
+    }
+    // Free children before parents' component lists go, then drop the owners.
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        GameObject* o = *it;
+        auto pos = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+        if (pos != objects_.end()) objects_.erase(pos);
+    }
+}
+
+void Engine::destroyPending() {
+    while (!toDestroy_.empty()) {
+        auto batch = std::move(toDestroy_);
+        toDestroy_.clear();
+        for (GameObject* o : batch) {
+            // A root may already be gone with an ancestor destroyed earlier in the batch.
+            bool alive = std::any_of(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+            if (alive) destroyNow(*o);
+        }
+    }
+}
+
+void Engine::destroyAllExceptCarried() {
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_)
+        if (!o->parent() && !o->carryOver_) roots.push_back(o.get());
+    for (GameObject* r : roots) destroy(*r);
+    destroyPending();
+}
+
+// --- Hooks and the frame ---------------------------------------------------
+
+int Engine::addPoller(Hook hook) {
+    int id = nextHookId_++;
+    pollers_.emplace(id, std::move(hook));
+    return id;
+}
+
+void Engine::removePoller(int id) { pollers_.erase(id); }
+
+int Engine::addDestroyListener(std::function<void(GameObject&)> listener) {
+    int id = nextHookId_++;
+    destroyListeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void Engine::removeDestroyListener(int id) { destroyListeners_.erase(id); }
+
+void Engine::runFrame(double unscaledDt) {
+    if (unscaledDt < 0.0) unscaledDt = 0.0;
+    time_.unscaledDeltaTime_ = static_cast<float>(unscaledDt);
+    time_.deltaTime_ = static_cast<float>(unscaledDt * time_.timeScale_);
+    time_.unscaledTime_ += unscaledDt;
+    time_.time_ += unscaledDt * time_.timeScale_;
+    ++time_.frameCount_;
+
+    // 1. Platform.
+    std::vector<int> ids;
+    for (auto& [id, hook] : pollers_) ids.push_back(id);
+    for (int id : ids) {
+        auto it = pollers_.find(id);
+        if (it != pollers_.end()) {
+            Hook hook = it->second;  // a poller may remove itself
+            hook();
+        }
+    }
+    // 2. Fixed steps.
+    startPending();
+    runFixedSteps();
+    // 3. Update, then routines.
+    startPending();
+    forEachLiveComponent([](Component& c) {
+        if (c.started_) c.update();
+    });
+    resumeRoutines();
+    // 4. Late update.
+    forEachLiveComponent([](Component& c) {
+        if (c.started_) c.lateUpdate();
+    });
+    // 5. Render.
+    if (renderer_) renderer_();
+    // 6. End of frame.
+    destroyPending();
+    scenes_.applyPending();
+}
+
+void Engine::runFrames(int n, double unscaledDt) {
+    for (int i = 0; i < n; ++i) runFrame(unscaledDt);
+}
+
+}  // namespace engine

@@ -1,0 +1,174 @@
+// The engine: owns every game object, runs the frame, keeps time, scenes and
+// routines. One engine is current per process (tests create their own).
+//
+// A frame, in this order (game code relies on it):
+//   1. Poll the platform: input, finished web requests, room messages.
+//   2. Fixed steps, as many as the accumulated scaled time allows (capped):
+//      every component's fixedUpdate, then one physics step, then contact and
+//      trigger callbacks (the physics stepper delivers them).
+//   3. Every component's update, then routines resume.
+//   4. Every component's lateUpdate (the player's movement runs here).
+//   5. Render, if a renderer is attached.
+//   6. End of frame: pending destroys, then a pending scene load.
+// Components start before their first fixedUpdate or update. Objects
+// created during a phase join in from the next phase.
+#pragma once
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Engine {
+public:
+    using Hook = std::function<void()>;
+    using PhysicsStepper = std::function<void(float stepSeconds)>;
+    using ResourceBuilder = std::function<void(GameObject& root)>;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static Engine* tryCurrent();
+
+    // --- Objects ---
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    // Builds a named resource (a template of objects and components) at a
+    // position and rotation; nullptr when no such resource is registered.
+    GameObject* instantiate(const std::string& resource, const vec3& position, const quat& rotation);
+    void registerResource(const std::string& name, ResourceBuilder builder);
+    bool hasResource(const std::string& name) const { return resources_.count(name) > 0; }
+    // Destroys the object and its subtree at the end of the frame.
+    void destroy(GameObject& object);
+    // Keeps the object (and its subtree) across scene loads.
+    void dontDestroyOnLoad(GameObject& object);
+
+    GameObject* resolve(ObjectId id) const;
+    // By name, or by path from a root ("gameCanvas/hitSplash"); active
+    // objects only, like a player would see them.
+    GameObject* find(std::string_view nameOrPath) const;
+    // The same, inactive objects included.
+    GameObject* findIncludingInactive(std::string_view nameOrPath) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (const auto& o : objects_) {
+            if (!includeInactive && !o->activeInHierarchy()) continue;
+            if (T* t = o->getComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (const auto& o : objects_) {
+            if (!includeInactive && !o->activeInHierarchy()) continue;
+            for (T* t : o->getComponents<T>()) out.push_back(t);
+        }
+        return out;
+    }
+    std::size_t objectCount() const { return objects_.size(); }
+    // Every live object, in creation order.
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    // --- Scenes, time, routines ---
+    SceneManager& scenes() { return scenes_; }
+    const SceneManager& scenes() const { return scenes_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    void startRoutine(ObjectId owner, Routine routine);
+    std::size_t routineCount() const { return routines_.size(); }
+
+    // --- Platform hooks ---
+    int addPoller(Hook hook);  // frame step 1
+    void removePoller(int id);
+    void setPhysicsStepper(PhysicsStepper stepper) { physicsStepper_ = std::move(stepper); }
+    void setRenderer(Hook renderer) { renderer_ = std::move(renderer); }
+    // Called when an object is about to be freed (after its onDestroy).
+    int addDestroyListener(std::function<void(GameObject&)> listener);
+    void removeDestroyListener(int id);
+
+    // --- The frame ---
+    void runFrame(double unscaledDt);
+    // Headless: n frames of a fixed frame time, for reproducible runs.
+    void runFrames(int n, double unscaledDt = 1.0 / 60.0);
+    // Set by a quit request (the back key on the menu); the main loop ends.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // While a builder or resource runs, awake waits until it has finished,
+    // so every object of the scene or template exists when awake runs.
+    class BuildScope {
+    public:
+        explicit BuildScope(Engine& e);
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        Engine& engine_;
+    };
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class SceneManager;
+
+    struct ScheduledRoutine {
+        ObjectId owner;
+        Routine routine;
+        std::int64_t startedFrame;  // its first wait counts from the next frame
+    };
+
+    void componentAdded(Component& c);
+    void activate(GameObject& object);          // awake/enable the subtree
+    void deactivate(GameObject& object);        // disable the subtree
+    void awakeComponent(Component& c);
+    void startPending();
+    template <class Fn>
+    void forEachLiveComponent(Fn fn);
+    void runFixedSteps();
+    void resumeRoutines();
+    void destroyPending();
+    void destroyNow(GameObject& object);
+    void destroyAllExceptCarried();
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    struct Slot {
+        GameObject* object = nullptr;
+        std::uint32_t generation = 1;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<GameObject*> toDestroy_;
+    std::vector<Component*> pendingAwake_;
+    int buildDepth_ = 0;
+
+    std::map<std::string, ResourceBuilder> resources_;
+    SceneManager scenes_;
+    Time time_;
+    std::list<ScheduledRoutine> routines_;
+    std::map<int, Hook> pollers_;
+    std::map<int, std::function<void(GameObject&)>> destroyListeners_;
+    int nextHookId_ = 1;
+    PhysicsStepper physicsStepper_;
+    Hook renderer_;
+    bool quitRequested_ = false;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+// A named, tagged object in a scene: a transform, a place in the hierarchy,
+// an active flag and a list of components. Objects are created and owned by
+// the Engine; components refer to each other through Ref (Ref.h).
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/ObjectId.h"
+#include "platform/engine/Transform.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Engine;
+
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    Engine& engine() const { return engine_; }
+    ObjectId id() const { return id_; }
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void setActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    // Re-parents; the world position and rotation stay when keepWorld is set.
+    void setParent(GameObject* parent, bool keepWorld = true);
+    // A descendant by relative path ("panel/text"), active or not.
+    GameObject* findChild(std::string_view path) const;
+    // Path from the root, names joined by '/'.
+    std::string path() const;
+
+    // Kept when another scene loads (applies to the whole subtree).
+    bool carriedOver() const;
+    // Marked for destruction at the end of this frame.
+    bool destroyPending() const { return destroyPending_; }
+
+    template <class T, class... Args>
+    T& addComponent(Args&&... args) {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *component;
+        attach(std::move(component));
+        return ref;
+    }
+
+    template <class T>
+    T* getComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+
+    // This object first, then descendants depth-first; inactive ones included
+    // when includeInactive is set.
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (T* t = getComponent<T>()) return t;
+        for (GameObject* child : children_)
+            if (T* t = child->getComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Engine;
+    GameObject(Engine& engine, ObjectId id, std::string name);
+    void attach(std::unique_ptr<Component> component);
+
+    Engine& engine_;
+    ObjectId id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool carryOver_ = false;
+    bool destroyPending_ = false;
+    Transform transform_;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

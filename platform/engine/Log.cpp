@@ -1,0 +1,116 @@
+#include "platform/engine/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+namespace engine::log {
+namespace {
+
+struct State {
+    std::mutex mutex;  // the in-process server logs from its own threads
+    Level level = Level::Info;
+    bool toStderr = true;
+    std::ofstream file;
+    std::map<int, Sink> sinks;
+    int nextId = 1;
+
+    State() {
+        if (const char* env = std::getenv("AIRSTRAFE_LOG_LEVEL")) parseLevel(env, level);
+    }
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+const char* levelName(Level level) {
+    switch (level) {
+        case Level::Debug: return "debug";
+        case Level::Info: return "info";
+        case Level::Warn: return "warn";
+        case Level::Error: return "error";
+        case Level::Off: break;
+    }
+    return "off";
+}
+
+}  // namespace
+
+bool parseLevel(std::string_view text, Level& out) {
+    static const std::pair<std::string_view, Level> names[] = {
+        {"debug", Level::Debug}, {"info", Level::Info}, {"warn", Level::Warn},
+        {"error", Level::Error}, {"off", Level::Off}};
+    for (const auto& [name, value] : names) {
+        if (name == text) {
+            out = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+void write(Level level, std::string_view line) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    for (auto& [id, sink] : s.sinks) sink(level, line);
+    if (level < s.level || level == Level::Off) return;
+    if (s.toStderr) {
+        std::cerr << "[" << levelName(level) << "] " << line << '\n';
+    }
+    if (s.file.is_open()) {
+        s.file << "[" << levelName(level) << "] " << line << '\n';
+        s.file.flush();
+    }
+}
+
+void setLevel(Level level) {
+    std::lock_guard lock(state().mutex);
+    state().level = level;
+}
+
+Level level() {
+    std::lock_guard lock(state().mutex);
+    return state().level;
+}
+
+void setFile(const std::string& path) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file.is_open()) s.file.close();
+    if (!path.empty()) s.file.open(path, std::ios::app);
+}
+
+void setStderr(bool on) {
+    std::lock_guard lock(state().mutex);
+    state().toStderr = on;
+}
+
+int addSink(Sink sink) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    int id = s.nextId++;
+    s.sinks.emplace(id, std::move(sink));
+    return id;
+}
+
+void removeSink(int id) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.sinks.erase(id);
+}
+
+Capture::Capture() : previous_(level()) {
+    id_ = addSink([this](Level, std::string_view line) {
+        text_.append(line);
+        text_.push_back('\n');
+    });
+}
+
+Capture::~Capture() { removeSink(id_); }
+
+}  // namespace engine::log

@@ -1,0 +1,47 @@
+// Engine log: plain lines with a level, written to stderr and, when set, a
+// file. Tests and tools can add sinks to capture lines. The starting level
+// comes from AIRSTRAFE_LOG_LEVEL (debug, info, warn, error, off).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine::log {
+
+enum class Level { Debug = 0, Info = 1, Warn = 2, Error = 3, Off = 4 };
+
+using Sink = std::function<void(Level, std::string_view)>;
+
+void write(Level level, std::string_view line);
+inline void debug(std::string_view line) { write(Level::Debug, line); }
+inline void info(std::string_view line) { write(Level::Info, line); }
+inline void warn(std::string_view line) { write(Level::Warn, line); }
+inline void error(std::string_view line) { write(Level::Error, line); }
+
+void setLevel(Level level);        // lines below this level are dropped (sinks included)
+Level level();
+bool parseLevel(std::string_view text, Level& out);
+void setFile(const std::string& path);  // empty: no file
+void setStderr(bool on);                // tools that print JSON keep stderr for progress
+
+int addSink(Sink sink);  // returns an id for removeSink
+void removeSink(int id);
+
+// Captures every line written while it lives (all levels), for tests.
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    const std::string& text() const { return text_; }
+    bool contains(std::string_view part) const { return text_.find(part) != std::string::npos; }
+
+private:
+    int id_;
+    Level previous_;
+    std::string text_;
+};
+
+}  // namespace engine::log

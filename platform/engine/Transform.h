@@ -1,0 +1,51 @@
+// Position, rotation and scale of a game object relative to its parent, with
+// world-space accessors that walk the parent chain.
+#pragma once
+
+#include "platform/engine/Math.h"
+
+namespace engine {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    // Local space (relative to the parent).
+    const vec3& localPosition() const { return localPosition_; }
+    const quat& localRotation() const { return localRotation_; }
+    const vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const quat& q) { localRotation_ = q; }
+    void setLocalScale(const vec3& s) { localScale_ = s; }
+
+    // World space.
+    vec3 position() const;
+    quat rotation() const;
+    vec3 lossyScale() const;
+    void setPosition(const vec3& world);
+    void setRotation(const quat& world);
+    void setPositionAndRotation(const vec3& world, const quat& rotation);
+
+    vec3 forward() const { return rotation() * kForward; }
+    vec3 right() const { return rotation() * kRight; }
+    vec3 up() const { return rotation() * kUp; }
+
+    // Rotate about the object's own axes by Euler degrees (local space).
+    void rotate(const vec3& eulerDegrees);
+    // Rotate about the object's own vertical axis (a turn).
+    void turn(float yawDegrees) { rotate(vec3(0.0f, yawDegrees, 0.0f)); }
+
+    vec3 transformPoint(const vec3& local) const;
+    vec3 inverseTransformPoint(const vec3& world) const;
+    glm::mat4 localToWorld() const;
+
+private:
+    GameObject& owner_;
+    vec3 localPosition_{0.0f};
+    quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    vec3 localScale_{1.0f};
+};
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#include "platform/engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace engine;
+
+namespace {
+struct Marker : Component {
+    int* destroyed;
+    explicit Marker(int* d) : destroyed(d) {}
+    void onDestroy() override { ++*destroyed; }
+};
+}  // namespace
+
+TEST(Objects, LookupByNamePathAndTagSeesOnlyActiveObjects) {
+    Engine e;
+    GameObject& canvas = e.createObject("gameCanvas");
+    GameObject& splash = e.createObject("hitSplash", &canvas);
+    GameObject& other = e.createObject("other");
+    other.setTag("Deadly");
+
+    EXPECT_EQ(e.find("gameCanvas/hitSplash"), &splash);
+    EXPECT_EQ(e.find("hitSplash"), &splash);
+    EXPECT_EQ(e.find("gameCanvas/missing"), nullptr);
+    EXPECT_EQ(e.findWithTag("Deadly"), &other);
+    EXPECT_EQ(splash.path(), "gameCanvas/hitSplash");
+
+    canvas.setActive(false);
+    EXPECT_FALSE(splash.activeInHierarchy());
+    EXPECT_EQ(e.find("gameCanvas/hitSplash"), nullptr);
+    EXPECT_EQ(e.findIncludingInactive("gameCanvas/hitSplash"), &splash);
+    EXPECT_EQ(canvas.findChild("hitSplash"), &splash);
+}
+
+TEST(Objects, RefsReadEmptyOnceTheObjectIsDestroyedAtTheEndOfTheFrame) {
+    Engine e;
+    int destroyed = 0;
+    GameObject& parent = e.createObject("parent");
+    GameObject& child = e.createObject("child", &parent);
+    auto& marker = child.addComponent<Marker>(&destroyed);
+    Ref<Marker> ref(&marker);
+    ObjectRef objRef(&parent);
+
+    e.destroy(parent);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    e.runFrame(1.0 / 60);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(objRef);
+    EXPECT_EQ(destroyed, 1);
+
+    // The freed slot is reused with a new generation: the old ref stays empty.
+    GameObject& fresh = e.createObject("fresh");
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(ObjectRef(&fresh).get(), &fresh);
+}
+
+TEST(Objects, WorldTransformsFollowTheParentAndTurnsFollowTheConvention) {
+    Engine e;
+    GameObject& parent = e.createObject("parent");
+    parent.transform().setPosition({10, 0, 0});
+    parent.transform().setRotation(fromEuler(0, 90, 0));
+    GameObject& child = e.createObject("child", &parent);
+    child.transform().setLocalPosition({0, 0, 1});
+
+    vec3 p = child.transform().position();
+    EXPECT_NEAR(p.x, 11.0f, 1e-5);  // yaw 90 turns +z towards +x
+    EXPECT_NEAR(p.z, 0.0f, 1e-5);
+
+    GameObject& body = e.createObject("body");
+    body.transform().turn(30.0f);
+    EXPECT_NEAR(yawOf(body.transform().rotation()), 30.0f, 1e-4);
+    body.transform().setRotation(fromEuler(10, 0, 0));
+    EXPECT_LT(body.transform().forward().y, 0.0f);  // positive pitch looks down
+    vec3 e3 = toEuler(fromEuler(20, 250, 5));
+    EXPECT_NEAR(e3.x, 20, 1e-3);
+    EXPECT_NEAR(e3.y, 250, 1e-3);
+    EXPECT_NEAR(e3.z, 5, 1e-3);
+
+    child.setParent(nullptr, true);
+    EXPECT_NEAR(child.transform().position().x, 11.0f, 1e-5);
+}
