@@ -1,0 +1,96 @@
+#include "platform/ui/PointerDispatcher.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Rect.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ui {
+namespace {
+
+bool acceptsPointer(const engine::GameObject& o) {
+    for (auto* filter : o.getComponents<RaycastFilter>())
+        if (filter->isActiveAndEnabled() && !filter->acceptsPointer()) return false;
+    return true;
+}
+
+// Whether this object takes part in hit testing at all.
+bool isTarget(const engine::GameObject& o) {
+    if (!o.getComponent<RectTransform>()) return false;
+    for (auto* g : o.getComponents<Graphic>())
+        if (g->raycastTarget && g->enabled()) return true;
+    for (auto* s : o.getComponents<Selectable>())
+        if (s->enabled()) return true;
+    return false;
+}
+
+// Depth-first in drawing order; the last hit is the one drawn on top.
+void collect(engine::GameObject& o, engine::vec2 point, engine::GameObject*& top) {
+    if (!o.activeSelf()) return;
+    if (isTarget(o) && acceptsPointer(o) && screenRectOf(o).contains(point)) top = &o;
+    for (engine::GameObject* child : o.children()) collect(*child, point, top);
+}
+
+Selectable* selectableFor(engine::GameObject* o) {
+    for (; o; o = o->parent())
+        if (auto* s = o->getComponent<Selectable>(); s && s->enabled()) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
+    std::vector<Canvas*> canvases = engine_.findObjectsOfType<Canvas>();
+    // Stable: equal sort orders keep creation order.
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    engine::GameObject* top = nullptr;
+    for (Canvas* canvas : canvases) {
+        if (!canvas->isActiveAndEnabled()) continue;
+        collect(canvas->gameObject(), point, top);
+    }
+    Selectable* s = selectableFor(top);
+    return s && s->isInteractable() ? s : nullptr;
+}
+
+Selectable* PointerDispatcher::dispatch(int touchId, engine::vec2 point, PointerPhase phase) {
+    switch (phase) {
+        case PointerPhase::Down: {
+            // A second press with the same id without a release: release the first.
+            if (captures_.count(touchId)) dispatch(touchId, point, PointerPhase::Cancel);
+            Selectable* s = hitTest(point);
+            if (!s) return nullptr;
+            captures_[touchId] = engine::Ref<Selectable>(s);
+            s->pointerDown(point);
+            return s;
+        }
+        case PointerPhase::Move: {
+            auto it = captures_.find(touchId);
+            if (it == captures_.end()) return nullptr;
+            Selectable* s = it->second.get();
+            if (s) s->pointerDrag(point);
+            return s;
+        }
+        case PointerPhase::Up:
+        case PointerPhase::Cancel: {
+            auto it = captures_.find(touchId);
+            if (it == captures_.end()) return nullptr;
+            Selectable* s = it->second.get();  // empty when the widget was destroyed
+            captures_.erase(it);
+            if (!s) return nullptr;
+            s->pointerUp(point);
+            if (phase == PointerPhase::Up && hitTest(point) == s) s->click();
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+void PointerDispatcher::cancelAll() {
+    while (!captures_.empty()) dispatch(captures_.begin()->first, {}, PointerPhase::Cancel);
+}
+
+}  // namespace ui

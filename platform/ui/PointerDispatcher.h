@@ -1,0 +1,47 @@
+// Turns touches (a point in reference units, a phase, a touch id) into the
+// same widget calls a test makes. A press goes to the topmost widget under
+// the point that is active and accepts touches; that widget captures the
+// touch, so its drags and its release reach it wherever the finger goes. A
+// release over the pressed widget is also a click.
+//
+// "Topmost" follows the drawing order (Canvas.h). A raycast-target graphic
+// on top blocks what lies below; touching a widget's child (its label, its
+// icon) counts as touching the nearest Selectable above it.
+#pragma once
+
+#include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
+#include "platform/ui/Selectable.h"
+
+#include <map>
+
+namespace engine {
+class Engine;
+}
+
+namespace ui {
+
+enum class PointerPhase { Down, Move, Up, Cancel };
+
+class PointerDispatcher {
+public:
+    explicit PointerDispatcher(engine::Engine& engine) : engine_(engine) {}
+
+    // Returns the widget that handled the touch, or nullptr.
+    Selectable* dispatch(int touchId, engine::vec2 point, PointerPhase phase);
+
+    // The interactable widget a press at this point would reach, or nullptr.
+    Selectable* hitTest(engine::vec2 point) const;
+
+    // Touches currently held on a widget.
+    std::size_t capturedCount() const { return captures_.size(); }
+    // Releases every captured touch (pointer-up without click), e.g. when the
+    // window loses focus.
+    void cancelAll();
+
+private:
+    engine::Engine& engine_;
+    std::map<int, engine::Ref<Selectable>> captures_;
+};
+
+}  // namespace ui
