@@ -1,0 +1,57 @@
+// Small device services: vibration, sound clips and browser links. The
+// headless stand-ins write log lines (and remember what they were asked,
+// for tests); a window build replaces them through services::set*().
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace services {
+
+class Vibration {
+public:
+    virtual ~Vibration() = default;
+    virtual void vibrate() = 0;
+};
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // Starts a named clip on a named source; clips on one source overlap.
+    virtual void play(const std::string& clip, const std::string& source) = 0;
+};
+
+class Browser {
+public:
+    virtual ~Browser() = default;
+    // Opens an http(s) address in the system browser; false for anything else.
+    virtual bool openUrl(const std::string& url) = 0;
+};
+
+class LogVibration : public Vibration {
+public:
+    void vibrate() override;
+    int count = 0;
+};
+
+class LogAudio : public Audio {
+public:
+    struct Played {
+        std::string clip, source;
+        friend bool operator==(const Played&, const Played&) = default;
+    };
+    void play(const std::string& clip, const std::string& source) override;
+    std::vector<Played> played;
+};
+
+class LogBrowser : public Browser {
+public:
+    bool openUrl(const std::string& url) override;
+    std::vector<std::string> opened;
+};
+
+// Only plain web addresses may be handed to a browser (no file:, no
+// javascript:, no spaces or control characters).
+bool isWebAddress(const std::string& url);
+
+}  // namespace services
