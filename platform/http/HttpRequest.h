@@ -1,0 +1,63 @@
+// One web request and, once done, its response. The client fills it in on
+// the main thread during the frame's poll; game code only reads it.
+//
+//     auto request = http::Client::current()->get(url);
+//     co_await http::untilDone(request);
+//     if (request->ok()) use(request->body());
+#pragma once
+
+#include "platform/engine/Routine.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+struct Options {
+    double timeoutSeconds = 30.0;  // whole request, connect included
+    Headers headers;               // extra request headers
+};
+
+class Request {
+public:
+    explicit Request(std::string url) : url_(std::move(url)) {}
+
+    const std::string& url() const { return url_; }
+    bool done() const { return done_; }
+    // Done, a response arrived and its status is 2xx.
+    bool ok() const { return done_ && error_.empty() && status_ >= 200 && status_ < 300; }
+    // A response arrived (any status).
+    bool responded() const { return done_ && error_.empty() && status_ > 0; }
+
+    long status() const { return status_; }       // 0 without a response
+    const std::string& body() const { return body_; }
+    const std::string& error() const { return error_; }  // network error text; empty when a response arrived
+    const Headers& headers() const { return headers_; }
+    // Case-insensitive; the first header of that name, or empty.
+    std::string header(std::string_view name) const;
+    bool hasHeader(std::string_view name) const;
+
+private:
+    friend class Client;
+    std::string url_;
+    bool done_ = false;
+    long status_ = 0;
+    std::string body_;
+    std::string error_;
+    Headers headers_;
+};
+
+using RequestPtr = std::shared_ptr<Request>;
+
+// "Wait for the request" inside a routine: co_await http::untilDone(request).
+inline engine::WaitUntil untilDone(RequestPtr request) {
+    return engine::WaitUntil{[request = std::move(request)] { return !request || request->done(); }};
+}
+
+}  // namespace http

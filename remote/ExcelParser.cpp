@@ -1,0 +1,122 @@
+#include "remote/ExcelParser.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/http/HttpClient.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "remote/RemoteEnvironment.h"
+#include "remote/StoredConfig.h"
+
+namespace remote {
+
+ExcelParser::ExcelParser() : url(configUrl()), timeUrl(timeSourceUrl()) {}
+
+void ExcelParser::start() {
+    if (startedOnce_) return;  // the configuration is read once per object
+    startedOnce_ = true;
+    if (!mapparser && haveInternet()) {
+        startRoutine(loadconfigs(url));
+        return;
+    }
+    useStoredCopy();
+}
+
+void ExcelParser::useStoredCopy() {
+    prefs::PreferenceStore& store = prefs::store();
+    if (store.hasKey(kConfigKeysCountKey)) {
+        const auto entries = storedEntries(store);
+        // A copy of a single key is not trusted; the scene's list replaces it.
+        if (entries.size() >= 2)
+            appendStoredKeys(store, entries, configkeys);
+        else
+            storeCurrent();
+    } else if (!mapparser) {
+        storeCurrent();
+    }
+}
+
+void ExcelParser::storeCurrent() {
+    if (configkeys.empty()) return;
+    storeConfigKeys(prefs::store(), configkeys);
+    readstate = true;
+}
+
+engine::Routine ExcelParser::loadconfigs(std::string from) {
+    http::Client* client = http::Client::current();
+    if (!client) {
+        engine::log::warn("remote configuration: no web client, using the stored copy");
+        useStoredCopy();
+        co_return;
+    }
+    http::RequestPtr request = client->get(from);
+    co_await http::untilDone(request);
+
+    std::string failure;
+    if (!request->error().empty())
+        failure = request->error();
+    else if (!request->ok())
+        failure = "status " + std::to_string(request->status());
+    else if (request->body().empty())
+        failure = "empty body";
+    if (!failure.empty()) {
+        engine::log::warn("remote configuration: download from " + from + " failed (" + failure +
+                          "), using the stored copy");
+        useStoredCopy();
+        co_return;
+    }
+
+    ConfigParseResult parsed = parseConfiguration(request->body());
+    configkeys = std::move(parsed.keys);
+    if (!parsed.ok) {
+        engine::log::error("remote configuration: " + parsed.errorText() + "; nothing stored");
+        co_return;
+    }
+    storeConfigKeys(prefs::store(), configkeys);
+    readstate = true;
+}
+
+void ExcelParser::update() {
+    connectlosttimer += engine().time().deltaTime();
+    if (connectlosttimer > kTimeRequestPatience || !timestate) {
+        // Set before the routine runs: it may finish at once (no client).
+        timestate = true;
+        connectlosttimer = 0.0f;
+        startRoutine(GetInternetTime());
+    }
+}
+
+engine::Routine ExcelParser::GetInternetTime() {
+    http::Client* client = http::Client::current();
+    if (!client) {
+        netTime.reset();
+        timestate = false;
+        co_return;
+    }
+    http::Options options;
+    options.timeoutSeconds = 10.0;  // later polls start after 3 s anyway
+    http::RequestPtr request = client->get(timeUrl, options);
+    co_await http::untilDone(request);
+    // Any answer carries the server's clock, an error status too.
+    if (request->responded() && request->hasHeader("date"))
+        netTime = request->header("date");
+    else
+        netTime.reset();
+    timestate = false;
+}
+
+std::string ExcelParser::GetValueByKey(const std::string& keyname, int valnum) {
+    for (const auto& key : configkeys) {
+        if (key.keyname != keyname) continue;
+        if (key.values.empty()) return {};
+        if (valnum < 0 || static_cast<std::size_t>(valnum) >= key.values.size()) {
+            engine::log::warn("configs valnum is out of range");
+            return key.values.back();
+        }
+        return key.values[static_cast<std::size_t>(valnum)];
+    }
+    return {};
+}
+
+std::string ExcelParser::GetServTime() const { return netTime ? *netTime : std::string("error"); }
+
+}  // namespace remote

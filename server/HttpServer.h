@@ -1,0 +1,41 @@
+// A cpp-httplib server on its own thread, shared by the server modules:
+// every response carries the trusted "Date" header, every request gets one
+// log line (path without the query, which may carry secrets), and no
+// exception leaves a handler (it becomes a 500).
+#pragma once
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace server {
+
+class HttpServer {
+public:
+    HttpServer();
+    ~HttpServer();  // stops
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Modules add their routes here before start().
+    httplib::Server& routes() { return *server_; }
+
+    // Binds host:port (port 0: any free port) and serves in the background.
+    // False with `error` set when the address cannot be bound.
+    bool start(const std::string& host, int port, std::string& error);
+    void stop();
+    bool running() const { return thread_.joinable(); }
+    int port() const { return port_; }
+    const std::string& host() const { return host_; }
+    std::string baseUrl() const;  // "http://host:port"
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::string host_;
+    int port_ = 0;
+};
+
+}  // namespace server

@@ -1,0 +1,52 @@
+#include "server/ServerModules.h"
+
+#include "platform/engine/Log.h"
+#include "server/HealthModule.h"
+
+#include <filesystem>
+
+namespace server {
+
+ServerModules::~ServerModules() { stop(); }
+
+bool ServerModules::start(const ServerOptions& options, std::string& error) {
+    if (running()) {
+        error = "already running";
+        return false;
+    }
+    if (options.dataDir.empty()) {
+        error = "no data folder given";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    if (ec) {
+        error = "cannot create the data folder " + options.dataDir + ": " + ec.message();
+        return false;
+    }
+    auto storage = openSqliteStorage((std::filesystem::path(options.dataDir) / "server.sqlite3").string(), error);
+    if (!storage) return false;
+    auto config = std::make_unique<ConfigModule>(options.dataDir);
+    if (!config->seed(error)) return false;
+
+    auto http = std::make_unique<HttpServer>();
+    addHealthRoute(*http);
+    config->addRoutes(*http);
+    if (!http->start(options.host, options.port, error)) return false;
+
+    storage_ = std::move(storage);
+    config_ = std::move(config);
+    http_ = std::move(http);
+    engine::log::info("server: serving " + options.dataDir + " on " + http_->baseUrl());
+    return true;
+}
+
+void ServerModules::stop() {
+    // The routes use the modules: the server goes first.
+    if (http_) http_->stop();
+    http_.reset();
+    config_.reset();
+    storage_.reset();
+}
+
+}  // namespace server

@@ -1,0 +1,49 @@
+// The backend's modules on one HTTP server: health, the remote
+// configuration file, the trusted clock (the Date header of every answer)
+// and the shared storage. airstrafe-server and the client's embedded server
+// both run exactly this.
+#pragma once
+
+#include "server/ConfigModule.h"
+#include "server/HttpServer.h"
+#include "server/Storage.h"
+
+#include <memory>
+#include <string>
+
+namespace server {
+
+inline constexpr int kDefaultHttpPort = 8470;
+
+struct ServerOptions {
+    std::string dataDir;            // the data folder (configuration, database)
+    std::string host = "127.0.0.1";
+    int port = kDefaultHttpPort;    // 0: any free port
+};
+
+class ServerModules {
+public:
+    ServerModules() = default;
+    ~ServerModules();  // stops
+    ServerModules(const ServerModules&) = delete;
+    ServerModules& operator=(const ServerModules&) = delete;
+
+    // Opens the data folder (creating it), seeds it, binds and serves in the
+    // background. False with `error` set; nothing keeps running then.
+    bool start(const ServerOptions& options, std::string& error);
+    void stop();
+    bool running() const { return http_ && http_->running(); }
+
+    std::string baseUrl() const { return http_ ? http_->baseUrl() : std::string(); }
+    std::string configUrl() const { return baseUrl() + kConfigPath; }
+    int port() const { return http_ ? http_->port() : 0; }
+    Storage* storage() { return storage_.get(); }
+    ConfigModule* config() { return config_.get(); }
+
+private:
+    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<ConfigModule> config_;
+    std::unique_ptr<HttpServer> http_;
+};
+
+}  // namespace server

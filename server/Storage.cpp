@@ -1,0 +1,58 @@
+#include "server/Storage.h"
+
+#include <cstdlib>
+
+namespace server {
+
+bool Storage::migrate(const std::string& module, const std::vector<std::string>& steps, std::string& error) {
+    SqlResult r = execute(
+        "CREATE TABLE IF NOT EXISTS schema_versions (module TEXT PRIMARY KEY, version INTEGER NOT NULL)");
+    if (!r.ok) {
+        error = r.error;
+        return false;
+    }
+    r = execute("SELECT version FROM schema_versions WHERE module = ?", {module});
+    if (!r.ok) {
+        error = r.error;
+        return false;
+    }
+    const std::int64_t have = r.rows.empty() ? 0 : sqlInt(r.rows[0][0]);
+    for (std::size_t i = static_cast<std::size_t>(have); i < steps.size(); ++i) {
+        const auto version = static_cast<std::int64_t>(i + 1);
+        const bool ok = transaction([&](Storage& s) {
+            SqlResult step = s.execute(steps[i]);
+            if (!step.ok) {
+                error = module + " schema step " + std::to_string(version) + ": " + step.error;
+                return false;
+            }
+            step = s.execute(
+                "INSERT INTO schema_versions (module, version) VALUES (?, ?) "
+                "ON CONFLICT(module) DO UPDATE SET version = excluded.version",
+                {module, version});
+            if (!step.ok) error = step.error;
+            return step.ok;
+        });
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string sqlText(const SqlValue& value) {
+    if (auto s = std::get_if<std::string>(&value)) return *s;
+    if (auto i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(&value)) return std::to_string(*d);
+    return {};
+}
+
+std::int64_t sqlInt(const SqlValue& value, std::int64_t fallback) {
+    if (auto i = std::get_if<std::int64_t>(&value)) return *i;
+    if (auto d = std::get_if<double>(&value)) return static_cast<std::int64_t>(*d);
+    if (auto s = std::get_if<std::string>(&value)) {
+        char* end = nullptr;
+        const long long v = std::strtoll(s->c_str(), &end, 10);
+        if (end && end != s->c_str() && *end == '\0') return v;
+    }
+    return fallback;
+}
+
+}  // namespace server

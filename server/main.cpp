@@ -1,0 +1,73 @@
+// airstrafe-server: the backend's web services for many players. Serves
+// until SIGINT or SIGTERM, then stops cleanly.
+#include "platform/engine/Log.h"
+#include "platform/engine/Paths.h"
+#include "server/ServerModules.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+
+namespace {
+
+bool parseHostPort(const std::string& text, std::string& host, int& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string digits = text.substr(colon + 1);
+    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    port = std::stoi(digits);
+    return port <= 65535;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"airstrafe-server: remote configuration, server time and storage for airstrafe",
+                 "airstrafe-server"};
+    std::string dataDir;
+    std::string address = "127.0.0.1:" + std::to_string(server::kDefaultHttpPort);
+    cli.add_option("--data", dataDir, "data folder (default: the user's airstrafe data folder)");
+    cli.add_option("--http", address, "HOST:PORT to serve HTTP on; port 0 picks a free port")
+        ->capture_default_str();
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+
+    server::ServerOptions options;
+    if (!parseHostPort(address, options.host, options.port)) {
+        std::cerr << "airstrafe-server: --http wants HOST:PORT, got \"" << address << "\"\n";
+        return 2;
+    }
+    options.dataDir = dataDir.empty() ? engine::userDataDir() : dataDir;
+
+    // Signals are taken by this thread alone (sigwait), never by a handler
+    // running inside a server thread; every thread started below inherits
+    // the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    server::ServerModules modules;
+    std::string error;
+    if (!modules.start(options, error)) {
+        std::cerr << "airstrafe-server: " << error << "\n";
+        return 1;
+    }
+    std::cout << "airstrafe-server: listening on " << modules.baseUrl() << std::endl;
+
+    int signal = 0;
+    sigwait(&signals, &signal);
+    engine::log::info(std::string("server: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    modules.stop();
+    std::cout << "airstrafe-server: stopped" << std::endl;
+    return 0;
+}

@@ -1,0 +1,84 @@
+// The real server modules on a free loopback port over a fresh data folder,
+// plus a frame loop that waits for a condition, for integration tests.
+#pragma once
+
+#include "platform/engine/Engine.h"
+#include "server/ServerModules.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace testutil {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "airstrafe-remote-XXXXXX").string();
+        if (char* made = mkdtemp(pattern.data())) path_ = made;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class TestServer {
+public:
+    TestServer() { start(); }
+    void start() {
+        server::ServerOptions options;
+        options.dataDir = data_.path().string();
+        options.port = 0;
+        std::string error;
+        started_ = modules_.start(options, error);
+        EXPECT_TRUE(started_) << error;
+    }
+    void stop() { modules_.stop(); }
+    bool started() const { return started_; }
+    std::string url(const std::string& path) const { return modules_.baseUrl() + path; }
+    std::string configUrl() const { return modules_.configUrl(); }
+    const std::filesystem::path& dataDir() const { return data_.path(); }
+    std::filesystem::path configFile() const { return data_.path() / "configurations" / "configs.bcf"; }
+
+    // Replaces the configuration the way an operator would: write aside, rename.
+    void replaceConfig(const std::string& text) const {
+        const auto temp = configFile().string() + ".new";
+        std::ofstream(temp, std::ios::binary) << text;
+        std::filesystem::rename(temp, configFile());
+    }
+
+    server::ServerModules& modules() { return modules_; }
+
+private:
+    TempFolder data_;
+    server::ServerModules modules_;
+    bool started_ = false;
+};
+
+// Runs 60 Hz frames until `done` holds or `seconds` of real time pass. Real
+// sleeps between frames let the network work; the limit is generous so a
+// loaded machine only makes the test slower.
+inline bool runFramesUntil(engine::Engine& e, const std::function<bool()>& done, double seconds = 20.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        e.runFrame(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace testutil

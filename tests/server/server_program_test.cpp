@@ -1,0 +1,109 @@
+// The airstrafe-server program as an operator runs it.
+#include "platform/http/HttpClient.h"
+#include "tests/server/TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The program with its stdout on a pipe.
+class ServerProcess {
+public:
+    explicit ServerProcess(std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            std::vector<char*> argv;
+            std::string program = AIRSTRAFE_SERVER_PROGRAM;
+            argv.push_back(program.data());
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = ::fdopen(fds[0], "r");
+    }
+    ~ServerProcess() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+        if (out_) std::fclose(out_);
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    std::string readLine() {
+        char line[512];
+        if (!out_ || !std::fgets(line, sizeof line, out_)) return {};
+        return line;
+    }
+    std::string readAll() {
+        std::string all;
+        for (std::string l; !(l = readLine()).empty();) all += l;
+        return all;
+    }
+    void signal(int sig) { ::kill(pid_, sig); }
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    bool exited_ = false;
+};
+
+class ServerProgram : public ::testing::TestWithParam<int> {};
+
+TEST_P(ServerProgram, PrintsItsPortServesAndStopsCleanlyOnTheSignal) {
+    testutil::TempFolder data;
+    ServerProcess server({"--data", data.path().string(), "--http", "127.0.0.1:0"});
+    const std::string line = server.readLine();
+    const std::string prefix = "airstrafe-server: listening on http://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const int port = std::stoi(line.substr(prefix.size()));
+    EXPECT_GT(port, 0);
+
+    http::Client client;
+    auto health = client.get("http://127.0.0.1:" + std::to_string(port) + "/health");
+    ASSERT_TRUE(client.wait(*health, 20.0));
+    EXPECT_EQ(health->status(), 200);
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "configurations" / "configs.bcf"));
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "server.sqlite3"));
+
+    server.signal(GetParam());
+    EXPECT_EQ(server.readLine(), "airstrafe-server: stopped\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServerProgram, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& param) { return std::string(param.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+
+TEST(ServerProgramArguments, HelpAndBadAddresses) {
+    ServerProcess help({"--help"});
+    const std::string text = help.readAll();
+    EXPECT_NE(text.find("--data"), std::string::npos);
+    EXPECT_NE(text.find("--http"), std::string::npos);
+    EXPECT_EQ(help.wait(), 0);
+
+    for (const char* bad : {"localhost", "127.0.0.1:99999", "127.0.0.1:port", ":80"}) {
+        ServerProcess server({"--http", bad, "--data", "/nonexistent-but-unused"});
+        EXPECT_EQ(server.wait(), 2) << bad;
+    }
+}
+
+}  // namespace
