@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        // --help and --version end with 0; every usage error with 2.
+        return cli.exit(e) == 0 ? 0 : 2;
     }
     return exitCode;
 }
