@@ -8,6 +8,8 @@
 #include "platform/http/HttpClient.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ExcelParser.h"
+#include "remote/LocalBackend.h"
+#include "remote/RemoteEnvironment.h"
 #include "remote/StoredConfig.h"
 #include "tests/server/TestServer.h"
 
@@ -134,6 +136,41 @@ TEST_F(Download, NoInternetReadsTheStoredCopyWithoutDownloading) {
     engine_.runFrame(1.0 / 60.0);
     EXPECT_EQ(reader.GetValueByKey("Versions", 0), "12");
     EXPECT_EQ(reader.GetValueByKey("Other", 0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LocalBackend, RunsTheServerInProcessOnlyWhenNoneIsConfigured) {
+    prefs::installStore(prefs::PreferenceStore::open(""));
+    core::reloadSettings();
+    Globals::haveInternet = true;
+    testutil::TempFolder data;
+    {
+        core::settings().services.configBaseUrl = "http://127.0.0.1:1/";
+        remote::LocalBackend configured;
+        std::string error;
+        ASSERT_TRUE(configured.ensure(error, data.path().string())) << error;
+        EXPECT_FALSE(configured.embedded());
+        EXPECT_EQ(remote::configUrl(), "http://127.0.0.1:1/configurations/configs.bcf");
+    }
+    core::reloadSettings();
+    ASSERT_FALSE(remote::serverConfigured()) << "the built-in address is a placeholder";
+    remote::LocalBackend backend;
+    std::string error;
+    ASSERT_TRUE(backend.ensure(error, data.path().string())) << error;
+    ASSERT_TRUE(backend.embedded());
+
+    engine::Engine e;
+    http::Client client(e);
+    auto& reader = e.createObject("menuConfigs").addComponent<ExcelParser>();
+    reader.mapparser = false;
+    ASSERT_TRUE(testutil::runFramesUntil(e, [&] { return reader.readstate && reader.GetServTime() != "error"; }));
+    EXPECT_EQ(reader.GetValueByKey("Min time", 99).empty(), false) << "the shipped configuration";
+    EXPECT_EQ(reader.GetValueByKey("JoySens", 0), "1");
+    backend.stop();
+    core::reloadSettings();
 }
 
 }  // namespace
