@@ -1,0 +1,142 @@
+#include "scenes/HudLayout.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/services/ChatPanel.h"
+#include "platform/ui/WidgetFactory.h"
+
+namespace scenes {
+
+using engine::GameObject;
+using ui::Placement;
+using ui::vec2;
+
+namespace {
+
+// Anchors (fractions of the parent, y down).
+constexpr vec2 kTopLeft{0.0f, 0.0f}, kTop{0.5f, 0.0f}, kTopRight{1.0f, 0.0f};
+constexpr vec2 kCentre{0.5f, 0.5f};
+constexpr vec2 kBottomLeft{0.0f, 1.0f}, kBottomRight{1.0f, 1.0f};
+
+constexpr vec2 kSmallButton{140.0f, 140.0f};
+constexpr vec2 kStrafeButton{380.0f, 380.0f};
+constexpr vec2 kScreenButton{420.0f, 110.0f};
+
+ObjectRef hidden(GameObject& o) {
+    o.setActive(false);
+    return ObjectRef(&o);
+}
+
+// A centred modal screen: a dim backdrop over everything with a card in it.
+GameObject& modal(engine::Engine& e, const char* name, GameObject& parent) {
+    GameObject& screen = ui::makePanel(e, name, parent, Placement::fill(), ui::colors::dim);
+    ui::makePanel(e, "card", screen, Placement::at(kCentre, {0, 0}, {1100, 820}), ui::Color{0.1f, 0.1f, 0.14f, 0.9f});
+    return screen;
+}
+
+}  // namespace
+
+void buildPlayerScreen(engine::Engine& e, MapScene& s) {
+    GameObject& canvas = ui::makeCanvas(e, "gameCanvas", 0);
+    s.gameCanvas = ObjectRef(&canvas);
+    PlayerHud& h = s.hud;
+
+    // Steering: two big strafe buttons, or a joystick and a jump button.
+    GameObject& buttons = ui::makeRect(e, "buttonsPanel", canvas, Placement::fill());
+    h.buttonsPanel = ObjectRef(&buttons);
+    h.leftStrafe = ObjectRef(&ui::makeButton(e, "leftStrafe", buttons, Placement::at(kBottomLeft, {40, -40}, kStrafeButton), "<"));
+    h.rightStrafe = ObjectRef(&ui::makeButton(e, "rightStrafe", buttons, Placement::at(kBottomRight, {-40, -40}, kStrafeButton), ">"));
+    GameObject& joy = ui::makeRect(e, "joystickPanel", canvas, Placement::fill());
+    h.joystickPanel = hidden(joy);
+    GameObject& stick = ui::makeRect(e, "joystick", joy, Placement::at(kBottomLeft, {60, -60}, {420, 420}));
+    stick.addComponent<ui::Image>().sprite = "joystick";
+    h.joystick = ObjectRef(&stick);
+    h.jumpButton = ObjectRef(&ui::makeButton(e, "jumpButton", joy, Placement::at(kBottomRight, {-80, -80}, {280, 280}), "Jump"));
+
+    // Always-on controls along the top edge.
+    h.pauseButton = ObjectRef(&ui::makeButton(e, "pauseButton", canvas, Placement::at(kTopLeft, {30, 30}, kSmallButton), "II"));
+    h.restartButton = ObjectRef(&ui::makeButton(e, "restartButton", canvas, Placement::at(kTopLeft, {190, 30}, kSmallButton), "R"));
+    h.changeModeButton = ObjectRef(&ui::makeButton(e, "changeModeButton", canvas, Placement::at(kTopRight, {-30, 30}, {260, 110}), "Watch"));
+    h.slashButton = hidden(ui::makeButton(e, "slashButton", canvas, Placement::at(kBottomRight, {-460, -60}, {200, 200}), "Slash"));
+    GameObject& fps = ui::makePanel(e, "fpsCounter", canvas, Placement::at(kTopRight, {-310, 30}, {160, 70}), ui::colors::dim);
+    fps.getComponent<ui::Panel>()->raycastTarget = false;
+    h.fpsCounter = hidden(fps);
+    h.fpsText = ObjectRef(&ui::makeText(e, "fpsText", fps, Placement::fill(), "0", 40.0f));
+
+    GameObject& race = ui::makeRect(e, "racePanel", canvas, Placement::at(kTop, {0, 150}, {900, 300}));
+    for (int i = 0; i < 5; ++i)
+        h.raceTexts[static_cast<std::size_t>(i)] =
+            ObjectRef(&ui::makeText(e, "raceText" + std::to_string(i), race, Placement::at(kTop, {0.0f, 60.0f * i}, {900, 56}), "", 40.0f));
+
+    h.startText = ObjectRef(&ui::makeText(e, "startText", canvas, Placement::at(kCentre, {0, -120}, {1200, 120}), "Touch to start", 72.0f));
+    h.respSplash = hidden(ui::makeText(e, "respSplash", canvas, Placement::at(kTop, {0, 260}, {900, 100}), "Checkpoint!", 64.0f));
+    h.cheatNotice = hidden(ui::makeText(e, "cheatNotice", canvas, Placement::at(kCentre, {0, 300}, {1200, 90}), "Unreal time, try again!", 52.0f));
+
+    GameObject& dead = modal(e, "deadScreen", canvas);
+    ui::makeText(e, "deadText", dead, Placement::at(kCentre, {0, -200}, {1000, 140}), "You died", 96.0f);
+    h.respButton = ObjectRef(&ui::makeButton(e, "respButton", dead, Placement::at(kCentre, {0, 80}, kScreenButton), "Respawn"));
+    h.deadScreen = hidden(dead);
+
+    GameObject& pause = modal(e, "pauseScreen", canvas);
+    ui::makeText(e, "pausedText", pause, Placement::at(kCentre, {0, -330}, {1000, 110}), "Paused", 80.0f);
+    h.resumeButton = ObjectRef(&ui::makeButton(e, "resumeButton", pause, Placement::at(kCentre, {-240, -190}, kScreenButton), "Resume"));
+    h.exitButton = ObjectRef(&ui::makeButton(e, "exitButton", pause, Placement::at(kCentre, {240, -190}, kScreenButton), "Menu"));
+    h.surfCoefSlider = ObjectRef(&ui::makeSlider(e, "surfCoefSlider", pause, Placement::at(kCentre, {0, -20}, {800, 50}), 0.0f, 5.0f, 1.0f, "SurfCoef: 1"));
+    h.gravitySlider = ObjectRef(&ui::makeSlider(e, "gravitySlider", pause, Placement::at(kCentre, {0, 110}, {800, 50}), 1.0f, 30.0f, 15.0f, "Gravity: 15"));
+    h.sensitivitySlider = ObjectRef(&ui::makeSlider(e, "sensitivitySlider", pause, Placement::at(kCentre, {0, 240}, {800, 50}), 0.1f, 10.0f, 1.0f, "Sensivity: 1"));
+    h.pauseScreen = hidden(pause);
+
+    GameObject& finish = modal(e, "finishScreen", canvas);
+    h.yourTime = ObjectRef(&ui::makeText(e, "yourTime", finish, Placement::at(kCentre, {0, -300}, {1000, 90}), "", 64.0f));
+    h.bestTime = ObjectRef(&ui::makeText(e, "bestTime", finish, Placement::at(kCentre, {0, -200}, {1000, 80}), "", 52.0f));
+    h.reward = ObjectRef(&ui::makeText(e, "reward", finish, Placement::at(kCentre, {0, -110}, {1000, 80}), "", 52.0f));
+    h.worldRecord = ObjectRef(&ui::makeText(e, "worldRecord", finish, Placement::at(kCentre, {0, -20}, {1000, 80}), "WR: -.--", 52.0f));
+    h.nextButton = ObjectRef(&ui::makeButton(e, "nextButton", finish, Placement::at(kCentre, {-240, 130}, kScreenButton), "Next map"));
+    h.finishRestartButton = ObjectRef(&ui::makeButton(e, "finishRestartButton", finish, Placement::at(kCentre, {240, 130}, kScreenButton), "Again"));
+    h.recordsButton = ObjectRef(&ui::makeButton(e, "recordsButton", finish, Placement::at(kCentre, {-240, 270}, kScreenButton), "Records"));
+    h.finishExitButton = ObjectRef(&ui::makeButton(e, "finishExitButton", finish, Placement::at(kCentre, {240, 270}, kScreenButton), "Menu"));
+    h.finishScreen = hidden(finish);
+
+    // Drawn last: the hit flash and the loading cover lie over everything.
+    GameObject& hit = ui::makePanel(e, "hitSplash", canvas, Placement::fill(), ui::Color{0.8f, 0.0f, 0.0f, 0.35f});
+    hit.getComponent<ui::Panel>()->raycastTarget = false;
+    h.hitSplash = hidden(hit);
+    GameObject& loading = ui::makePanel(e, "loading_panel", canvas, Placement::fill(), ui::colors::black);
+    ui::makeText(e, "loadingText", loading, Placement::at(kCentre, {0, 0}, {1000, 120}), "Loading...", 72.0f);
+    h.loadingPanel = hidden(loading);
+}
+
+void buildViewerScreen(engine::Engine& e, MapScene& s) {
+    GameObject& canvas = ui::makeCanvas(e, "viewCanvas", 0);
+    ViewerHud& v = s.viewer;
+    v.viewerCount = ObjectRef(&ui::makeText(e, "viewerCount", canvas, Placement::at(kTopLeft, {30, 30}, {400, 60}), "0", 40.0f));
+    v.viewerNames = ObjectRef(&ui::makeText(e, "viewerNames", canvas, Placement::at(kTopLeft, {30, 100}, {400, 500}), "", 32.0f));
+    v.restartButton = ObjectRef(&ui::makeButton(e, "viewRestartButton", canvas, Placement::at(kBottomLeft, {30, -30}, kScreenButton), "Restart"));
+    v.exitButton = ObjectRef(&ui::makeButton(e, "viewExitButton", canvas, Placement::at(kBottomRight, {-30, -30}, kScreenButton), "Menu"));
+    v.changeModeButton = ObjectRef(&ui::makeButton(e, "viewChangeModeButton", canvas, Placement::at(kTopRight, {-30, 30}, {260, 110}), "Play"));
+    GameObject& loading = ui::makePanel(e, "loading_panel", canvas, Placement::fill(), ui::colors::black);
+    ui::makeText(e, "loadingText", loading, Placement::at(kCentre, {0, 0}, {1000, 120}), "Looking for a player...", 64.0f);
+    v.loadingPanel = hidden(loading);
+    s.viewCanvas = hidden(canvas);  // the scene manager shows the screen of the role
+}
+
+void buildSceneTexts(engine::Engine& e, MapScene& s) {
+    GameObject& canvas = ui::makeCanvas(e, "hudTexts", 1);
+    s.hudTexts = ObjectRef(&canvas);
+    s.hud.secondsText = ObjectRef(&ui::makeText(e, "SecondsText", canvas, Placement::at(kTop, {0, 30}, {500, 90}), "0 s", 72.0f));
+    GameObject& speed = ui::makeText(e, "SpeedText", canvas, Placement::at(kTop, {0, 120}, {500, 60}), "Speed: 0.00", 40.0f);
+    s.hud.speedText = hidden(speed);  // shown when the setting is on
+}
+
+void ensureChatCanvas(engine::Engine& e, MapScene& s) {
+    if (GameObject* carried = e.findIncludingInactive("CanvasChat")) {
+        s.canvasChat = ObjectRef(carried);
+        return;
+    }
+    GameObject& canvas = ui::makeCanvas(e, "CanvasChat", 10);
+    canvas.addComponent<services::ChatPanel>();
+    GameObject& window = ui::makePanel(e, "chatWindow", canvas, Placement::at(kTopRight, {-30, 170}, {640, 700}), ui::colors::dim);
+    window.setActive(false);
+    s.canvasChat = ObjectRef(&canvas);
+}
+
+}  // namespace scenes

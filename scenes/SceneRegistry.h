@@ -1,0 +1,26 @@
+// Registers the scene builders with an engine: placeholder builders for
+// "launch", "auth" and "menu" (the front end fills them), and the fallback
+// that builds a catalogue map's scene from its data file.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace scenes {
+
+// Where map files live: $AIRSTRAFE_MAPS_DIR when set, else the repository's
+// maps/data folder of this build.
+std::string defaultMapsDir();
+
+// mapsDir empty: defaultMapsDir().
+void registerScenes(engine::Engine& e, const std::string& mapsDir = {});
+
+// Builds a map's scene into the engine now (the fallback does this at load
+// time); false with an error line naming the file and field when the file
+// is missing or malformed.
+bool buildMapSceneFromFile(engine::Engine& e, const std::string& mapsDir, const std::string& sceneName);
+
+}  // namespace scenes
