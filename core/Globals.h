@@ -10,7 +10,7 @@ class Globals {
 public:
     Globals() = delete;
 
-    static inline bool haveInternet = true;     // network reachable at start-up
+    static inline bool haveInternet = true;        // network reachable at start-up
     static inline std::string nickname = "playa";  // display name, set by sign-in
 
     // Mirrored in the store as "bpoints" and "CasesI_count" .. "CasesIV_count".

@@ -11,6 +11,7 @@ namespace {
 // The one table. Leaderboard maps run roughly from easy to hard, in five
 // groups of ten; the build position fixes the map number and with it the
 // remote-configuration columns, so a map never moves once released.
+// clang-format off
 const std::vector<MapInfo> kMaps = {
     // scene                speed name            boards  position
     {"bhop_training",       "speed_training",       true,  3},
@@ -74,6 +75,7 @@ const std::vector<MapInfo> kMaps = {
     {"bhop_trainingfun",    "speed_trainingfun",    false, -1},
     {"kzarg_grassland",     "speed_grassland",      false, -1},
 };
+// clang-format on
 
 constexpr char kRunFallbackScene[] = "tundra_bhop";
 
@@ -101,7 +103,9 @@ std::string menuBoard(std::string_view scene, Board board) {
 
 }  // namespace
 
-const std::vector<MapInfo>& allMaps() { return kMaps; }
+const std::vector<MapInfo>& allMaps() {
+    return kMaps;
+}
 
 const MapInfo* findMap(std::string_view scene) {
     for (const MapInfo& map : kMaps)
@@ -109,10 +113,18 @@ const MapInfo* findMap(std::string_view scene) {
     return nullptr;
 }
 
-std::string set_MapID(std::string_view scene) { return runBoard(scene, Board::Classic); }
-std::string set_MapIDSpeed(std::string_view scene) { return runBoard(scene, Board::Speed); }
-std::string get_MapID(std::string_view scene) { return menuBoard(scene, Board::Classic); }
-std::string get_MapIDSpeed(std::string_view scene) { return menuBoard(scene, Board::Speed); }
+std::string set_MapID(std::string_view scene) {
+    return runBoard(scene, Board::Classic);
+}
+std::string set_MapIDSpeed(std::string_view scene) {
+    return runBoard(scene, Board::Speed);
+}
+std::string get_MapID(std::string_view scene) {
+    return menuBoard(scene, Board::Classic);
+}
+std::string get_MapIDSpeed(std::string_view scene) {
+    return menuBoard(scene, Board::Speed);
+}
 
 std::string replace_MapID(std::string_view scene) {
     const MapInfo* map = findMap(scene);
@@ -147,7 +159,9 @@ int mapNumber(int buildPosition) {
     return buildPosition - kFirstMapPosition;
 }
 
-int classicColumn(int buildPosition) { return mapNumber(buildPosition); }
+int classicColumn(int buildPosition) {
+    return mapNumber(buildPosition);
+}
 
 int speedrunColumn(int buildPosition) {
     int n = mapNumber(buildPosition);
@@ -165,7 +179,8 @@ std::vector<std::string> sceneBuildList() {
     list[1] = kAuthScene;
     list[2] = kMenuScene;
     for (const MapInfo& map : kMaps)
-        if (map.buildPosition >= kFirstMapPosition) list[static_cast<std::size_t>(map.buildPosition)] = map.scene;
+        if (map.buildPosition >= kFirstMapPosition)
+            list[static_cast<std::size_t>(map.buildPosition)] = map.scene;
     return list;
 }
 

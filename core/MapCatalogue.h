@@ -46,7 +46,7 @@ std::string replace_MapID(std::string_view scene);   // speed name, empty outsid
 // ascending byte-wise order of scene name); -1 for maps without a picture.
 int MPMap_spriteIndex(std::string_view scene);
 
-int buildPositionOf(std::string_view scene);  // -1 when not in the build list
+int buildPositionOf(std::string_view scene);     // -1 when not in the build list
 std::string sceneAtPosition(int buildPosition);  // empty outside 0..52
 
 // Defined on build positions 3..52 only; -1 elsewhere.

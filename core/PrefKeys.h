@@ -64,11 +64,17 @@ inline constexpr char kLastSTime[] = "LastSTime";  // int: uptime in ms at the l
 inline constexpr char kCloudPrefsUID[] = "CloudPrefs_UID";  // string
 
 // Best classic time of a map: the scene name itself (float seconds, 0 = none).
-inline std::string classicRecordKey(std::string_view scene) { return std::string(scene); }
+inline std::string classicRecordKey(std::string_view scene) {
+    return std::string(scene);
+}
 // Best speedrun time of a map: scene name + "_sp".
-inline std::string speedRecordKey(std::string_view scene) { return std::string(scene) + kSpeedRecordSuffix; }
+inline std::string speedRecordKey(std::string_view scene) {
+    return std::string(scene) + kSpeedRecordSuffix;
+}
 // The stored copy of one remote configuration key.
-inline std::string configKey(std::string_view name) { return kConfigKeyPrefix + std::string(name); }
+inline std::string configKey(std::string_view name) {
+    return kConfigKeyPrefix + std::string(name);
+}
 
 // Inventory arrays hold this many slots once seeded.
 inline constexpr int kInventorySlots = 50;

@@ -57,7 +57,8 @@ const PageField kPageFields[] = {
 std::optional<int> parsePort(std::string_view text) {
     int port = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (ec != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535)
+        return std::nullopt;
     return port;
 }
 
@@ -80,7 +81,8 @@ bool takeString(const json& object, const char* name, const std::string& where, 
 
 void warnUnknown(const json& object, const std::set<std::string>& known, const std::string& where) {
     for (auto it = object.begin(); it != object.end(); ++it)
-        if (!known.count(it.key())) engine::log::warn("Settings: unknown entry " + where + "." + it.key() + " ignored");
+        if (!known.count(it.key()))
+            engine::log::warn("Settings: unknown entry " + where + "." + it.key() + " ignored");
 }
 
 bool applyParsed(Settings& s, const json& doc, std::string& error) {
@@ -115,7 +117,8 @@ bool applyParsed(Settings& s, const json& doc, std::string& error) {
             if (!takeString(*map, "speed", where, ids.speed, error)) return false;
             for (const std::string* id : {&ids.classic, &ids.speed})
                 if (!isLeaderboardId(*id))
-                    return fail(error, where + ": \"" + *id + "\" is not a 19-character leaderboard identifier");
+                    return fail(error,
+                                where + ": \"" + *id + "\" is not a 19-character leaderboard identifier");
             warnUnknown(*map, {"classic", "speed"}, where);
             s.leaderboards[map.key()] = ids;
         }
@@ -148,10 +151,18 @@ std::optional<Settings>& current() {
 
 }  // namespace
 
-std::string ServiceAddresses::configUrl() const { return joinUrl(configBaseUrl, "configurations/configs.bcf"); }
-std::string PageAddresses::termsUrl() const { return joinUrl(webSite, "termsofuse.htm"); }
-std::string PageAddresses::privacyUrl() const { return joinUrl(webSite, "privacypolicy.htm"); }
-std::string PageAddresses::dmcaUrl() const { return joinUrl(webSite, "dmca.htm"); }
+std::string ServiceAddresses::configUrl() const {
+    return joinUrl(configBaseUrl, "configurations/configs.bcf");
+}
+std::string PageAddresses::termsUrl() const {
+    return joinUrl(webSite, "termsofuse.htm");
+}
+std::string PageAddresses::privacyUrl() const {
+    return joinUrl(webSite, "privacypolicy.htm");
+}
+std::string PageAddresses::dmcaUrl() const {
+    return joinUrl(webSite, "dmca.htm");
+}
 
 bool isLeaderboardId(std::string_view id) {
     if (id.size() != 19) return false;
@@ -185,7 +196,8 @@ void applySettingsEnvironment(Settings& into) {
         if (auto port = parsePort(v))
             into.services.roomPort = *port;
         else
-            engine::log::warn(std::string("Settings: AIRSTRAFE_ROOM_PORT=\"") + v + "\" is not a port number; ignored");
+            engine::log::warn(std::string("Settings: AIRSTRAFE_ROOM_PORT=\"") + v +
+                              "\" is not a port number; ignored");
     }
     if (const char* v = std::getenv("AIRSTRAFE_WEB_SITE"); v && *v) into.pages.webSite = v;
 }
@@ -224,7 +236,9 @@ Settings& settings() {
     return *s;
 }
 
-void reloadSettings() { current() = loadSettings(); }
+void reloadSettings() {
+    current() = loadSettings();
+}
 
 void pointHttpServicesAt(Settings& s, std::string_view baseUrl) {
     std::string base(baseUrl);

@@ -28,7 +28,8 @@ void modeManager::start() {
     Globals::isMP_SpectatorView = false;
 }
 
-//                                              race   offline speed  surf   host
+// clang-format off
+//                                   race   offline speed  surf   host
 void modeManager::setMode_Offline() { setMode(false, true, false, false, false); }
 void modeManager::setMode_Speedrun() { setMode(false, true, true, false, false); }
 void modeManager::setMode_Surf() { setMode(false, true, true, true, false); }
@@ -38,5 +39,8 @@ void modeManager::setMode_SurfMP() { setMode(false, false, true, true, true); }
 void modeManager::setMode_MP_RaceBhop() { setMode(true, false, false, false, true); }
 void modeManager::setMode_MP_RaceSpeed() { setMode(true, false, true, false, true); }
 void modeManager::setMode_MP_RaceSurf() { setMode(true, false, true, true, true); }
+// clang-format on
 
-void modeManager::setDifficulty(int id) { Globals::difficulty = id; }
+void modeManager::setDifficulty(int id) {
+    Globals::difficulty = id;
+}

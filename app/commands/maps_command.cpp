@@ -10,7 +10,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json orNull(int value) { return value < 0 ? json(nullptr) : json(value); }
+json orNull(int value) {
+    return value < 0 ? json(nullptr) : json(value);
+}
 
 json catalogueJson() {
     json out = json::array();

@@ -120,7 +120,8 @@ int set(prefs::PreferenceStore& store, const PrefsOptions& o) {
         store.setInt(o.key, *v);
     } else if (o.type == "float") {
         auto v = parseWhole<float>(o.value);
-        if (!v || !std::isfinite(*v)) return bad("\"" + o.value + "\" is not a finite number (use '.' as the decimal point)");
+        if (!v || !std::isfinite(*v))
+            return bad("\"" + o.value + "\" is not a finite number (use '.' as the decimal point)");
         store.setFloat(o.key, *v);
     } else if (o.type == "string") {
         store.setString(o.key, o.value);
@@ -156,9 +157,8 @@ const app::CommandRegistrar registrar("prefs", [](CLI::App& parent, int& exitCod
     cmd->require_subcommand(1);
     cmd->fallthrough();
 
-    cmd->add_subcommand("dump", "Print every key as JSON: key -> {type, value[, ints]}")->callback([options, &exitCode] {
-        exitCode = dump(openStore(*options));
-    });
+    cmd->add_subcommand("dump", "Print every key as JSON: key -> {type, value[, ints]}")
+        ->callback([options, &exitCode] { exitCode = dump(openStore(*options)); });
     CLI::App* getCmd = cmd->add_subcommand("get", "Print the value of KEY alone");
     getCmd->add_option("KEY", options->key, "Key")->required();
     getCmd->callback([options, &exitCode] { exitCode = get(openStore(*options), options->key); });

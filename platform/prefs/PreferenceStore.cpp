@@ -66,8 +66,8 @@ struct PreferenceStore::Db {
     // Opens the file as a store and loads its rows. Unreadable: the file is
     // not (or no longer) a store; Failed: it could not be opened now
     // (permissions, locked, a newer format) and must be left alone.
-    static OpenResult open(const std::string& path, std::unique_ptr<Db>& out, std::map<std::string, Value>& values,
-                           std::string& reason);
+    static OpenResult open(const std::string& path, std::unique_ptr<Db>& out,
+                           std::map<std::string, Value>& values, std::string& reason);
 
     ~Db() {
         sqlite3_finalize(upsert);
@@ -130,11 +130,16 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
 
     if (appId == 0 && tables == 0) {
         // A new (or empty) file becomes a store.
-        std::string create = "BEGIN;"
-                             "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
-                             "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
-                             "PRAGMA user_version = " + std::to_string(kFormatVersion) + ";"
-                             "COMMIT;";
+        std::string create =
+            "BEGIN;"
+            "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
+            "PRAGMA application_id = " +
+            std::to_string(kApplicationId) +
+            ";"
+            "PRAGMA user_version = " +
+            std::to_string(kFormatVersion) +
+            ";"
+            "COMMIT;";
         if ((rc = db->exec(create.c_str())) != SQLITE_OK) {
             db->exec("ROLLBACK");
             return fail(rc);
@@ -158,7 +163,8 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
             return OpenResult::Unreadable;
         }
     }
-    if ((rc = db->exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL")) != SQLITE_OK) return fail(rc);
+    if ((rc = db->exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL")) != SQLITE_OK)
+        return fail(rc);
 
     sqlite3_stmt* stmt = nullptr;
     rc = sqlite3_prepare_v2(db->handle, "SELECT key, type, value FROM prefs", -1, &stmt, nullptr);
@@ -171,7 +177,8 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         auto text = [&](int col) {
             const void* p = sqlite3_column_blob(stmt, col);
-            return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))
+            return p ? std::string(static_cast<const char*>(p),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))
                      : std::string();
         };
         std::string key = text(0), type = text(1);
@@ -192,13 +199,14 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
             loaded[key] = text(2);
             continue;
         }
-        engine::log::warn("Preference store " + path + ": skipping key \"" + key + "\" with an unknown type or value");
+        engine::log::warn("Preference store " + path + ": skipping key \"" + key +
+                          "\" with an unknown type or value");
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) return fail(rc);
 
-    rc = sqlite3_prepare_v2(db->handle, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)", -1,
-                            &db->upsert, nullptr);
+    rc = sqlite3_prepare_v2(db->handle, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)",
+                            -1, &db->upsert, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(db->handle, "DELETE FROM prefs WHERE key = ?1", -1, &db->remove, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
@@ -222,8 +230,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::string& path) 
     if (result == OpenResult::Unreadable) {
         std::string aside;
         if (moveAside(path, aside)) {
-            engine::log::warn("Preference store " + path + " could not be read (" + reason + "); moved it to " + aside +
-                              " and started an empty store");
+            engine::log::warn("Preference store " + path + " could not be read (" + reason +
+                              "); moved it to " + aside + " and started an empty store");
             result = Db::open(path, s->db_, s->values_, reason);
         } else {
             reason += "; moving it aside failed too";
@@ -260,7 +268,9 @@ std::string PreferenceStore::getString(const std::string& key, const std::string
     return v ? *v : defaultValue;
 }
 
-bool PreferenceStore::hasKey(const std::string& key) const { return values_.count(key) > 0; }
+bool PreferenceStore::hasKey(const std::string& key) const {
+    return values_.count(key) > 0;
+}
 
 void PreferenceStore::setInt(const std::string& key, int value) {
     values_[key] = value;

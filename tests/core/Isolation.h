@@ -11,9 +11,10 @@
 namespace testutil {
 
 inline const char* const kSettingsVariables[] = {
-    "AIRSTRAFE_SETTINGS",        "AIRSTRAFE_CONFIG_URL",      "AIRSTRAFE_TIME_URL",   "AIRSTRAFE_BUNDLE_URL",
-    "AIRSTRAFE_GAME_SERVICES_URL", "AIRSTRAFE_ROOM_HOST",     "AIRSTRAFE_ROOM_PORT",  "AIRSTRAFE_CHAT_URL",
-    "AIRSTRAFE_CLOUD_SAVE_URL",  "AIRSTRAFE_CLOUD_PREFS_URL", "AIRSTRAFE_ANALYTICS_URL", "AIRSTRAFE_WEB_SITE"};
+    "AIRSTRAFE_SETTINGS",        "AIRSTRAFE_CONFIG_URL",        "AIRSTRAFE_TIME_URL",
+    "AIRSTRAFE_BUNDLE_URL",      "AIRSTRAFE_GAME_SERVICES_URL", "AIRSTRAFE_ROOM_HOST",
+    "AIRSTRAFE_ROOM_PORT",       "AIRSTRAFE_CHAT_URL",          "AIRSTRAFE_CLOUD_SAVE_URL",
+    "AIRSTRAFE_CLOUD_PREFS_URL", "AIRSTRAFE_ANALYTICS_URL",     "AIRSTRAFE_WEB_SITE"};
 
 class Isolated {
 public:
@@ -33,7 +34,9 @@ public:
 
     const TempDir& dir() const { return dir_; }
     std::string storePath() const { return dir_.file("prefs.sqlite"); }
-    prefs::PreferenceStore& installFileStore() { return prefs::installStore(prefs::PreferenceStore::open(storePath())); }
+    prefs::PreferenceStore& installFileStore() {
+        return prefs::installStore(prefs::PreferenceStore::open(storePath()));
+    }
 
 private:
     TempDir dir_;

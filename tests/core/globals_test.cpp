@@ -18,7 +18,9 @@ protected:
         Globals::CasesI_count = Globals::CasesII_count = Globals::CasesIII_count = Globals::CasesIV_count = 0;
         Globals::AutoR = false;
     }
-    std::unique_ptr<prefs::PreferenceStore> reopen() { return prefs::PreferenceStore::open(iso_.storePath()); }
+    std::unique_ptr<prefs::PreferenceStore> reopen() {
+        return prefs::PreferenceStore::open(iso_.storePath());
+    }
 
     testutil::Isolated iso_;
 };

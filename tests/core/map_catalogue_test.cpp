@@ -79,11 +79,15 @@ TEST_F(Catalogue, BoardLookupsDifferOnlyInTheFallBack) {
 }
 
 TEST_F(Catalogue, SpeedNamesAreListedNotDerived) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"bhop_marevtil", "speed_marvetil"}, {"bkz_goldbhop", "speed_goldbhop"},
-        {"infrahealth_bhop", "speed_infrahealth"}, {"tundra_bhop", "speed_tundra"},
-        {"bkz_bhopaztec", "speed_bhopaztec"}, {"bhop_eazy", "speed_eazy"},
-        {"Bhop_marevtil", ""}, {"speed_tundra", ""}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"bhop_marevtil", "speed_marvetil"},
+                                                         {"bkz_goldbhop", "speed_goldbhop"},
+                                                         {"infrahealth_bhop", "speed_infrahealth"},
+                                                         {"tundra_bhop", "speed_tundra"},
+                                                         {"bkz_bhopaztec", "speed_bhopaztec"},
+                                                         {"bhop_eazy", "speed_eazy"},
+                                                         {"Bhop_marevtil", ""},
+                                                         {"speed_tundra", ""},
+                                                         {"", ""}};
     for (auto [scene, speed] : cases) EXPECT_EQ(replace_MapID(scene), speed) << scene;
 }
 
@@ -92,8 +96,8 @@ TEST_F(Catalogue, ColumnsAndNextMapFollowTheBuildPosition) {
         int position, number, classic, speedrun, next;
     };
     const Case cases[] = {
-        {3, 0, 0, 50, 4}, {4, 1, 1, 51, 5}, {27, 24, 24, 74, 28}, {51, 48, 48, 98, 52}, {52, 49, 49, 99, 3},
-        {2, -1, -1, -1, -1}, {53, -1, -1, -1, -1}, {-1, -1, -1, -1, -1},
+        {3, 0, 0, 50, 4},    {4, 1, 1, 51, 5},    {27, 24, 24, 74, 28}, {51, 48, 48, 98, 52},
+        {52, 49, 49, 99, 3}, {2, -1, -1, -1, -1}, {53, -1, -1, -1, -1}, {-1, -1, -1, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);

@@ -15,8 +15,9 @@ TEST(MapsCommand, PrintsTheCatalogueAsJson) {
     std::set<int> pictures;
     for (const auto& m : maps) {
         SCOPED_TRACE(m.dump());
-        for (const char* key : {"scene", "speed_name", "classic_board", "speed_board", "build_position", "map_number",
-                                "picture_index", "classic_column", "speedrun_column", "next_map"})
+        for (const char* key :
+             {"scene", "speed_name", "classic_board", "speed_board", "build_position", "map_number",
+              "picture_index", "classic_column", "speedrun_column", "next_map"})
             EXPECT_TRUE(m.contains(key)) << key;
         if (m["build_position"].is_null()) {
             EXPECT_EQ(m["classic_board"], "");
@@ -32,11 +33,13 @@ TEST(MapsCommand, PrintsTheCatalogueAsJson) {
         EXPECT_EQ(m["classic_board"].get<std::string>().size(), 19u);
         pictures.insert(m["picture_index"].get<int>());
         if (position == 52) {
-            auto first = std::find_if(maps.begin(), maps.end(), [](const auto& o) { return o["build_position"] == 3; });
+            auto first = std::find_if(maps.begin(), maps.end(),
+                                      [](const auto& o) { return o["build_position"] == 3; });
             EXPECT_EQ(m["next_map"], (*first)["scene"]);
         }
     }
     EXPECT_EQ(pictures.size(), 50u);
-    auto marevtil = std::find_if(maps.begin(), maps.end(), [](const auto& o) { return o["scene"] == "bhop_marevtil"; });
+    auto marevtil =
+        std::find_if(maps.begin(), maps.end(), [](const auto& o) { return o["scene"] == "bhop_marevtil"; });
     EXPECT_EQ((*marevtil)["speed_name"], "speed_marvetil");
 }

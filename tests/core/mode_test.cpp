@@ -13,8 +13,8 @@ struct Flags {
 };
 
 Flags current() {
-    return {Globals::isRace, Globals::isOffline, Globals::isSpeedrun, Globals::isSurfMode, Globals::isMP_SpectatorHost,
-            Globals::isMP_SpectatorView};
+    return {Globals::isRace,     Globals::isOffline,          Globals::isSpeedrun,
+            Globals::isSurfMode, Globals::isMP_SpectatorHost, Globals::isMP_SpectatorView};
 }
 
 void setAll(bool on) {

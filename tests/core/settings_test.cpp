@@ -31,9 +31,9 @@ TEST_F(SettingsTest, DefaultsAreBuiltInAndComplete) {
     ASSERT_EQ(chdir(cwd), 0);
 
     EXPECT_EQ(s.services.configUrl(), "http://127.0.0.1:8470/configurations/configs.bcf");
-    for (const std::string* url : {&s.services.timeSourceUrl, &s.services.bundleStorageUrl, &s.services.gameServicesUrl,
-                                   &s.services.chatUrl, &s.services.cloudSaveUrl, &s.services.cloudPrefsUrl,
-                                   &s.services.analyticsUrl})
+    for (const std::string* url :
+         {&s.services.timeSourceUrl, &s.services.bundleStorageUrl, &s.services.gameServicesUrl,
+          &s.services.chatUrl, &s.services.cloudSaveUrl, &s.services.cloudPrefsUrl, &s.services.analyticsUrl})
         EXPECT_EQ(url->rfind("http://", 0), 0u) << *url;
     EXPECT_EQ(s.services.bundleStorageUrl.back(), '/');
     EXPECT_FALSE(s.services.roomHost.empty());
@@ -58,9 +58,9 @@ TEST_F(SettingsTest, UserFileOverridesDefaultsAndEnvironmentOverridesTheFile) {
     setenv("AIRSTRAFE_ROOM_PORT", "9100", 1);
     Settings s = loadSettings();
 
-    EXPECT_EQ(s.services.configBaseUrl, "http://env.example/");     // env over file
-    EXPECT_EQ(s.services.roomPort, 9100);                           // env over file
-    EXPECT_EQ(s.services.chatUrl, "http://file.example/chat/");     // file over default
+    EXPECT_EQ(s.services.configBaseUrl, "http://env.example/");          // env over file
+    EXPECT_EQ(s.services.roomPort, 9100);                                // env over file
+    EXPECT_EQ(s.services.chatUrl, "http://file.example/chat/");          // file over default
     EXPECT_EQ(s.services.cloudSaveUrl, defaults.services.cloudSaveUrl);  // untouched
     EXPECT_EQ(s.leaderboards.at("bhop_blocks").speed, "FILEBOARD0123456789");
     EXPECT_EQ(s.leaderboards.at("bhop_blocks").classic, defaults.leaderboards.at("bhop_blocks").classic);
@@ -105,7 +105,8 @@ TEST_F(SettingsTest, ServicesCanBePointedAtAnInProcessBackend) {
     EXPECT_EQ(s.services.configUrl(), "http://127.0.0.1:40123/configurations/configs.bcf");
     EXPECT_EQ(s.services.cloudSaveUrl, "http://127.0.0.1:40123/cloudsave/");
     EXPECT_EQ(s.services.analyticsUrl, "http://127.0.0.1:40123/");
-    EXPECT_EQ(settings().services.cloudSaveUrl, "http://127.0.0.1:40123/cloudsave/");  // the process-wide copy
+    EXPECT_EQ(settings().services.cloudSaveUrl,
+              "http://127.0.0.1:40123/cloudsave/");  // the process-wide copy
     reloadSettings();
     EXPECT_EQ(settings().services.configBaseUrl, "http://127.0.0.1:8470/");
 }

@@ -62,9 +62,14 @@ TEST(IntArrayText, TextsThatDoNotDecodeReadAsEmpty) {
 }
 
 TEST(IntArrayText, Base64MatchesTheStandardVectors) {
-    const std::pair<const char*, const char*> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"}};
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
+                                                           {"foobar", "Zm9vYmFy"},
+                                                           {"\xff\xfe\xfd", "//79"}};
     for (auto [plain, coded] : vectors) {
         EXPECT_EQ(prefs::base64Encode(plain), coded);
         EXPECT_EQ(prefs::base64Decode(coded), std::string(plain));

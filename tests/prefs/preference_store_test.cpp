@@ -147,8 +147,8 @@ TEST_F(StoreFile, UnreadableFilesAreMovedAsideNeverOverwritten) {
     auto foreignDatabase = [](const std::string& path) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "CREATE TABLE accounts (id INTEGER); INSERT INTO accounts VALUES (1);", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(db, "CREATE TABLE accounts (id INTEGER); INSERT INTO accounts VALUES (1);", nullptr,
+                     nullptr, nullptr);
         sqlite3_close(db);
     };
     auto damagedStore = [](const std::string& path) {
