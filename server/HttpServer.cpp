@@ -56,6 +56,9 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
     // quick, since it waits for idle connections to time out.
     s.set_keep_alive_max_count(1000);
     s.set_keep_alive_timeout(1);
+    // Answers are small: without this, Nagle and delayed ACKs hold each
+    // keep-alive answer back by ~40 ms.
+    s.set_tcp_nodelay(true);
 }
 
 HttpServer::~HttpServer() { stop(); }

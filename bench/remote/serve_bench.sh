@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Requests per second of the configuration endpoint under loopback load:
+# airstrafe-server and nginx serve the same file side by side in one run.
+#   bench/remote/serve_bench.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [THREADS]
+# Needs nginx and wrk (AIRSTRAFE_SETUP_BENCH=1 scripts/setup installs them).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/default}
+seconds=${2:-10}
+connections=${3:-8}
+threads=${4:-2}
+server_bin=$build/server/airstrafe-server
+for tool in nginx wrk; do
+  command -v "$tool" >/dev/null || { echo "serve_bench: $tool is missing" >&2; exit 1; }
+done
+[[ -x $server_bin ]] || { echo "serve_bench: build $server_bin first" >&2; exit 1; }
+
+work=$(mktemp -d)
+server_pid=""
+nginx_pid=""
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One data folder for both: the server seeds it, nginx reads the same file.
+mkdir -p "$work/data"
+"$server_bin" --data "$work/data" --http 127.0.0.1:0 >"$work/server.out" 2>"$work/server.log" &
+server_pid=$!
+for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+server_url="$(grep -o 'http://[0-9.:]*' "$work/server.out")/configurations/configs.bcf"
+
+free_port() {
+  for port in $(seq 20470 20570); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+  done
+  return 1
+}
+nginx_port=$(free_port)
+chmod -R a+rX "$work"
+mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
+cat >"$work/nginx/nginx.conf" <<CONF
+daemon off;
+worker_processes auto;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log $work/nginx/logs/access.log;
+  client_body_temp_path $work/nginx/tmp/body;
+  proxy_temp_path $work/nginx/tmp/proxy;
+  fastcgi_temp_path $work/nginx/tmp/fastcgi;
+  uwsgi_temp_path $work/nginx/tmp/uwsgi;
+  scgi_temp_path $work/nginx/tmp/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/data;
+    default_type text/plain;
+  }
+}
+CONF
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/logs/error.log" &
+nginx_pid=$!
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && break; sleep 0.1; done
+nginx_url="http://127.0.0.1:$nginx_port/configurations/configs.bcf"
+
+# Both must serve the same bytes before they are compared.
+if ! cmp -s <(curl -s "$server_url") <(curl -s "$nginx_url"); then
+  echo "serve_bench: the two servers answer differently" >&2
+  exit 1
+fi
+
+rps() { wrk -t"$threads" -c"$connections" -d"${seconds}s" "$1" | awk '/Requests\/sec/ {print $2}'; }
+echo "loopback, $connections connections, $threads wrk threads, ${seconds}s each, $(stat -c %s "$work/data/configurations/configs.bcf") byte file"
+server_rps=$(rps "$server_url")
+nginx_rps=$(rps "$nginx_url")
+printf 'airstrafe-server  %10.0f requests/s\n' "$server_rps"
+printf 'nginx             %10.0f requests/s\n' "$nginx_rps"
+awk -v a="$server_rps" -v b="$nginx_rps" 'BEGIN { printf "ratio             %10.2f (airstrafe-server / nginx)\n", a / b }'
