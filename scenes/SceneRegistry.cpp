@@ -59,7 +59,9 @@ void registerScenes(engine::Engine& e, const std::string& mapsDir) {
             en.dontDestroyOnLoad(chat);
         }
     });
-    sm.setFallbackBuilder([dir](engine::Engine& en, const std::string& name) { return buildMapSceneFromFile(en, dir, name); });
+    sm.setFallbackBuilder(
+        [dir](engine::Engine& en, const std::string& name) { return buildMapSceneFromFile(en, dir, name); },
+        [dir](const std::string& name) { return isMapName(name) && loadMapFile(dir + "/" + name + ".json").ok(); });
 }
 
 }  // namespace scenes

@@ -18,7 +18,8 @@ std::string SceneManager::nameAt(int buildIndex) const {
 }
 
 bool SceneManager::canBuild(const std::string& name) const {
-    return builders_.count(name) > 0 || static_cast<bool>(fallback_);
+    if (builders_.count(name) > 0) return true;
+    return fallback_ && (!fallbackCanBuild_ || fallbackCanBuild_(name));
 }
 
 bool SceneManager::load(const std::string& name) {

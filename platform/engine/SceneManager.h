@@ -26,6 +26,9 @@ public:
     // Builder for names without their own builder (map scenes from data
     // files); returns false when it cannot build that name.
     using FallbackBuilder = std::function<bool(Engine&, const std::string& name)>;
+    // Whether the fallback can build a name; asked before the current scene
+    // is torn down, so a missing or broken map never leaves an empty scene.
+    using CanBuild = std::function<bool(const std::string& name)>;
     using LoadedListener = std::function<void(const ActiveScene&)>;
 
     explicit SceneManager(Engine& engine) : engine_(engine) {}
@@ -36,7 +39,10 @@ public:
     std::string nameAt(int buildIndex) const;         // empty when out of range
 
     void registerBuilder(const std::string& name, Builder builder) { builders_[name] = std::move(builder); }
-    void setFallbackBuilder(FallbackBuilder builder) { fallback_ = std::move(builder); }
+    void setFallbackBuilder(FallbackBuilder builder, CanBuild canBuild = {}) {
+        fallback_ = std::move(builder);
+        fallbackCanBuild_ = std::move(canBuild);
+    }
     bool canBuild(const std::string& name) const;
 
     // Deferred to the end of the frame. Returns false (and loads nothing)
@@ -61,6 +67,7 @@ private:
     std::vector<std::string> buildList_;
     std::map<std::string, Builder> builders_;
     FallbackBuilder fallback_;
+    CanBuild fallbackCanBuild_;
     std::optional<std::string> pending_;
     ActiveScene active_;
     std::map<int, LoadedListener> listeners_;

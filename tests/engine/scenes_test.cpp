@@ -12,11 +12,12 @@ TEST(Scenes, LoadsAtTheEndOfTheFrameAndCarriesMarkedObjects) {
         en.dontDestroyOnLoad(chat);
         en.createObject("menuOnly");
     });
-    e.scenes().setFallbackBuilder([](Engine& en, const std::string& name) {
-        if (name.rfind("map_", 0) != 0) return false;
-        en.createObject("scene_" + name);
-        return true;
-    });
+    e.scenes().setFallbackBuilder(
+        [](Engine& en, const std::string& name) {
+            en.createObject("scene_" + name);
+            return true;
+        },
+        [](const std::string& name) { return name.rfind("map_", 0) == 0; });
     std::vector<std::string> loaded;
     e.scenes().addLoadedListener([&](const ActiveScene& s) { loaded.push_back(s.name); });
 
@@ -34,6 +35,11 @@ TEST(Scenes, LoadsAtTheEndOfTheFrameAndCarriesMarkedObjects) {
     EXPECT_NE(e.find("scene_map_a"), nullptr);
     EXPECT_EQ(loaded, (std::vector<std::string>{"menu", "map_a"}));
 
+    // A name the fallback cannot build is refused before anything is torn down.
+    EXPECT_FALSE(e.scenes().load("broken"));
+    e.runFrame(1.0 / 60);
+    EXPECT_EQ(e.scenes().active().name, "map_a");
+    EXPECT_TRUE(chat);
     EXPECT_FALSE(e.scenes().load(99));
     EXPECT_EQ(e.scenes().nameAt(99), "");
     EXPECT_EQ(e.scenes().buildIndexOf("Menu"), -1);
