@@ -1,0 +1,74 @@
+// The desktop client: one window showing an engine's scene. It hooks into
+// the engine's frame (poll at step 1, draw at step 5) and reads scene state
+// only; game logic stays in the components.
+//
+// runWindow (RunWindow.h) is the usual entry; benchmarks and tests drive a
+// DesktopClient frame by frame.
+#pragma once
+
+#include "platform/render/Window.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace engine {
+class Engine;
+}
+
+namespace render {
+
+class ImGuiLayer;
+class SceneRenderer;
+class UiPainter;
+class DesktopInput;
+
+class DesktopClient {
+public:
+    // Opens the window; throws RenderError when there is no display or GL.
+    DesktopClient(engine::Engine& engine, const WindowConfig& config);
+    ~DesktopClient();
+    DesktopClient(const DesktopClient&) = delete;
+    DesktopClient& operator=(const DesktopClient&) = delete;
+
+    // One engine frame of dt seconds (polls, updates, draws, swaps).
+    void runFrame(double dt);
+    // The window was closed or the game asked to quit.
+    bool quitRequested() const;
+
+    // Saves the next drawn frame to this file.
+    void requestScreenshot(std::filesystem::path path);
+    // False when the last requested screenshot could not be written.
+    bool lastScreenshotOk() const { return lastScreenshotOk_; }
+    int screenshotsTaken() const { return screenshotsTaken_; }
+
+    // Off: the window's touches and keys no longer reach the game's input
+    // (a bot or script drives it); clicks still reach the UI.
+    void setFeedsGameInput(bool on);
+
+    Window& window() { return *window_; }
+    // Seconds the last frame spent in drawing (step 5), swap included.
+    double lastDrawSeconds() const { return lastDrawSeconds_; }
+
+private:
+    void poll();
+    void draw();
+    void saveScreenshot();
+
+    engine::Engine& engine_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<ImGuiLayer> imgui_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<UiPainter> ui_;
+    std::unique_ptr<DesktopInput> input_;
+    int pollerId_ = 0;
+    bool closeRequested_ = false;
+    std::optional<std::filesystem::path> pendingShot_;
+    bool shotByKey_ = false;
+    bool lastScreenshotOk_ = true;
+    int screenshotsTaken_ = 0;
+    double lastDrawSeconds_ = 0.0;
+};
+
+}  // namespace render

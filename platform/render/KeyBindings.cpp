@@ -1,0 +1,15 @@
+#include "platform/render/KeyBindings.h"
+
+namespace render {
+
+// The map screens' control names (scenes/HudLayout.cpp). Only active
+// controls are found, so the hidden scheme's keys do nothing.
+std::vector<KeyBinding> defaultKeyBindings() {
+    return {
+        {SDL_SCANCODE_A, "leftStrafe"},     {SDL_SCANCODE_LEFT, "leftStrafe"},
+        {SDL_SCANCODE_D, "rightStrafe"},    {SDL_SCANCODE_RIGHT, "rightStrafe"},
+        {SDL_SCANCODE_SPACE, "jumpButton"},
+    };
+}
+
+}  // namespace render
