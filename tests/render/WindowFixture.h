@@ -12,6 +12,12 @@
 
 namespace rendertest {
 
+// Loads the GL driver stack once for the whole process and keeps it mapped.
+// SDL and Mesa unload their drivers when a window closes; the leak checker
+// would then see the drivers' own leftovers with no library name, and the
+// driver-only suppressions (lsan.supp) could not match them.
+void pinDriverLibraries();
+
 inline bool haveDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display && *display;

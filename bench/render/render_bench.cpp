@@ -1,0 +1,91 @@
+// Cost of one client frame at 1280x720: the engine's game code (steps 1-4
+// and 6) against drawing (step 5: the 3D pass, the UI, the swap). On a map
+// course with the player rig when a map file is found, else the demo course.
+//
+//   tests/render/with_display.sh build/default/bench/render/render_bench
+//
+// Counters: median frame, draw and game milliseconds over the frames of a
+// run, and game_share = game / frame.
+#include "platform/engine/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/DemoScene.h"
+#include "platform/render/DesktopClient.h"
+#include "platform/render/RenderError.h"
+#include "run/PlayerRig.h"
+#include "scenes/SceneRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void frameCost(benchmark::State& state, const char* map) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no display: run under tests/render/with_display.sh");
+        return;
+    }
+    engine::Engine e;
+    physics::PhysicsWorld world(e);
+    if (map) {
+        if (!scenes::buildMapSceneFromFile(e, scenes::defaultMapsDir(), map)) {
+            state.SkipWithError("map file not found");
+            return;
+        }
+        run::PlayerRigOptions rig;
+        if (engine::GameObject* start = e.find("player")) rig.position = start->transform().position();
+        run::buildPlayer(e, rig);
+    } else {
+        render::buildDemoScene(e);
+    }
+    render::WindowConfig config;
+    config.width = 1280;
+    config.height = 720;
+    config.vsync = false;  // measure the work, not the display's refresh
+    try {
+        render::DesktopClient client(e, config);
+        for (int i = 0; i < 30; ++i) client.runFrame(1.0 / 60.0);  // warm up caches and the driver
+        std::vector<double> frame, draw, game;
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            client.runFrame(1.0 / 60.0);
+            const double total =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const double drawing = client.lastDrawSeconds() * 1000.0;
+            frame.push_back(total);
+            draw.push_back(drawing);
+            game.push_back(std::max(0.0, total - drawing));
+        }
+        const double f = median(frame);
+        state.counters["frame_ms"] = f;
+        state.counters["draw_ms"] = median(draw);
+        state.counters["game_ms"] = median(game);
+        state.counters["game_share"] = f > 0.0 ? median(game) / f : 0.0;
+        state.counters["objects"] = static_cast<double>(e.objectCount());
+    } catch (const render::RenderError& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+void BM_DemoCourse(benchmark::State& state) {
+    frameCost(state, nullptr);
+}
+void BM_MapCourse(benchmark::State& state) {
+    frameCost(state, "bhop_first");
+}
+
+}  // namespace
+
+BENCHMARK(BM_DemoCourse)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCourse)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
