@@ -1,19 +1,26 @@
-// `airstrafe view`: opens the window on the renderer's demo course, to look
-// at drawing and input without a map, and to take screenshots under Xvfb.
+// `airstrafe view`: opens the window on the renderer's demo course or on a
+// map seen from its start, to look at drawing and input without playing,
+// and to take screenshots under Xvfb.
 #include "app/CommandRegistry.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/DemoScene.h"
 #include "platform/render/RunWindow.h"
+#include "run/BHopController.h"
+#include "run/PlayerRig.h"
+#include "scenes/MapNames.h"
+#include "scenes/SceneRegistry.h"
 
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace {
 
 struct ViewOptions {
     render::WindowOptions window;
+    std::string map;
     int afterFrames = 0;
     bool noVsync = false;
 };
@@ -30,14 +37,35 @@ int runView(const ViewOptions& o) {
     }
     engine::Engine engine;
     physics::PhysicsWorld world(engine);
-    render::buildDemoScene(engine);
+    if (o.map.empty()) {
+        render::buildDemoScene(engine);
+    } else {
+        if (!scenes::isMapName(o.map)) {
+            std::cerr << "view: no map named \"" << o.map << "\" (airstrafe maps lists them)\n";
+            return 2;
+        }
+        if (!scenes::buildMapSceneFromFile(engine, scenes::defaultMapsDir(), o.map)) return 1;
+        // A still player at the start: the view a run begins with.
+        run::PlayerRigOptions rig;
+        rig.isLocal = false;
+        if (engine::GameObject* start = engine.find("player")) {
+            rig.position = start->transform().position();
+            rig.yawDegrees = engine::yawOf(start->transform().rotation());
+        }
+        run::buildPlayer(engine, rig);
+    }
+    options.fieldOfView = [](const engine::GameObject& camera) {
+        const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
+        return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
+    };
     return render::runWindow(engine, options);
 }
 
 app::CommandRegistrar registrar{
     "view", [](CLI::App& parent, int& exitCode) {
         auto options = std::make_shared<ViewOptions>();
-        CLI::App* sub = parent.add_subcommand("view", "Open a window on the renderer's demo course");
+        CLI::App* sub = parent.add_subcommand("view", "Open a window on the demo course or on a map's start");
+        sub->add_option("--map", options->map, "Scene name of a map (default: the demo course)");
         sub->add_option("--width", options->window.window.width, "Window width in pixels")
             ->check(CLI::Range(160, 16384))
             ->capture_default_str();

@@ -94,7 +94,7 @@ void DesktopClient::poll() {
 void DesktopClient::draw() {
     const auto started = SDL_GetPerformanceCounter();
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
-    if (auto camera = findCamera(engine_))
+    if (auto camera = findCamera(engine_, fieldOfView_))
         scene_->draw(collectSceneItems(engine_), *camera, width, height);
     else
         scene_->clear(width, height);

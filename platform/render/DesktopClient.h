@@ -6,6 +6,7 @@
 // DesktopClient frame by frame.
 #pragma once
 
+#include "platform/render/CameraView.h"
 #include "platform/render/Window.h"
 
 #include <chrono>
@@ -46,6 +47,8 @@ public:
     // Off: the window's touches and keys no longer reach the game's input
     // (a bot or script drives it); clicks still reach the UI.
     void setFeedsGameInput(bool on);
+    // Where the camera's field of view comes from (see CameraView.h).
+    void setFieldOfView(FieldOfViewLookup lookup) { fieldOfView_ = std::move(lookup); }
 
     Window& window() { return *window_; }
     // Seconds the last frame spent in drawing (step 5), swap included.
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiPainter> ui_;
     std::unique_ptr<DesktopInput> input_;
+    FieldOfViewLookup fieldOfView_;
     int pollerId_ = 0;
     bool closeRequested_ = false;
     std::optional<std::filesystem::path> pendingShot_;

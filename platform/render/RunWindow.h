@@ -8,6 +8,7 @@
 //   return render::runWindow(engine, options);
 #pragma once
 
+#include "platform/render/CameraView.h"
 #include "platform/render/Window.h"
 
 #include <filesystem>
@@ -37,6 +38,9 @@ struct WindowOptions {
     double fixedFrameSeconds = 0.0;
     // Off when a bot or script fills the game's input instead of the window.
     bool feedGameInput = true;
+    // The camera's field of view (the player controller's "fieldofview");
+    // unset: kDefaultFieldOfView.
+    FieldOfViewLookup fieldOfView;
 };
 
 // Takes over the main loop; returns an exit code (above). Errors are
