@@ -10,13 +10,23 @@ namespace render {
 namespace {
 // SDL's video subsystem is reference counted: every window holds one count.
 void initVideo() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
-        throw RenderError(std::string("cannot open a window: ") + SDL_GetError() +
-                          " (no display? set DISPLAY or run under xvfb-run)");
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    const char* display = SDL_getenv("DISPLAY");
+    // With a DISPLAY, ask for X11 by name: SDL's own pick falls back to the
+    // offscreen driver when one X connection attempt fails, which Xvfb under
+    // load does now and then. Named, a failure is reported and retried.
+    const bool x11 = !(requested && *requested) && display && *display;
+    if (x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    constexpr int kAttempts = 5;
+    for (int attempt = 1; SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0; ++attempt) {
+        if (!x11 || attempt == kAttempts)
+            throw RenderError(std::string("cannot open a window: ") + SDL_GetError() +
+                              " (no display? set DISPLAY or run under xvfb-run)");
+        SDL_Delay(50);
+    }
     // With no display SDL falls back to drivers that draw nowhere; a game
     // window nobody can see is a failure unless it was asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
         throw RenderError("cannot open a window: no display found (set DISPLAY or run under xvfb-run)");

@@ -7,13 +7,18 @@
 #include "platform/render/DesktopClient.h"
 #include "platform/render/RunWindow.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/ReferenceScaler.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/WidgetFactory.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
 #include <stb_image.h>
 
+#include <cstdio>
 #include <set>
 
 using namespace engine;
@@ -286,4 +291,74 @@ TEST(Window, ScreenshotOptionSavesThatFrameAndQuitsWithAnExitCode) {
     std::filesystem::create_directories(dir / "taken.png");  // a folder where the file should go
     options.screenshotPath = dir / "taken.png";
     EXPECT_EQ(render::runWindow(world.engine, options), render::kExitScreenshotFailed);
+}
+
+namespace {
+SDL_Event textInput(const char* text) {
+    SDL_Event ev{};
+    ev.type = SDL_TEXTINPUT;
+    std::snprintf(ev.text.text, sizeof ev.text.text, "%s", text);
+    return ev;
+}
+
+void clickAt(render::DesktopClient& client, vec2 windowPoint) {
+    SDL_Event press = mouseButton(SDL_MOUSEBUTTONDOWN, int(windowPoint.x), int(windowPoint.y));
+    SDL_Event release = mouseButton(SDL_MOUSEBUTTONUP, int(windowPoint.x), int(windowPoint.y));
+    SDL_PushEvent(&press);
+    SDL_PushEvent(&release);
+    client.runFrame(kFrame);
+}
+}  // namespace
+
+// The settings kind of screen: a drop-down picks from its open list, a
+// slider follows the click, an input field takes typing and ends its edit
+// on Return. Each is the widget's own call, as a test would make it.
+TEST(Window, ClicksAndTypingReachDropdownsSlidersAndInputFields) {
+    SKIP_WITHOUT_DISPLAY();
+    Engine e;
+    GameObject& canvas = ui::makeCanvas(e, "menu");
+    auto& quality = ui::makeRect(e, "quality", canvas, ui::Placement::at({0.5f, 0.0f}, {0, 100}, {600, 80}))
+                        .addComponent<ui::Dropdown>();
+    quality.setOptions({"Low", "Medium", "High"});
+    auto* volume = ui::makeSlider(e, "volume", canvas, ui::Placement::at({0.5f, 0.5f}, {0, 0}, {800, 60}), 0,
+                                  1, 0, "Volume")
+                       .getComponent<ui::Slider>();
+    auto& name = ui::makeRect(e, "name", canvas, ui::Placement::at({0.5f, 1.0f}, {0, -100}, {600, 80}))
+                     .addComponent<ui::InputField>();
+    std::vector<std::string> ended;
+    name.onEndEdit.addListener([&](const std::string& t) { ended.push_back(t); });
+
+    render::DesktopClient client(e, smallWindow());
+    client.runFrame(kFrame);
+    const ui::ReferenceScaler scaler(kWidth, kHeight);
+    auto centreOf = [&](const char* object) {
+        return scaler.toWindow(ui::screenRectOf(*e.find(object)).center());
+    };
+
+    clickAt(client, centreOf("quality"));
+    ASSERT_TRUE(quality.expanded());
+    // Rows open below the drop-down, one per option: the third is "High".
+    const ui::Rect box = ui::screenRectOf(*e.find("quality"));
+    clickAt(client, scaler.toWindow(vec2(box.center().x, box.y + box.height * 3.5f)));
+    EXPECT_EQ(quality.value(), 2);
+    EXPECT_FALSE(quality.expanded());
+
+    const ui::Rect track = ui::screenRectOf(*e.find("volume"));
+    clickAt(client, scaler.toWindow(vec2(track.x + track.width * 0.75f, track.center().y)));
+    EXPECT_NEAR(volume->value(), 0.75f, 0.01f);
+
+    clickAt(client, centreOf("name"));
+    ASSERT_TRUE(name.focused());
+    SDL_Event typed = textInput("Zoë"), backspace = key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE),
+              ret = key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    SDL_PushEvent(&typed);
+    client.runFrame(kFrame);
+    EXPECT_EQ(name.text(), "Zoë");
+    SDL_PushEvent(&backspace);  // removes the whole two-byte ë
+    client.runFrame(kFrame);
+    EXPECT_EQ(name.text(), "Zo");
+    SDL_PushEvent(&ret);
+    client.runFrame(kFrame);
+    EXPECT_FALSE(name.focused());
+    EXPECT_EQ(ended, std::vector<std::string>{"Zo"});
 }
