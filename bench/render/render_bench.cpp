@@ -1,6 +1,6 @@
 // Cost of one client frame at 1280x720: the engine's game code (steps 1-4
 // and 6) against drawing (step 5: the 3D pass, the UI, the swap). On a map
-// course with the player rig when a map file is found, else the demo course.
+// course seen from its start when the map file is found, and on the demo course.
 //
 //   tests/render/with_display.sh build/default/bench/render/render_bench
 //
@@ -11,7 +11,6 @@
 #include "platform/render/DemoScene.h"
 #include "platform/render/DesktopClient.h"
 #include "platform/render/RenderError.h"
-#include "run/PlayerRig.h"
 #include "scenes/SceneRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -41,9 +40,11 @@ void frameCost(benchmark::State& state, const char* map) {
             state.SkipWithError("map file not found");
             return;
         }
-        run::PlayerRigOptions rig;
-        if (engine::GameObject* start = e.find("player")) rig.position = start->transform().position();
-        run::buildPlayer(e, rig);
+        // The view from the start, at eye height.
+        engine::GameObject& camera = e.createObject("Main Camera");
+        if (engine::GameObject* start = e.find("player"))
+            camera.transform().setPositionAndRotation(
+                start->transform().position() + engine::vec3(0, 0.7f, 0), start->transform().rotation());
     } else {
         render::buildDemoScene(e);
     }
