@@ -49,6 +49,8 @@ void BHopController::resetGyro() {
 // --- Set-up ------------------------------------------------------------------
 
 void BHopController::start() {
+    if (lifecycleActive()) wake();
+    if (runLifecycle) showOwnerName();
     mv::applyModeConstants(*this, Globals::isSpeedrun);
     isSpeedrun = Globals::isSpeedrun;
     controller_ = gameObject().getComponent<physics::CharacterController>();
@@ -106,8 +108,9 @@ void BHopController::setCameraRotation(const engine::quat& localRotation) {
 }
 
 float BHopController::joySensFactor() const {
-    if (!excelpars) return 1.0f;
-    const std::string text = excelpars->GetValueByKey(kJoySensKey, kJoySensColumn);
+    remote::ConfigLookup* config = configLookup();
+    if (!config) return 1.0f;
+    const std::string text = config->GetValueByKey(kJoySensKey, kJoySensColumn);
     float value = 0.0f;
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -134,11 +137,6 @@ void BHopController::SetSensivity(run::TuningSlider& slider) {
     sensitivity = slider.value();
     slider.setLabel("Sensivity: " + run::roundedText(sensitivity, 1));
 }
-
-// --- Lifecycle hooks -----------------------------------------------------------
-
-void BHopController::Dead() { Globals::Dead = true; }
-void BHopController::Finish() { Globals::Finish = true; }
 
 // --- Movement ------------------------------------------------------------------
 
@@ -171,7 +169,10 @@ void BHopController::SurfEnable(bool val) {
 
 void BHopController::lateUpdate() {
     if (!isLocal) return;
-    movementFrame(engine().time().deltaTime());
+    const float dt = engine().time().deltaTime();
+    if (lifecycleActive() && setUp_ && !isStarted) startGate();
+    movementFrame(dt);
+    if (lifecycleActive() && setUp_) runClock(dt);
 }
 
 void BHopController::movementFrame(float dt) {
@@ -227,6 +228,7 @@ void BHopController::fixedUpdate() {
         ctl::swipeLook(*this, input::get().touches(), input::get().screenWidth(), isSpeedrun);
         setCameraRotation(ctl::cameraPitch(baseAngle));
     }
+    if (lifecycleActive() && setUp_) hudTexts();
 }
 
 // --- Contact rules -------------------------------------------------------------

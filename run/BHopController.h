@@ -7,8 +7,10 @@
 // over the plain state this class carries (MovementState, ControlState);
 // this component only wires them to the engine: the frame step runs in
 // lateUpdate, the speed checks and swipe look in fixedUpdate, the contact
-// rules in the physics callbacks. The run lifecycle (start gate, clock,
-// death, finish) builds on the hooks below.
+// rules in the physics callbacks. The run lifecycle (set-up, start gate,
+// clock, HUD texts, death, finish) is in BHopLifecycle.cpp; it runs on the
+// networked player of a map scene ("FPSControllerBhop", runLifecycle set).
+// The bare movement rig (`sim`, movement tests) only raises the flags.
 #pragma once
 
 #include "platform/engine/Component.h"
@@ -20,11 +22,23 @@
 #include "run/movement/MovementRules.h"
 #include "run/movement/MovementState.h"
 
+#include <optional>
+#include <string>
+
 namespace physics {
 class CapsuleCollider;
 class CharacterController;
 class Rigidbody;
 }  // namespace physics
+namespace remote {
+class ExcelParser;
+}
+namespace services {
+class ChatPanel;
+}
+class RPCHandler;
+class obmanka;
+class raceController;
 
 class BHopController : public engine::Component, public run::MovementState, public run::ControlState {
 public:
@@ -64,6 +78,10 @@ public:
     // Input and camera part of the run set-up (the run set-up calls it).
     void setupControls();
 
+    // The configuration reader: the scene's ExcelParser once the run is set
+    // up, else whatever a tool put into excelpars.
+    remote::ConfigLookup* configLookup() const;
+
     // The JoySens factor from the configuration; 1 when it is missing,
     // empty or not a number.
     float joySensFactor() const;
@@ -71,11 +89,41 @@ public:
     // Whether a turn was active in the last frame step (for tools).
     bool turnActiveLastFrame() const { return turnActive_; }
 
-    // --- Calls out to the run lifecycle -----------------------------------
-    // Until the lifecycle fills them: Dead and Finish only raise their flags.
+    // --- Run lifecycle ----------------------------------------------------
+    bool runLifecycle = false;  // the networked player of a map scene
+    bool isStarted = false;     // the first touch has started the run
+    bool isVibro = false;       // vibrate on death
+    std::string mapIdentificator;  // leaderboard of this map and mode
+    engine::Ref<services::ChatPanel> chatManager;
+    engine::Ref<RPCHandler> RPC_Handler;
+    engine::Ref<obmanka> hudRelay;  // set at the hand-over; raises the cheat notice
+
+    // HUD elements, handed over by the HUD relay or found by name.
+    engine::ObjectRef secondsText, speedText;
+    engine::ObjectRef startText, deadScreen, pauseScreen, finishScreen, respButton;
+    engine::ObjectRef yourtimeUI, besttimeUI, rewardUI, wrUI;
+    engine::ObjectRef hit_splash, countFPS;
+
+    // The player object's own parts, switched by the scene manager on the
+    // owner's copy (cameras and listener on, body hidden).
+    engine::ObjectRef playa_cam, playa_cam2, playa_audio, player_body;
+    engine::ObjectRef nameLabel;  // the floating name label (its text is the nickname)
+
+    // Run set-up, called once by the HUD relay when the local player exists.
+    void SStart();
+    // Called by the contact rules (only while Globals::Dead / Finish is false).
     virtual void Dead();
     virtual void Finish();
-    virtual void animOn() {}  // every grounded frame
+    void openRecords();
+    virtual void animOn();  // every grounded frame
+    void animOff();
+
+    // "Min time" and "Bunny Points" of this map and mode from the scene's
+    // configuration; nullopt when there is no whole number for the map.
+    std::optional<int> minimumTime() const;
+    std::optional<int> reward() const;
+    // The seconds text as the HUD shows it ("12.53 s").
+    static std::string secondsTextOf(float seconds);
 
     // --- Engine hooks ----------------------------------------------------
     void start() override;
@@ -93,6 +141,24 @@ protected:
     void setCameraRotation(const engine::quat& localRotation);
     void setFieldOfViewFromStore();
     void freeBodyTouch(const engine::Collision& collision);
+
+    // Lifecycle pieces (BHopLifecycle.cpp).
+    bool lifecycleActive() const { return runLifecycle && isLocal; }
+    void wake();
+    void showOwnerName();
+    void startGate();
+    void runClock(float dt);
+    void hudTexts();
+    void startWorldRecordLine();
+    void finishRecords(bool valid);
+    std::optional<int> configNumber(const char* key) const;
+    int configColumn() const;
+    raceController* race() const;
+    engine::Routine automaticRestart();
+
+    engine::Ref<remote::ExcelParser> configReader_;
+    bool configBound_ = false;
+    bool setUp_ = false;  // SStart has run
 
     engine::Ref<physics::CharacterController> controller_;
     engine::Ref<physics::Rigidbody> body_;

@@ -10,7 +10,12 @@ namespace run {
 
 BHopController& buildPlayer(engine::Engine& engine, const PlayerRigOptions& options) {
     engine::Engine::BuildScope scope(engine);
-    engine::GameObject& player = engine.createObject(options.name);
+    return buildPlayerOn(engine.createObject(options.name), options);
+}
+
+BHopController& buildPlayerOn(engine::GameObject& player, const PlayerRigOptions& options) {
+    engine::Engine& engine = player.engine();
+    engine::Engine::BuildScope scope(engine);
     player.setTag(kPlayerTag);
     player.transform().setPositionAndRotation(options.position, engine::fromEuler(0.0f, options.yawDegrees, 0.0f));
 

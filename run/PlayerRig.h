@@ -10,7 +10,8 @@
 
 namespace engine {
 class Engine;
-}
+class GameObject;
+}  // namespace engine
 class BHopController;
 
 namespace run {
@@ -26,5 +27,7 @@ struct PlayerRigOptions {
 };
 
 BHopController& buildPlayer(engine::Engine& engine, const PlayerRigOptions& options);
+// The same parts on an existing object (a resource's root); options.name is not used.
+BHopController& buildPlayerOn(engine::GameObject& player, const PlayerRigOptions& options);
 
 }  // namespace run

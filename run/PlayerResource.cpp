@@ -1,0 +1,66 @@
+#include "run/PlayerResource.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/rooms/NetworkIdentity.h"
+#include "platform/ui/Graphic.h"
+#include "run/BHopController.h"
+#include "run/BHopSpectator.h"
+#include "run/PlayerRig.h"
+#include "run/RPCHandler.h"
+#include "run/triggers/LookAt.h"
+
+namespace run {
+
+namespace {
+
+constexpr float kNameLabelHeight = 1.4f;  // above the capsule's centre
+
+// The rig's parts, renamed and extended the way the scene manager expects.
+void buildNetworkedPlayer(engine::GameObject& root) {
+    engine::Engine& e = root.engine();
+    PlayerRigOptions options;
+    options.position = root.transform().position();
+    options.yawDegrees = engine::yawOf(root.transform().rotation());
+    options.isLocal = false;  // the scene manager marks the owner's copy
+    BHopController& bhop = buildPlayerOn(root, options);
+    root.addComponent<rooms::NetworkIdentity>();
+    root.addComponent<RPCHandler>();
+
+    // The first-person camera; cameras and listener stay off until the
+    // scene manager switches them on for the owner.
+    engine::GameObject* camera = bhop.main_cam.get();
+    camera->setName(kFirstPersonChild);
+    camera->setTag(kMainCameraTag);
+    engine::GameObject& cam2 = e.createObject("weaponCamera", camera);
+    engine::GameObject& audio = e.createObject("audioListener", camera);
+    camera->setActive(false);
+    cam2.setActive(false);
+    audio.setActive(false);
+    bhop.playa_cam = camera;
+    bhop.playa_cam2 = &cam2;
+    bhop.playa_audio = &audio;
+    bhop.player_body = &e.createObject("body", &root);
+
+    engine::GameObject& label = e.createObject("nameLabel", &root);
+    label.transform().setLocalPosition({0.0f, kNameLabelHeight, 0.0f});
+    label.addComponent<ui::Text>();
+    label.addComponent<LookAt>();
+    bhop.nameLabel = &label;
+    bhop.runLifecycle = true;
+}
+
+void buildSpectator(engine::GameObject& root) {
+    root.addComponent<rooms::NetworkIdentity>();
+    root.addComponent<BHopSpectator>();
+    engine::GameObject& camera = root.engine().createObject("SpectatorCamera", &root);
+    camera.setTag(kMainCameraTag);
+}
+
+}  // namespace
+
+void registerPlayerResources(engine::Engine& engine) {
+    engine.registerResource(kPlayerResource, buildNetworkedPlayer);
+    engine.registerResource(kSpectatorResource, buildSpectator);
+}
+
+}  // namespace run
