@@ -20,8 +20,14 @@ inline const std::vector<std::string_view>& mapNames() {
     return names;
 }
 
-// The older spelling, kept for the course generator and its tests.
-inline const std::vector<std::string_view>& kMapNames = mapNames();
+// The older spelling, kept for the course generator and its tests. A view,
+// not a copy made at start-up: the catalogue may not exist yet then.
+struct MapNameList {
+    auto begin() const { return mapNames().begin(); }
+    auto end() const { return mapNames().end(); }
+    std::size_t size() const { return mapNames().size(); }
+};
+inline constexpr MapNameList kMapNames{};
 
 inline bool isMapName(std::string_view name) { return core::findMap(name) != nullptr; }
 
