@@ -1,0 +1,153 @@
+#include "app/ClientSession.h"
+
+#include "run/RunComponents.h"
+#include "core/Globals.h"
+#include "core/MapCatalogue.h"
+#include "core/PrefKeys.h"
+#include "core/Settings.h"
+#include "core/modeManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/http/HttpClient.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/prefs/StoreLocation.h"
+#include "remote/ExcelParser.h"
+#include "remote/LocalBackend.h"
+#include "scenes/MapNames.h"
+#include "scenes/SceneRegistry.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace app {
+
+// Members in construction order; destroyed in reverse, so the input and the
+// web client let go of the engine before it goes, and the backend stops last.
+struct ClientSession::Parts {
+    remote::LocalBackend backend;
+    std::optional<engine::Engine> engine;
+    std::optional<http::Client> http;
+    std::optional<physics::PhysicsWorld> physics;
+    input::ScriptedInput scripted;
+    std::optional<input::InputPoller> poller;
+    bool open = false;
+};
+
+namespace {
+
+// The control settings the menu seeds on a first launch; without them a map
+// started straight from the build reads sensitivity 0 and cannot turn.
+void seedControlSettings() {
+    using namespace core::keys;
+    prefs::PreferenceStore& s = prefs::store();
+    if (!s.hasKey(kSensitivity)) s.setFloat(kSensitivity, 3.0f);
+    if (!s.hasKey(kFieldOfView)) s.setFloat(kFieldOfView, 60.0f);
+    if (!s.hasKey(kCameraTilt)) s.setFloat(kCameraTilt, 30.0f);
+    if (!s.hasKey(kUseSwipe)) {
+        s.setInt(kUseSwipe, 1);
+        s.setInt(kUseGyro, 0);
+    }
+    if (s.getInt(kUseButtons) != 1 && s.getInt(kUseJoystick) != 1) {
+        s.setInt(kUseButtons, 1);
+        s.setInt(kUseJoystick, 0);
+    }
+    s.save();
+}
+
+// The menu's reader: downloads the configuration and stores the copy that
+// map scenes read. Frames run until it has stored one or time runs out.
+void downloadConfiguration(engine::Engine& e, double timeoutSeconds) {
+    engine::GameObject& holder = e.createObject("ExcelParser_menu");
+    auto& reader = holder.addComponent<remote::ExcelParser>();
+    reader.mapparser = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!reader.readstate && std::chrono::steady_clock::now() < deadline) {
+        e.runFrame(1.0 / 60.0);
+        if (!reader.readstate) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!reader.readstate)
+        engine::log::warn("play: no configuration downloaded in time; the map reads the stored copy");
+    e.destroy(holder);
+    e.runFrame(0.0);
+}
+
+}  // namespace
+
+ClientSession::ClientSession(SessionOptions options) : options_(std::move(options)), parts_(std::make_unique<Parts>()) {}
+
+ClientSession::~ClientSession() { close(); }
+
+bool ClientSession::open(std::string& error) {
+    if (parts_->open) return true;
+    prefs::installProgramStore(options_.storePath);
+    seedControlSettings();
+    Globals::loadSaved();
+
+    if (!parts_->backend.ensure(error, options_.dataDir)) {
+        error = "cannot start the built-in backend: " + error;
+        return false;
+    }
+    parts_->engine.emplace();
+    engine::Engine& e = *parts_->engine;
+    parts_->http.emplace(e);
+    parts_->physics.emplace(e);
+    if (options_.scriptedInput) {
+        input::get().reset();
+        parts_->poller.emplace(e, parts_->scripted);
+    }
+    scenes::registerScenes(e, options_.mapsDir);
+    run::registerRunComponents(e);
+    e.scenes().setBuildList(core::sceneBuildList());
+    Globals::haveInternet = true;
+    if (options_.downloadConfig) downloadConfiguration(e, options_.configTimeoutSeconds);
+    parts_->open = true;
+    return true;
+}
+
+bool ClientSession::loadMap(const std::string& scene, PlayMode mode, std::string& error) {
+    if (!parts_->open) {
+        error = "the session is not open";
+        return false;
+    }
+    engine::Engine& e = *parts_->engine;
+    if (!scenes::isMapName(scene) || !e.scenes().canBuild(scene)) {
+        error = "unknown map \"" + scene + "\" (airstrafe maps lists them)";
+        return false;
+    }
+    // modeManager clears the flags when it starts, as in the menu, so the
+    // handler runs after that.
+    engine::GameObject& holder = e.createObject("modeManager");
+    auto& modes = holder.addComponent<modeManager>();
+    e.runFrame(0.0);
+    switch (mode) {
+        case PlayMode::Classic: modes.setMode_Offline(); break;
+        case PlayMode::Speedrun: modes.setMode_Speedrun(); break;
+        case PlayMode::Surf: modes.setMode_Surf(); break;
+    }
+    Globals::Dead = Globals::Finish = false;
+    if (!e.scenes().load(scene)) {
+        error = "cannot load map \"" + scene + "\"";
+        return false;
+    }
+    return true;
+}
+
+engine::Engine& ClientSession::engine() { return *parts_->engine; }
+input::ScriptedInput& ClientSession::input() { return parts_->scripted; }
+
+void ClientSession::close() {
+    if (!parts_) return;
+    if (parts_->open) prefs::store().save();
+    parts_->open = false;
+    parts_->poller.reset();
+    parts_->physics.reset();
+    parts_->http.reset();
+    parts_->engine.reset();
+    parts_->backend.stop();
+    input::get().reset();
+}
+
+}  // namespace app

@@ -1,0 +1,70 @@
+// Everything a played map needs around it, set up once and torn down in
+// reverse, shared by headless and windowed play: the engine, the program's
+// preference store, the settings with the built-in backend when no server is
+// configured, the web client, the physics world, scripted input, the scene
+// builders and the run's game components, and the build list.
+//
+// Starting a map straight from the build skips the menu, so open() does the
+// menu's share of the road: it seeds the control settings the menu seeds on
+// a first launch (only keys that are missing), loads Globals from the store
+// and downloads the remote configuration into the stored copy the map
+// scene's reader uses. loadMap() then calls the mode handler the menu's
+// button would and loads the scene.
+//
+//     app::ClientSession session({.storePath = path});
+//     std::string error;
+//     if (!session.open(error) || !session.loadMap("bhop_first", app::PlayMode::Classic, error)) ...
+#pragma once
+
+#include "app/PlayMode.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+namespace input {
+class ScriptedInput;
+}
+
+namespace app {
+
+struct SessionOptions {
+    std::string storePath;  // empty: --store default ($AIRSTRAFE_PREFS, the data folder)
+    std::string dataDir;    // built-in backend's data; empty: the user's data folder
+    std::string mapsDir;    // empty: scenes::defaultMapsDir()
+    // How long open() waits for the configuration download, wall seconds.
+    // On timeout the map reads whatever copy is stored.
+    double configTimeoutSeconds = 5.0;
+    bool downloadConfig = true;
+    // Off for a window, whose own input source feeds the game.
+    bool scriptedInput = true;
+};
+
+class ClientSession {
+public:
+    explicit ClientSession(SessionOptions options = {});
+    ~ClientSession();
+    ClientSession(const ClientSession&) = delete;
+    ClientSession& operator=(const ClientSession&) = delete;
+
+    // False with `error` set when the store or the backend cannot start.
+    bool open(std::string& error);
+    // Sets the mode through the menu's handler and loads the map scene (at
+    // the end of the next frame). False for a name that is not a map.
+    bool loadMap(const std::string& scene, PlayMode mode, std::string& error);
+
+    engine::Engine& engine();
+    input::ScriptedInput& input();  // what bots and scripts write touches into
+
+    // Saves the store and stops the backend; the destructor calls it.
+    void close();
+
+private:
+    struct Parts;
+    SessionOptions options_;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace app

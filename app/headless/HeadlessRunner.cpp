@@ -1,0 +1,194 @@
+#include "app/headless/HeadlessRunner.h"
+
+#include "app/ClientSession.h"
+#include "app/bot/Bot.h"
+#include "app/headless/TouchControls.h"
+#include "core/Globals.h"
+#include "core/MapCatalogue.h"
+#include "core/PrefKeys.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "remote/ExcelParser.h"
+#include "run/BHopController.h"
+#include "scenes/MapLoader.h"
+#include "scenes/SceneRegistry.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+namespace headless {
+
+namespace {
+
+using app::PlayMode;
+
+// The object the scene manager creates for the local player.
+constexpr char kLocalPlayer[] = "playa_local";
+// Frames between the local player appearing and the first input: the HUD
+// relay hands over the HUD and runs the run set-up, which clears the touch
+// counters, so a press before it would be forgotten.
+constexpr int kHandOverFrames = 2;
+
+struct StoredProgress {
+    float record = 0.0f;
+    int bp = 0;
+    int rank = 0;
+};
+
+StoredProgress readProgress(const std::string& recordKey) {
+    const prefs::PreferenceStore& s = prefs::store();
+    return {s.getFloat(recordKey), s.getInt(core::keys::kBpoints), s.getInt(core::keys::kRank)};
+}
+
+std::optional<int> wholeNumber(const std::string& text) {
+    int v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || text.empty()) return std::nullopt;
+    return v;
+}
+
+// "Min time" as the finish reads it: the scene's reader, the map's column.
+std::optional<int> minTimeOf(engine::Engine& e, const std::string& map, bool speedrun) {
+    const int position = core::buildPositionOf(map);
+    if (position < 0) return std::nullopt;
+    auto* reader = e.findObjectOfType<remote::ExcelParser>();
+    if (!reader) return std::nullopt;
+    const int column = speedrun ? core::speedrunColumn(position) : core::classicColumn(position);
+    return wholeNumber(reader->GetValueByKey("Min time", column));
+}
+
+BHopController* localController(engine::Engine& e) {
+    engine::GameObject* o = e.find(kLocalPlayer);
+    return o ? o->getComponent<BHopController>() : nullptr;
+}
+
+void applyEvent(const run::sim::SimEvent& ev, BHopController& b, TouchControls& touch, input::ScriptedInput& in) {
+    using Kind = run::sim::SimEvent::Kind;
+    const Side side = ev.button == 1 ? Side::Left : Side::Right;
+    switch (ev.kind) {
+        case Kind::Press: touch.press(side); break;
+        case Kind::Release: touch.release(side); break;
+        case Kind::Axis: in.setAxis("Horizontal", ev.axis); break;
+        case Kind::Jump:
+            if (ev.jump) b.joystickJump(); else b.joystickNotJump();
+            break;
+        case Kind::Touch: in.setTouch(ev.touch); break;
+        case Kind::Attitude: in.setAttitude(ev.attitude); break;
+    }
+}
+
+void steer(bot::Steer s, TouchControls& touch) {
+    // Release before pressing, as one thumb leaves a button for the other.
+    if (s != bot::Steer::Left) touch.release(Side::Left);
+    if (s != bot::Steer::Right) touch.release(Side::Right);
+    if (s == bot::Steer::Left) touch.press(Side::Left);
+    if (s == bot::Steer::Right) touch.press(Side::Right);
+}
+
+void printProgress(std::ostream& out, double t, const BHopController* b, int deaths) {
+    char line[200];
+    if (!b) {
+        std::snprintf(line, sizeof line, "play: t=%.1f s waiting for the player\n", t);
+    } else {
+        const engine::vec3 p = b->gameObject().transform().position();
+        std::snprintf(line, sizeof line,
+                      "play: t=%.1f s clock=%.2f s pos=(%.1f, %.1f, %.1f) speed=%.2f checkpoint=%d deaths=%d\n", t,
+                      static_cast<double>(Globals::Time), static_cast<double>(p.x), static_cast<double>(p.y),
+                      static_cast<double>(p.z), static_cast<double>(b->speed), Globals::lastRespawn, deaths);
+    }
+    out << line << std::flush;
+}
+
+}  // namespace
+
+bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSummary& out, std::string& error) {
+    const bool speedrun = o.mode != PlayMode::Classic;  // surf runs count as speedruns
+    const std::string recordKey = speedrun ? o.map + core::keys::kSpeedRecordSuffix : o.map;
+    const StoredProgress before = readProgress(recordKey);
+
+    // The bot needs the course's waypoints; the scene builder keeps none.
+    std::optional<bot::CoursePath> course;
+    if (o.bot) {
+        scenes::MapLoadResult loaded = scenes::loadMapFile(scenes::defaultMapsDir() + "/" + o.map + ".json");
+        if (!loaded.ok()) {
+            error = loaded.error;
+            return false;
+        }
+        course.emplace(loaded.map->waypoints);
+        if (course->empty()) {
+            error = "map \"" + o.map + "\" has no waypoints for the bot";
+            return false;
+        }
+    }
+    if (!session.loadMap(o.map, o.mode, error)) return false;
+
+    engine::Engine& e = session.engine();
+    TouchControls touch(e, session.input());
+    std::unique_ptr<bot::Bot> player;
+    const long long maxFrames = static_cast<long long>(o.maxSeconds / o.frameSeconds + 0.5);
+    long long frame = 0, readyFrame = -1;
+    std::size_t nextEvent = 0;
+    double nextProgress = o.progressEvery;
+    bool wasDead = false;
+    int deaths = 0;
+
+    for (; frame < maxFrames && !Globals::Finish; ++frame) {
+        BHopController* b = localController(e);
+        touch.attach(b);
+        if (b && readyFrame < 0) readyFrame = frame + kHandOverFrames;
+        if (b && frame >= readyFrame) {
+            if (o.bot) {
+                if (!player) player = std::make_unique<bot::Bot>(*course, *physics::PhysicsWorld::of(e));
+                const bot::BotAction act = player->decide(*b, static_cast<float>(o.frameSeconds));
+                if (act.tapRespawn) touch.tap("respButton");
+                if (act.tapRestart) {
+                    touch.releaseAll();
+                    touch.tap("restartButton");
+                } else {
+                    steer(act.steer, touch);
+                }
+            } else {
+                const long long scriptFrame = frame - readyFrame;
+                while (nextEvent < o.script.size() && o.script[nextEvent].frame == scriptFrame)
+                    applyEvent(o.script[nextEvent++], *b, touch, session.input());
+            }
+        }
+        e.runFrame(o.frameSeconds);
+        if (Globals::Dead && !wasDead) ++deaths;
+        wasDead = Globals::Dead;
+        const double t = static_cast<double>(frame + 1) * o.frameSeconds;
+        if (o.progress && o.progressEvery > 0.0 && t >= nextProgress) {
+            printProgress(*o.progress, t, localController(e), deaths);
+            nextProgress += o.progressEvery;
+        }
+    }
+
+    const StoredProgress after = readProgress(recordKey);
+    out = RunSummary{};
+    out.map = o.map;
+    out.mode = app::playModeName(o.mode);
+    out.finished = Globals::Finish;
+    out.deaths = deaths;
+    out.time = Globals::Time;
+    out.minTime = minTimeOf(e, o.map, speedrun);
+    // The finish's own test: a time equal to the minimum does not count; a
+    // map without a number in the configuration counts from 0.
+    out.valid = out.finished && Globals::Time > static_cast<float>(out.minTime.value_or(0));
+    out.recordBefore = before.record;
+    out.recordAfter = after.record;
+    out.bpBefore = before.bp;
+    out.bpAfter = after.bp;
+    out.rankBefore = before.rank;
+    out.rankAfter = after.rank;
+    out.leaderboard = speedrun ? core::set_MapIDSpeed(o.map) : core::set_MapID(o.map);
+    out.simulatedSeconds = static_cast<double>(frame) * o.frameSeconds;
+    out.restarts = player ? player->restarts() : 0;
+    touch.attach(nullptr);
+    return true;
+}
+
+}  // namespace headless

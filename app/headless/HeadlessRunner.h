@@ -1,0 +1,37 @@
+// Plays one map headless in an open ClientSession: fixed frame time, the
+// bot or scripted input on the strafe buttons, progress lines to a stream,
+// and a RunSummary at the end (the finish, or the time budget spent).
+#pragma once
+
+#include "app/PlayMode.h"
+#include "app/headless/RunSummary.h"
+#include "run/sim/SimScript.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace app {
+class ClientSession;
+}
+
+namespace headless {
+
+inline constexpr double kFrameSeconds = 1.0 / 60.0;
+
+struct HeadlessOptions {
+    std::string map;
+    app::PlayMode mode = app::PlayMode::Classic;
+    bool bot = false;
+    std::vector<run::sim::SimEvent> script;  // used without the bot
+    double maxSeconds = 300.0;              // simulated (unscaled frame time)
+    double frameSeconds = kFrameSeconds;
+    double progressEvery = 5.0;             // simulated seconds between progress lines; 0: none
+    std::ostream* progress = nullptr;
+};
+
+// False with `error` set when the map cannot be loaded.
+bool playHeadless(app::ClientSession& session, const HeadlessOptions& options, RunSummary& out, std::string& error);
+
+}  // namespace headless

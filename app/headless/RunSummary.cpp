@@ -1,0 +1,34 @@
+#include "app/headless/RunSummary.h"
+
+#include <cmath>
+
+namespace headless {
+
+namespace {
+
+// Seconds to the millisecond (the leaderboard's unit); keeps float noise
+// such as 12.350000381 out of the JSON.
+double seconds(double t) { return std::round(t * 1000.0) / 1000.0; }
+
+}  // namespace
+
+nlohmann::json toJson(const RunSummary& s) {
+    return {{"map", s.map},
+            {"mode", s.mode},
+            {"finished", s.finished},
+            {"deaths", s.deaths},
+            {"time", s.finished ? nlohmann::json(seconds(s.time)) : nlohmann::json(nullptr)},
+            {"valid", s.valid},
+            {"min_time", s.minTime ? nlohmann::json(*s.minTime) : nlohmann::json(nullptr)},
+            {"record_before", seconds(s.recordBefore)},
+            {"record_after", seconds(s.recordAfter)},
+            {"bp_before", s.bpBefore},
+            {"bp_after", s.bpAfter},
+            {"rank_before", s.rankBefore},
+            {"rank_after", s.rankAfter},
+            {"leaderboard", s.leaderboard},
+            {"simulated_seconds", seconds(s.simulatedSeconds)},
+            {"restarts", s.restarts}};
+}
+
+}  // namespace headless

@@ -1,0 +1,30 @@
+// The one JSON object `airstrafe play --headless` prints: what the run did
+// and what it changed in the store.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace headless {
+
+struct RunSummary {
+    std::string map;
+    std::string mode;
+    bool finished = false;
+    int deaths = 0;
+    float time = 0.0f;             // run clock at the finish (seconds)
+    bool valid = false;            // the finish beat the map's minimum time
+    std::optional<int> minTime;    // "Min time" of the map and mode; none when the configuration has none
+    float recordBefore = 0.0f, recordAfter = 0.0f;
+    int bpBefore = 0, bpAfter = 0;
+    int rankBefore = 0, rankAfter = 0;
+    std::string leaderboard;       // the run's leaderboard id (empty for maps without boards)
+    double simulatedSeconds = 0.0; // frames run × frame time
+    int restarts = 0;              // bot restarts from the start after getting stuck
+};
+
+nlohmann::json toJson(const RunSummary& s);
+
+}  // namespace headless
