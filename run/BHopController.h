@@ -22,6 +22,7 @@
 #include "run/movement/MovementRules.h"
 #include "run/movement/MovementState.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -159,6 +160,7 @@ protected:
     engine::Ref<remote::ExcelParser> configReader_;
     bool configBound_ = false;
     bool setUp_ = false;  // SStart has run
+    std::int64_t setUpFrame_ = -1;
 
     engine::Ref<physics::CharacterController> controller_;
     engine::Ref<physics::Rigidbody> body_;

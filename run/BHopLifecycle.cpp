@@ -124,6 +124,7 @@ void BHopController::SStart() {
     animOff();
     resetGyro();
     setUp_ = true;
+    setUpFrame_ = engine().time().frameCount();
 }
 
 // --- Start gate, clock, HUD texts --------------------------------------------
@@ -140,6 +141,9 @@ void BHopController::startGate() {
 }
 
 void BHopController::runClock(float dt) {
+    // The set-up frame's time was measured before the wake paused it: a
+    // whole frame that must not count towards the run.
+    if (engine().time().frameCount() == setUpFrame_) return;
     raceController* r = Globals::isRace ? race() : nullptr;
     if (r)
         Globals::Time = r->racingtimemain;

@@ -26,7 +26,9 @@ CameraView cameraOf(const engine::GameObject& object, float fieldOfView) {
 }
 
 std::optional<CameraView> findCamera(const engine::Engine& engine, const FieldOfViewLookup& fieldOfView) {
-    engine::GameObject* cam = engine.find("playa_local/Main Camera");
+    // The networked player's camera child is "FirstPersonCharacter"; the bare rig's is "Main Camera".
+    engine::GameObject* cam = engine.find("playa_local/FirstPersonCharacter");
+    if (!cam) cam = engine.find("playa_local/Main Camera");
     if (!cam) cam = engine.find("Main Camera");
     if (!cam) return std::nullopt;
     return cameraOf(*cam, fieldOfView ? fieldOfView(*cam) : kDefaultFieldOfView);

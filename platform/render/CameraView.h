@@ -36,7 +36,7 @@ struct CameraView {
 // on its own components, so the program that knows them supplies this.
 using FieldOfViewLookup = std::function<float(const engine::GameObject& camera)>;
 
-// The player's first-person camera "Main Camera" under "playa_local";
+// The player's first-person camera "FirstPersonCharacter" (or "Main Camera") under "playa_local";
 // without a player, a root object named "Main Camera". Empty when the scene
 // has neither (the renderer then draws the UI only). Without a lookup the
 // field of view is kDefaultFieldOfView.

@@ -1,0 +1,135 @@
+// The finish: validity against "Min time", records per map and mode, rank,
+// BP, the leaderboard report and the texts of the finish screen.
+#include "SceneFixture.h"
+
+#include "platform/engine/Log.h"
+#include "run/RunTexts.h"
+
+using namespace scenetest;
+
+namespace {
+
+struct Finished {
+    float record;
+    int rank, bp;
+    std::string yourTime, bestTime, reward;
+    bool cheatNotice;
+    std::vector<std::pair<std::string, std::int64_t>> reports;
+};
+
+Finished finishAt(SceneWorld& w, float time, float storedRecord, const std::string& key) {
+    prefs::store().setFloat(key, storedRecord);
+    EXPECT_TRUE(w.load());
+    w.firstTouch();
+    w.frames(2);  // the HUD shows a time
+    Globals::Time = time;
+    w.frames(0);
+    w.bhop().fixedUpdate();  // the HUD texts of this time, as the next physics step writes them
+    w.bhop().Finish();
+    return {prefs::store().getFloat(key),
+            prefs::store().getInt("rank"),
+            Globals::points,
+            w.text("gameCanvas/finishScreen/yourTime"),
+            w.text("gameCanvas/finishScreen/bestTime"),
+            w.text("gameCanvas/finishScreen/reward"),
+            w.shown("gameCanvas/cheatNotice"),
+            w.isolation.services->reports};
+}
+
+}  // namespace
+
+TEST(RunFinish, ValidityRecordsAndReward) {
+    struct Case {
+        const char* what;
+        float time, stored;
+        bool valid;
+        float record;
+        const char* bestTime;
+    } cases[] = {
+        {"equal to the minimum", 10.0f, 15.0f, false, 15.0f, "15 s"},
+        {"below the minimum", 9.5f, 0.0f, false, 0.0f, "0 s"},
+        {"first record over a stored 0", 12.3456f, 0.0f, true, 12.35f, "12.35 s"},
+        {"better than the record", 11.0f, 13.5f, true, 11.0f, "11 s"},
+        {"worse than the record", 14.0f, 13.5f, true, 13.5f, "13.5 s"},
+    };
+    for (const Case& c : cases) {
+        SceneWorld w;
+        w.isolation.services->signedIn = true;
+        Finished f = finishAt(w, c.time, c.stored, kMapScene);
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Globals::Finish);
+        EXPECT_TRUE(w.shown("gameCanvas/finishScreen"));
+        EXPECT_DOUBLE_EQ(w.timeScale(), engine::kPausedTimeScale);
+        EXPECT_FLOAT_EQ(f.record, c.record);
+        EXPECT_EQ(f.bestTime, c.bestTime);
+        EXPECT_EQ(f.yourTime, BHopController::secondsTextOf(c.time));
+        EXPECT_EQ(f.rank, c.valid ? 1 : 0);
+        EXPECT_EQ(f.bp, c.valid ? 25 : 0);
+        EXPECT_EQ(f.reward, c.valid ? "You earned: 25 BP" : "You earned: 0 BP");
+        EXPECT_EQ(f.cheatNotice, !c.valid);
+        ASSERT_EQ(f.reports.size(), c.valid ? 1u : 0u);
+        if (c.valid) {
+            EXPECT_EQ(f.reports[0].first, core::set_MapID(kMapScene));
+            EXPECT_EQ(f.reports[0].second, static_cast<std::int64_t>(c.time * 1000.0f));
+        }
+        EXPECT_EQ(prefs::store().getFloat(std::string(kMapScene) + "_sp"), 0.0f);
+    }
+}
+
+TEST(RunFinish, ANewRecordOf12Point3456IsStoredAs12Point35AndReportedAs12345) {
+    SceneWorld w;
+    Finished f = finishAt(w, 12.3456f, 0.0f, kMapScene);
+    EXPECT_FLOAT_EQ(f.record, 12.35f);
+    ASSERT_EQ(f.reports.size(), 1u);
+    EXPECT_EQ(f.reports[0].second, 12345);
+    EXPECT_EQ(run::roundedRecord(0.125f), 0.12f);  // halves go to even
+    EXPECT_EQ(run::roundedRecord(0.375f), 0.38f);
+}
+
+TEST(RunFinish, ASpeedrunUsesTheSpeedRecordKeyAndTheColumnsFiftyOn) {
+    ModeFlags speedrun;
+    speedrun.speedrun = true;
+    SceneWorld w(speedrun);
+    const std::string key = std::string(kMapScene) + "_sp";
+    prefs::store().setFloat(kMapScene, 50.0f);
+    // Min time 8 and 40 BP in the speed column: 9 s is valid here, not in classic (10).
+    Finished f = finishAt(w, 9.0f, 0.0f, key);
+    EXPECT_FLOAT_EQ(f.record, 9.0f);
+    EXPECT_EQ(f.bp, 40);
+    EXPECT_EQ(f.reward, "You earned: 40 BP");
+    EXPECT_EQ(prefs::store().getFloat(kMapScene), 50.0f);
+    ASSERT_EQ(f.reports.size(), 1u);
+    EXPECT_EQ(f.reports[0].first, core::set_MapIDSpeed(kMapScene));
+}
+
+TEST(RunFinish, WithoutANumberForTheMapAnyTimeCountsAndPaysNothing) {
+    SceneWorld w;
+    storeConfiguration({{kClassicColumn + 1, "10"}}, {{kClassicColumn + 1, "25"}});  // other maps only
+    engine::log::Capture log;
+    Finished f = finishAt(w, 3.0f, 0.0f, kMapScene);
+    EXPECT_FLOAT_EQ(f.record, 3.0f);
+    EXPECT_EQ(f.rank, 1);
+    EXPECT_EQ(f.bp, 0);
+    EXPECT_EQ(f.reward, "You earned: 0 BP");
+    EXPECT_FALSE(f.cheatNotice);
+    EXPECT_TRUE(log.contains("minimum of 0 and pays 0 BP")) << log.text();
+}
+
+TEST(RunFinish, RecordsSurviveInTheStoreFile) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("run_finish_" + std::to_string(::getpid()) + ".sqlite")).string();
+    {
+        SceneWorld w;
+        auto& store = prefs::installStore(prefs::PreferenceStore::open(path));
+        store.setFloat("sensitivity", 3.0f);
+        store.setInt("useButtons", 1);
+        storeConfiguration({{kClassicColumn, "10"}}, {{kClassicColumn, "25"}});
+        finishAt(w, 20.0f, 0.0f, kMapScene);
+    }
+    auto reopened = prefs::PreferenceStore::open(path);
+    EXPECT_FLOAT_EQ(reopened->getFloat(kMapScene), 20.0f);
+    EXPECT_EQ(reopened->getInt("rank"), 1);
+    EXPECT_EQ(reopened->getInt("bpoints"), 25);
+    reopened.reset();
+    std::filesystem::remove(path);
+}
