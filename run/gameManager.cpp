@@ -134,7 +134,10 @@ void gameManager::localRoom() {
     if (Globals::isMP_SpectatorView) gameExit();  // a viewer cannot watch offline
 }
 
-void gameManager::onJoinedLobby() { roomEntry(); }
+void gameManager::onJoinedLobby() {
+    if (engine().scenes().loadPending()) return;  // this scene is being left
+    roomEntry();
+}
 
 void gameManager::onJoinedRoom() {
     rooms::RoomClient& client = rooms::client();

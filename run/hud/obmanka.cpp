@@ -112,6 +112,10 @@ void obmanka::cheatInforming() {
 }
 
 void obmanka::onJoinedLobby() {
+    // Exit and next map leave the room and load their scene at once; their
+    // lobby notification arrives while that load is pending and must not
+    // turn it into a reload.
+    if (engine().scenes().loadPending()) return;
     const std::string scene = engine().scenes().active().name;
     engine().scenes().load(scene);
 }
