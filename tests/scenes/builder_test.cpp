@@ -1,5 +1,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -102,6 +104,10 @@ TEST(MapScene, GeometryIsTaggedWithBoxesAndTriggersArePlaced) {
     EXPECT_EQ(floor->transform().position(), vec3(0, -6, 20));
     EXPECT_EQ(floor->getComponent<BoxVolume>()->size, vec3(40, 1, 60));
     EXPECT_FALSE(floor->getComponent<BoxVolume>()->isTrigger);
+    ASSERT_NE(floor->getComponent<physics::BoxCollider>(), nullptr);
+    EXPECT_EQ(floor->getComponent<physics::BoxCollider>()->size(), vec3(40, 1, 60));
+    EXPECT_FALSE(floor->getComponent<physics::BoxCollider>()->isTrigger());
+    EXPECT_TRUE(e.find("checkpoint_1")->getComponent<physics::BoxCollider>()->isTrigger());
     EXPECT_EQ(e.findWithTag("Finish")->name(), "end");
     GameObject* pad = e.findWithTag("Teleport");
     ASSERT_NE(pad, nullptr);
@@ -136,4 +142,21 @@ TEST(MapScene, UnknownNamesAndBrokenFilesBuildNothing) {
     EXPECT_FALSE(buildMapSceneFromFile(e, maps.dir.string(), "../../etc/passwd"));
     EXPECT_FALSE(buildMapSceneFromFile(e, maps.dir.string(), "bhop_desert"));  // no file
     EXPECT_EQ(e.find("gameCanvas"), nullptr);
+}
+
+TEST(MapScene, ItsGeometryCarriesAndKillsThroughTheRealPhysics) {
+    Engine e;
+    physics::PhysicsWorld world(e);
+    TempMaps maps;
+    maps.write("bhop_blocks", kMap);
+    registerScenes(e, maps.dir.string());
+    ASSERT_TRUE(e.scenes().loadNow("bhop_blocks"));
+    physics::RaycastHit hit;
+    ASSERT_TRUE(world.raycast({0, 5, 0}, {0, -1, 0}, 20.0f, hit));
+    EXPECT_EQ(hit.object->name(), "start");
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+    ASSERT_TRUE(world.raycast({0, 5, 20}, {0, -1, 0}, 20.0f, hit));  // the checkpoint zone lets the ray through
+    EXPECT_EQ(hit.object->tag(), "Deadly");
+    ASSERT_TRUE(world.raycast({0, 5, 20}, {0, -1, 0}, 20.0f, hit, true));
+    EXPECT_EQ(hit.object->name(), "checkpoint_2");
 }
