@@ -18,6 +18,13 @@ constexpr float kOriginHeight = 1.1f;
 constexpr float kJumpedAway = 3.0f;   // moved further than this in one frame: respawn, restart, teleport
 constexpr float kHoldDeadband = 4.0f;  // degrees of heading error a coasting bot lets pass
 constexpr float kDegrees = 57.29578f;
+constexpr float kStillDistance = 0.05f;
+constexpr float kWedgedSeconds = 1.0f;
+// Turning spells tried for the rest of a jump: all of it, then from
+// kMaxPartialGain down in steps (a jump lasts 0.69 s in classic play).
+constexpr float kWholeJump = 10.0f;
+constexpr float kMaxPartialGain = 0.6f;
+constexpr float kGainStep = 0.05f;
 
 float wrapDegrees(float a) {
     while (a > 180.0f) a -= 360.0f;
@@ -42,7 +49,7 @@ Steer Bot::towards(float error, bool keepTurning) const {
     return error > 0.0f ? Steer::Right : Steer::Left;
 }
 
-bool Bot::gainPays(const BHopController& b, const vec3& direction) {
+bool Bot::planStillSafe(const BHopController& b, const vec3& direction) const {
     Flight f;
     f.origin = b.gameObject().transform().position();
     f.direction = direction;
@@ -50,13 +57,37 @@ bool Bot::gainPays(const BHopController& b, const vec3& direction) {
     f.verticalSpeed = b.velocity.y;
     f.gravity = b.gravity;
     f.gainPerSecond = b.bonusSpeed;
-    f.gainSeconds = 10.0f;
-    const Landing withGain = predictor_.predict(f);
-    if (withGain.safe) return true;
-    f.gainSeconds = 0.0f;
-    const Landing coasting = predictor_.predict(f);
-    // Neither lands well: keep the speed up, a longer hop more often clears a gap.
-    return !coasting.safe && !withGain.deadly;
+    f.gainSeconds = gainLeft_;
+    return predictor_.predict(f).safe;
+}
+
+float Bot::safeGain(const BHopController& b, const vec3& direction) {
+    Flight f;
+    f.origin = b.gameObject().transform().position();
+    f.direction = direction;
+    f.speed = b.speed;
+    f.verticalSpeed = b.velocity.y;
+    f.gravity = b.gravity;
+    f.gainPerSecond = b.bonusSpeed;
+    // Longest turn first: the more speed, the sooner the finish. A shorter
+    // turn lands shorter, so one of them nearly always meets the next floor.
+    // When none is safe, the one that lands furthest from an edge.
+    float best = 0.0f, bestClearance = -1.0f;
+    auto consider = [&](float seconds) {
+        f.gainSeconds = seconds;
+        const Landing l = predictor_.predict(f);
+        if (l.safe) return true;
+        if (!l.deadly && l.clearance > bestClearance) {
+            bestClearance = l.clearance;
+            best = seconds;
+        }
+        return false;
+    };
+    if (consider(kWholeJump)) return kWholeJump;
+    for (float seconds = kMaxPartialGain; seconds > 0.0f; seconds -= kGainStep)
+        if (consider(seconds)) return seconds;
+    if (consider(0.0f)) return 0.0f;
+    return best;
 }
 
 BotAction Bot::decide(const BHopController& b, float dt) {
@@ -85,15 +116,24 @@ BotAction Bot::decide(const BHopController& b, float dt) {
     wasDead_ = false;
     lastPosition_ = pos;
 
-    // 5. Stuck: the run clock moves on but the course does not.
+    // 5. Stuck: the run clock moves on but the course does not, or the body
+    // does not move at all (wedged in a gap narrower than the capsule).
     if (Globals::Time < lastRunTime_) {  // restarted: the clock went back to 0
         bestProgress_ = -1.0f;
+        stillSince_ = Globals::Time;
     }
     lastRunTime_ = Globals::Time;
+    if (!stillAt_ || glm::length(pos - *stillAt_) > kStillDistance) {
+        stillAt_ = pos;
+        stillSince_ = Globals::Time;
+    }
+    const bool wedged = Globals::Time - stillSince_ > kWedgedSeconds;
     if (path_.progress() > bestProgress_ + 0.5f) {
         bestProgress_ = path_.progress();
         lastImprovementTime_ = Globals::Time;
-    } else if (Globals::Time - lastImprovementTime_ > kStuckSeconds) {
+    }
+    if (wedged || Globals::Time - lastImprovementTime_ > kStuckSeconds) {
+        stillAt_.reset();
         act.tapRestart = true;
         ++restarts_;
         bestProgress_ = -1.0f;
@@ -120,14 +160,20 @@ BotAction Bot::decide(const BHopController& b, float dt) {
     if (b.isSpeedrun && b.speed >= tuning_.speedrunCruise) mayGain = false;
     if (std::fabs(error) > 45.0f) mayGain = false;  // a sharp turn first, the speed after
     if (!mayGain) {
-        gaining_ = false;
-    } else if ((wasGrounded_ && !grounded) || ++framesSinceEvaluation_ >= tuning_.evaluateEvery) {
-        gaining_ = gainPays(b, direction);
+        gainLeft_ = 0.0f;
+    } else if (wasGrounded_ && !grounded) {
+        gainLeft_ = safeGain(b, direction);  // take-off: plan the whole jump
         framesSinceEvaluation_ = 0;
+    } else if (++framesSinceEvaluation_ >= tuning_.evaluateEvery) {
+        // Keep the plan while its landing still looks safe; plan again if not.
+        framesSinceEvaluation_ = 0;
+        if (!planStillSafe(b, direction)) gainLeft_ = safeGain(b, direction);
     }
     wasGrounded_ = grounded;
+    const bool gaining = gainLeft_ > 0.0f && !grounded;
+    gainLeft_ = std::max(0.0f, gainLeft_ - dt);
 
-    act.steer = towards(error, gaining_ && !grounded);
+    act.steer = towards(error, gaining);
     lastSteer_ = act.steer;
     return act;
 }

@@ -13,12 +13,12 @@
 //     The heading error to that point decides left or right.
 //  3. Gain or coast. A turn held in the air adds speed (the movement rules'
 //     air strafe). At every take-off and every few frames in the air the
-//     LandingPredictor flies the rest of the jump twice, with the turn held
-//     and without, and casts rays for the floor it comes down on. The bot
-//     keeps turning (swinging left and right about the heading, so the
-//     course line holds while the speed grows) only when that landing is
-//     on a floor, away from its edges and not "Deadly"; otherwise it coasts
-//     and only corrects the heading. In speedruns speed carries over
+//     LandingPredictor flies the rest of the jump with the turn held for
+//     the whole jump, then for shorter spells, and casts rays for the floor
+//     each comes down on. The bot turns (swinging left and right about the
+//     heading, so the course line holds while the speed grows) for the
+//     longest spell whose landing is on a floor, away from its edges and
+//     not "Deadly"; when none is, it coasts and only corrects the heading. In speedruns speed carries over
 //     landings, so it also stops gaining above a cruise speed where hops
 //     grow longer than the platforms.
 //  4. Segment kinds. "hop": as above. "surf": no gain on the ramp (turning
@@ -30,7 +30,9 @@
 //  5. Trouble. Dead: it lets go of the buttons; with automatic restart off it
 //     taps the dead screen's respawn button, as a player would. No progress
 //     along the course for kStuckSeconds of run time (a lift still asleep, a
-//     wall): it taps the HUD's restart button and runs from the start again.
+//     wall), or a body that has not moved for a second (wedged between two
+//     platform edges): it taps the HUD's restart button and runs from the
+//     start again.
 //
 // The bot reads the player's position, heading, speed and jump state the
 // way a player reads the screen; it never writes any game state itself.
@@ -58,7 +60,7 @@ struct BotAction {
 };
 
 struct BotTuning {
-    float speedrunCruise = 7.5f;  // stop gaining above this in speedruns
+    float speedrunCruise = 6.0f;  // stop gaining above this in speedruns
     float minLookahead = 2.5f;
     float maxLookahead = 5.0f;
     float evaluateEvery = 5;      // frames between landing predictions in the air
@@ -79,14 +81,16 @@ public:
 
 private:
     Steer towards(float error, bool keepTurning) const;
-    bool gainPays(const BHopController& player, const vec3& direction);
+    // Seconds of turning from now whose landing is safe; 0 to coast.
+    float safeGain(const BHopController& player, const vec3& direction);
+    bool planStillSafe(const BHopController& player, const vec3& direction) const;
 
     CoursePath path_;
     LandingPredictor predictor_;
     BotTuning tuning_;
     bool wasGrounded_ = true;
     bool wasDead_ = false;
-    bool gaining_ = false;
+    float gainLeft_ = 0.0f;  // seconds of turning still planned for this jump
     int framesSinceEvaluation_ = 0;
     float deadFor_ = 0.0f;
     float bestProgress_ = -1.0f;
@@ -94,6 +98,8 @@ private:
     float lastRunTime_ = 0.0f;
     int restarts_ = 0;
     std::optional<vec3> lastPosition_;
+    std::optional<vec3> stillAt_;  // where the body last moved noticeably
+    float stillSince_ = 0.0f;
     Steer lastSteer_ = Steer::None;
 };
 

@@ -13,7 +13,9 @@ namespace {
 constexpr float kStep = 1.0f / 30.0f;
 constexpr float kMaxFlight = 2.5f;      // longer than any jump: the body is falling off the course
 constexpr float kOriginHeight = 1.1f;   // player origin above the floor it stands on
-constexpr float kEdgeMargin = 0.45f;    // both feet-ends of the capsule must be over floor
+constexpr float kEdgeMargin = 0.55f;    // the capsule (radius 0.5) lands clear of both edges
+constexpr float kClearanceStep = 0.15f;
+constexpr float kMaxClearance = 1.2f;
 constexpr float kStepTolerance = 0.6f;  // floor under the margin points may differ this much
 
 }  // namespace
@@ -48,14 +50,22 @@ Landing LandingPredictor::predict(const Flight& f) const {
         out.seconds = t + kStep;
         out.deadly = deadly;
         if (deadly) return out;
-        // Not on the lip: floor at about the same height just before and after.
-        bool safe = true;
-        for (float side : {-kEdgeMargin, kEdgeMargin}) {
-            vec3 q{0.0f};
-            bool d = false;
-            const vec3 from = floor + f.direction * side + vec3(0.0f, kStepTolerance, 0.0f);
-            if (!floorBelow(from, 2.0f * kStepTolerance, q, d) || d) safe = false;
+        // How far the floor reaches before and after the landing point along
+        // the flight: a capsule of radius 0.5 needs more than that each way.
+        float clearance = kMaxClearance;
+        for (float side : {-1.0f, 1.0f}) {
+            for (float o = kClearanceStep; o <= kMaxClearance; o += kClearanceStep) {
+                vec3 q{0.0f};
+                bool d = false;
+                const vec3 from = floor + f.direction * (side * o) + vec3(0.0f, kStepTolerance, 0.0f);
+                if (!floorBelow(from, 2.0f * kStepTolerance, q, d) || d) {
+                    clearance = std::min(clearance, o - kClearanceStep);
+                    break;
+                }
+            }
         }
+        out.clearance = clearance;
+        const bool safe = clearance >= kEdgeMargin;
         out.safe = safe;
         return out;
     }

@@ -28,6 +28,7 @@ struct Flight {
 struct Landing {
     bool safe = false;      // lands on a floor that does not kill, away from its edges
     bool deadly = false;
+    float clearance = 0.0f;  // floor before and after the landing point, the shorter side
     vec3 point{0.0f};
     float seconds = 0.0f;   // from now
 };
