@@ -4,6 +4,7 @@
 
 #include "platform/engine/Log.h"
 #include "run/RunTexts.h"
+#include "run/raceController.h"
 
 using namespace scenetest;
 
@@ -132,4 +133,44 @@ TEST(RunFinish, RecordsSurviveInTheStoreFile) {
     EXPECT_EQ(reopened->getInt("bpoints"), 25);
     reopened.reset();
     std::filesystem::remove(path);
+}
+
+TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
+    struct Case {
+        const char* what;
+        bool waiting;
+        float time;
+        const char* notice;
+        bool winner;
+    } cases[] = {
+        {"waiting phase", true, 0.0f, "Wait for start!", false},
+        {"too fast", false, 5.0f, "Unreal time, try again!", false},
+        // The win itself opens the next waiting phase, so the winner's own
+        // finish then reads as one made while waiting.
+        {"valid", false, 20.0f, "Wait for start!", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModeFlags m;
+        m.race = true;  // a race on the local room: the controller's side of it
+        SceneWorld w(m);
+        Globals::raceWName.clear();
+        ASSERT_TRUE(w.load());
+        w.firstTouch();
+        auto* race = w.engine.findObjectOfType<raceController>();
+        ASSERT_NE(race, nullptr);
+        race->racebegan = c.waiting;
+        race->racingtimemain = c.time;
+        w.frames(1);  // the run clock follows the race clock
+        EXPECT_EQ(Globals::Time, c.time);
+        w.bhop().fixedUpdate();
+        w.bhop().Finish();
+        EXPECT_FALSE(w.shown("gameCanvas/finishScreen"));
+        EXPECT_DOUBLE_EQ(w.timeScale(), 1.0);  // the race decides what comes next
+        EXPECT_EQ(prefs::store().getFloat(kMapScene), 0.0f);
+        EXPECT_EQ(prefs::store().getInt("rank"), 0);
+        EXPECT_EQ(w.text("gameCanvas/racePanel/raceText1"), c.notice);
+        EXPECT_EQ(Globals::raceWName, c.winner ? Globals::nickname : "");
+        EXPECT_EQ(Globals::raceWTime, c.winner ? "20 s" : Globals::raceWTime);
+    }
 }
