@@ -54,7 +54,9 @@ bool shown(const engine::ObjectRef& object) {
     const auto* o = object.get();
     return o && o->activeSelf();
 }
-bool storedOn(const char* key) { return prefs::store().getInt(key) == 1; }
+bool storedOn(const char* key) {
+    return prefs::store().getInt(key) == 1;
+}
 
 // A whole number as the configuration writes it; nullopt for anything else.
 std::optional<int> wholeNumber(const std::string& text) {
@@ -70,7 +72,9 @@ std::optional<int> wholeNumber(const std::string& text) {
 
 }  // namespace
 
-std::string BHopController::secondsTextOf(float seconds) { return run::secondsText(seconds); }
+std::string BHopController::secondsTextOf(float seconds) {
+    return run::secondsText(seconds);
+}
 
 remote::ConfigLookup* BHopController::configLookup() const {
     if (configBound_) return configReader_.get();
@@ -81,14 +85,16 @@ remote::ConfigLookup* BHopController::configLookup() const {
 
 void BHopController::wake() {
     engine().time().setTimeScale(engine::kPausedTimeScale);
-    if (auto* canvas = engine().findIncludingInactive("CanvasChat"); canvas && storedOn(core::keys::kEnableChat))
+    if (auto* canvas = engine().findIncludingInactive("CanvasChat");
+        canvas && storedOn(core::keys::kEnableChat))
         chatManager = canvas->getComponent<services::ChatPanel>();
 }
 
 void BHopController::showOwnerName() {
     auto* identity = gameObject().getComponent<rooms::NetworkIdentity>();
     if (!identity || !nameLabel) return;
-    if (auto* text = nameLabel->getComponent<ui::Text>(); text && text->text.empty()) text->text = identity->ownerNickname();
+    if (auto* text = nameLabel->getComponent<ui::Text>(); text && text->text.empty())
+        text->text = identity->ownerNickname();
 }
 
 void BHopController::SStart() {
@@ -166,7 +172,9 @@ void BHopController::animOff() {
     if (RPC_Handler) RPC_Handler->TimeStop(Globals::Time);
 }
 
-raceController* BHopController::race() const { return engine().findObjectOfType<raceController>(true); }
+raceController* BHopController::race() const {
+    return engine().findObjectOfType<raceController>(true);
+}
 
 // --- Death ---------------------------------------------------------------------
 
@@ -209,12 +217,17 @@ std::optional<int> BHopController::configNumber(const char* key) const {
     return wholeNumber(config->GetValueByKey(key, column));
 }
 
-std::optional<int> BHopController::minimumTime() const { return configNumber(kMinTimeKey); }
-std::optional<int> BHopController::reward() const { return configNumber(kRewardKey); }
+std::optional<int> BHopController::minimumTime() const {
+    return configNumber(kMinTimeKey);
+}
+std::optional<int> BHopController::reward() const {
+    return configNumber(kRewardKey);
+}
 
 void BHopController::finishRecords(bool valid) {
     const std::string& scene = engine().scenes().active().name;
-    const std::string key = Globals::isSpeedrun ? core::keys::speedRecordKey(scene) : core::keys::classicRecordKey(scene);
+    const std::string key =
+        Globals::isSpeedrun ? core::keys::speedRecordKey(scene) : core::keys::classicRecordKey(scene);
     prefs::PreferenceStore& store = prefs::store();
     if (valid) {
         if (store.getFloat(key) > Globals::Time) store.setFloat(key, run::roundedRecord(Globals::Time));
@@ -233,7 +246,8 @@ void BHopController::Finish() {
     const std::optional<int> minTime = minimumTime();
     const std::optional<int> bp = reward();
     if (!minTime || !bp)
-        engine::log::info("run: no \"Min time\" / \"Bunny Points\" number for \"" + engine().scenes().active().name +
+        engine::log::info("run: no \"Min time\" / \"Bunny Points\" number for \"" +
+                          engine().scenes().active().name +
                           "\"; the finish counts with a minimum of 0 and pays 0 BP");
     const int rewardBP = bp.value_or(0);
     // A time equal to the minimum is not valid.

@@ -13,7 +13,7 @@ namespace run {
 
 inline constexpr char kPlayerResource[] = "FPSControllerBhop";
 inline constexpr char kSpectatorResource[] = "FPSControllerSpectator";
-inline constexpr char kLocalPlayerName[] = "playa_local";        // the owner's copy
+inline constexpr char kLocalPlayerName[] = "playa_local";  // the owner's copy
 inline constexpr char kLocalSpectatorName[] = "spectator_local";
 inline constexpr char kFirstPersonChild[] = "FirstPersonCharacter";
 inline constexpr char kMainCameraTag[] = "MainCamera";  // the camera billboards face

@@ -15,8 +15,8 @@ public:
     std::vector<int> viewerIds;
     std::vector<std::string> viewerNames;
 
-    void TimeStart(float time);  // "RPC_TimeStart" to each viewer
-    void TimeStop(float time);   // "RPC_TimeStop" to each viewer
+    void TimeStart(float time);   // "RPC_TimeStart" to each viewer
+    void TimeStop(float time);    // "RPC_TimeStop" to each viewer
     void SyncSpeed(float speed);  // "RPC_SyncSpeed" to each viewer
 
 private:

@@ -33,7 +33,9 @@ std::vector<int>& hookIds() {
     return ids;
 }
 
-void hook(Role role, scenes::AttachHook fn) { hookIds().push_back(scenes::addAttachHook(role, std::move(fn))); }
+void hook(Role role, scenes::AttachHook fn) {
+    hookIds().push_back(scenes::addAttachHook(role, std::move(fn)));
+}
 
 void attachSceneManager(GameObject& o, const MapScene& s) {
     auto& gm = o.addComponent<gameManager>();
@@ -69,7 +71,8 @@ void attachPlayerRelay(GameObject& o, const MapScene& s) {
 
 void registerHooks() {
     hook(Role::Checkpoint, [](GameObject& o, const MapScene& s, int i) {
-        o.addComponent<respawnTrigger>().respawnID = s.data->checkpoints[static_cast<std::size_t>(i)].respawnID;
+        o.addComponent<respawnTrigger>().respawnID =
+            s.data->checkpoints[static_cast<std::size_t>(i)].respawnID;
     });
     hook(Role::Lift, [](GameObject& o, const MapScene&, int) { o.addComponent<liftTrigger>(); });
     hook(Role::Announcer, [](GameObject& o, const MapScene& s, int i) {
@@ -85,9 +88,11 @@ void registerHooks() {
     });
     hook(Role::Spinner, [](GameObject& o, const MapScene&, int) { o.addComponent<fistmerightround>(); });
     hook(Role::Billboard, [](GameObject& o, const MapScene&, int) { o.addComponent<LookAt>(); });
-    hook(Role::FrameCounter, [](GameObject& o, const MapScene& s, int) { o.addComponent<fpsView>().fpsText = s.hud.fpsText; });
+    hook(Role::FrameCounter,
+         [](GameObject& o, const MapScene& s, int) { o.addComponent<fpsView>().fpsText = s.hud.fpsText; });
     // Map scenes read the stored copy of the configuration, never download.
-    hook(Role::ConfigReader, [](GameObject& o, const MapScene&, int) { o.addComponent<remote::ExcelParser>().mapparser = true; });
+    hook(Role::ConfigReader,
+         [](GameObject& o, const MapScene&, int) { o.addComponent<remote::ExcelParser>().mapparser = true; });
     hook(Role::RaceController, [](GameObject& o, const MapScene&, int) { o.addComponent<raceController>(); });
     hook(Role::SceneManager, [](GameObject& o, const MapScene& s, int) { attachSceneManager(o, s); });
     hook(Role::PlayerRelay, [](GameObject& o, const MapScene& s, int) { attachPlayerRelay(o, s); });

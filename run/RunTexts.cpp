@@ -16,9 +16,13 @@ std::string fixed(double value, int decimals) {
 }
 }  // namespace
 
-std::string secondsText(float seconds) { return roundedText(seconds, 2) + " s"; }
+std::string secondsText(float seconds) {
+    return roundedText(seconds, 2) + " s";
+}
 
-std::string speedText(float speed) { return "Speed: " + fixed(speed, 2); }
+std::string speedText(float speed) {
+    return "Speed: " + fixed(speed, 2);
+}
 
 std::string worldRecordText(std::int64_t scoreMillis) {
     return "WR: " + fixed(static_cast<double>(scoreMillis) / 1000.0, 2);

@@ -27,7 +27,9 @@ constexpr char kValProperty[] = "val";
 constexpr char kSpeedRoomSuffix[] = "_speed";
 constexpr char kPrivateMarker[] = "private:";
 
-bool signedIn() { return services::gameServices().isSignedIn(); }
+bool signedIn() {
+    return services::gameServices().isSignedIn();
+}
 
 // The room service's server time in the one number form every peer reads.
 std::string decimalText(double value) {
@@ -53,7 +55,8 @@ void gameManager::start() {
     if (auto* canvas = e.findIncludingInactive("CanvasChat");
         canvas && prefs::store().getInt(core::keys::kEnableChat) == 1)
         chatManager = canvas->getComponent<services::ChatPanel>();
-    if (chat_ids[0].empty() && chat_ids[1].empty() && chat_ids[2].empty()) chat_ids = core::settings().chatIds;
+    if (chat_ids[0].empty() && chat_ids[1].empty() && chat_ids[2].empty())
+        chat_ids = core::settings().chatIds;
     chatEnable();
 
     rooms::RoomClient& client = rooms::client();
@@ -90,7 +93,9 @@ void gameManager::start() {
 void gameManager::chatEnable() {
     if (!chatManager || !(signedIn() || kDevelopmentEditor)) return;
     const std::string channel = Globals::isRace ? Globals::raceRoomName : engine().scenes().active().name;
-    const std::string& appId = Globals::isRace ? chat_ids[2] : Globals::isSpeedrun ? chat_ids[1] : chat_ids[0];
+    const std::string& appId = Globals::isRace       ? chat_ids[2]
+                               : Globals::isSpeedrun ? chat_ids[1]
+                                                     : chat_ids[0];
     chatManager->enable(channel, appId);
 }
 
@@ -120,7 +125,7 @@ void gameManager::roomEntry() {
     }
     // Hosts and viewers alike enter the room of the mode.
     if (Globals::isMP_SpectatorHost || Globals::isMP_SpectatorView) {
-        const std::string room = Globals::isRace      ? Globals::raceRoomName
+        const std::string room = Globals::isRace       ? Globals::raceRoomName
                                  : Globals::isSpeedrun ? scene + kSpeedRoomSuffix
                                                        : scene;
         client.joinOrCreateRoom(room, options);
@@ -153,7 +158,8 @@ void gameManager::onJoinedRoom() {
             if (bhop->player_body) bhop->player_body->setActive(false);
         }
     } else if (Globals::isMP_SpectatorView) {
-        engine::GameObject* made = client.instantiate(run::kSpectatorResource, playerStartPos, playerStartRot);
+        engine::GameObject* made =
+            client.instantiate(run::kSpectatorResource, playerStartPos, playerStartRot);
         if (made) made->setName(run::kLocalSpectatorName);
         if (loading_panel) loading_panel->setActive(false);
     }
@@ -228,7 +234,8 @@ void gameManager::playerRespawn() {
     const bool atCheckpoint = lastrespID > 0 && static_cast<std::size_t>(lastrespID) < respawn_point.size() &&
                               respawn_point[static_cast<std::size_t>(lastrespID)];
     if (lastrespID > 0 && !atCheckpoint)
-        engine::log::warn("run: checkpoint " + std::to_string(lastrespID) + " has no respawn point; respawning at the start");
+        engine::log::warn("run: checkpoint " + std::to_string(lastrespID) +
+                          " has no respawn point; respawning at the start");
     if (atCheckpoint) {
         const engine::Transform& t = respawn_point[static_cast<std::size_t>(lastrespID)]->transform();
         placePlayer(t.position(), t.rotation());  // the clock keeps its value
@@ -297,8 +304,16 @@ void gameManager::leaveFor(bool next) {
     engine().scenes().load(target);
 }
 
-void gameManager::gameExit() { leaveFor(false); }
-void gameManager::gameNext() { leaveFor(true); }
+void gameManager::gameExit() {
+    leaveFor(false);
+}
+void gameManager::gameNext() {
+    leaveFor(true);
+}
 
-void gameManager::openTerms() { services::browser().openUrl(core::settings().pages.termsUrl()); }
-void gameManager::openPrivacy() { services::browser().openUrl(core::settings().pages.privacyUrl()); }
+void gameManager::openTerms() {
+    services::browser().openUrl(core::settings().pages.termsUrl());
+}
+void gameManager::openPrivacy() {
+    services::browser().openUrl(core::settings().pages.privacyUrl());
+}

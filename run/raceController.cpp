@@ -9,14 +9,17 @@ namespace {
 constexpr float kRaceResetDelay = 1.1f;  // seconds before the next waiting phase shows
 }
 
-void raceController::start() { racebegan = Globals::isRace; }
+void raceController::start() {
+    racebegan = Globals::isRace;
+}
 
 void raceController::RaceWinnerSet(const std::string& winnername, const std::string& winnertime, int BP) {
     Globals::raceWName = winnername;
     Globals::raceWTime = winnertime;
     Globals::raceresettime = kRaceResetDelay;
     racebegan = true;
-    engine::log::info("race: winner " + winnername + " in " + winnertime + " (" + std::to_string(BP) + " BP)");
+    engine::log::info("race: winner " + winnername + " in " + winnertime + " (" + std::to_string(BP) +
+                      " BP)");
 }
 
 void raceController::CheaterInform(int inftype) {

@@ -15,8 +15,8 @@ class raceController : public engine::Component {
 public:
     static constexpr int kNoticeText = 1;  // raceUIs element of the racer's notices
 
-    float racingtimemain = 0.0f;  // the race clock, seconds
-    bool racebegan = false;       // true in the waiting phase
+    float racingtimemain = 0.0f;               // the race clock, seconds
+    bool racebegan = false;                    // true in the waiting phase
     std::array<engine::ObjectRef, 5> raceUIs;  // handed over by the HUD relays
 
     void start() override;

@@ -57,17 +57,40 @@ void setActive(const engine::ObjectRef& o, bool on) {
 
 void wireHud(obmanka& relay, const scenes::PlayerHud& h) {
     // Steering: a press counts the touch, names the button and holds its direction.
-    onHold(h.leftStrafe, relay,
-           [](obmanka& r) { r.AddTouch(); r.lastTouch(kLeftButton); r.leftStrafeOn(); },
-           [](obmanka& r) { r.DropTouch(); r.leftStrafeOff(); });
-    onHold(h.rightStrafe, relay,
-           [](obmanka& r) { r.AddTouch(); r.lastTouch(kRightButton); r.rightStrafeOn(); },
-           [](obmanka& r) { r.DropTouch(); r.rightStrafeOff(); });
-    onHold(h.jumpButton, relay, [](obmanka& r) { r.joystickJump(); }, [](obmanka& r) { r.joystickNotJump(); });
+    onHold(
+        h.leftStrafe, relay,
+        [](obmanka& r) {
+            r.AddTouch();
+            r.lastTouch(kLeftButton);
+            r.leftStrafeOn();
+        },
+        [](obmanka& r) {
+            r.DropTouch();
+            r.leftStrafeOff();
+        });
+    onHold(
+        h.rightStrafe, relay,
+        [](obmanka& r) {
+            r.AddTouch();
+            r.lastTouch(kRightButton);
+            r.rightStrafeOn();
+        },
+        [](obmanka& r) {
+            r.DropTouch();
+            r.rightStrafeOff();
+        });
+    onHold(
+        h.jumpButton, relay, [](obmanka& r) { r.joystickJump(); }, [](obmanka& r) { r.joystickNotJump(); });
 
     const engine::ObjectRef pause = h.pauseScreen, finish = h.finishScreen, cheat = h.cheatNotice;
-    onClick(h.pauseButton, relay, [pause](obmanka& r) { setActive(pause, true); r.PauseOn(); });
-    onClick(h.resumeButton, relay, [pause](obmanka& r) { setActive(pause, false); r.PauseOff(); });
+    onClick(h.pauseButton, relay, [pause](obmanka& r) {
+        setActive(pause, true);
+        r.PauseOn();
+    });
+    onClick(h.resumeButton, relay, [pause](obmanka& r) {
+        setActive(pause, false);
+        r.PauseOff();
+    });
     auto restart = [pause, finish, cheat](obmanka& r) {
         setActive(pause, false);
         setActive(finish, false);

@@ -7,6 +7,10 @@ void QuitOnEscapeOrBack::update() {
     if (input::get().backKeyDown()) engine().requestQuit();
 }
 
-void DeleteOnStart::start() { engine().destroy(gameObject()); }
+void DeleteOnStart::start() {
+    engine().destroy(gameObject());
+}
 
-bool IgnoreUiRaycastWhenInactive::acceptsPointer() const { return gameObject().activeInHierarchy(); }
+bool IgnoreUiRaycastWhenInactive::acceptsPointer() const {
+    return gameObject().activeInHierarchy();
+}

@@ -31,7 +31,8 @@ void obmanka::start() {
     if (loading_panel) loading_panel->setActive(true);
     gm_Manager = engine().findObjectOfType<gameManager>(true);
     // The role switch exists only in spectator rooms.
-    const bool spectatorRoom = (Globals::isMP_SpectatorHost || Globals::isMP_SpectatorView) && !Globals::isRace;
+    const bool spectatorRoom =
+        (Globals::isMP_SpectatorHost || Globals::isMP_SpectatorView) && !Globals::isRace;
     if (chMode_btn) chMode_btn->setActive(spectatorRoom);
     if (slash_btn) slash_btn->setActive(false);
     subscription_ = rooms::client().subscribe(*this);
@@ -65,26 +66,60 @@ void obmanka::update() {
 
 // --- Forwarding -------------------------------------------------------------------
 
-void obmanka::openRecords() { toController([](BHopController& c) { c.openRecords(); }); }
-void obmanka::AddTouch() { toController([](BHopController& c) { c.AddTouch(); }); }
-void obmanka::DropTouch() { toController([](BHopController& c) { c.DropTouch(); }); }
-void obmanka::lastTouch(int i) { toController([i](BHopController& c) { c.lastTouch(i); }); }
-void obmanka::leftStrafeOn() { toController([](BHopController& c) { c.leftStrafeOn(); }); }
-void obmanka::rightStrafeOn() { toController([](BHopController& c) { c.rightStrafeOn(); }); }
-void obmanka::leftStrafeOff() { toController([](BHopController& c) { c.leftStrafeOff(); }); }
-void obmanka::rightStrafeOff() { toController([](BHopController& c) { c.rightStrafeOff(); }); }
-void obmanka::joystickJump() { toController([](BHopController& c) { c.joystickJump(); }); }
-void obmanka::joystickNotJump() { toController([](BHopController& c) { c.joystickNotJump(); }); }
-void obmanka::resetGyro() { toController([](BHopController& c) { c.resetGyro(); }); }
+void obmanka::openRecords() {
+    toController([](BHopController& c) { c.openRecords(); });
+}
+void obmanka::AddTouch() {
+    toController([](BHopController& c) { c.AddTouch(); });
+}
+void obmanka::DropTouch() {
+    toController([](BHopController& c) { c.DropTouch(); });
+}
+void obmanka::lastTouch(int i) {
+    toController([i](BHopController& c) { c.lastTouch(i); });
+}
+void obmanka::leftStrafeOn() {
+    toController([](BHopController& c) { c.leftStrafeOn(); });
+}
+void obmanka::rightStrafeOn() {
+    toController([](BHopController& c) { c.rightStrafeOn(); });
+}
+void obmanka::leftStrafeOff() {
+    toController([](BHopController& c) { c.leftStrafeOff(); });
+}
+void obmanka::rightStrafeOff() {
+    toController([](BHopController& c) { c.rightStrafeOff(); });
+}
+void obmanka::joystickJump() {
+    toController([](BHopController& c) { c.joystickJump(); });
+}
+void obmanka::joystickNotJump() {
+    toController([](BHopController& c) { c.joystickNotJump(); });
+}
+void obmanka::resetGyro() {
+    toController([](BHopController& c) { c.resetGyro(); });
+}
 // The slash belongs to the player appearance work; the control stays hidden until then.
 void obmanka::Slash() {}
 
-void obmanka::PauseOn() { toManager([](gameManager& m) { m.PauseOn(); }); }
-void obmanka::PauseOff() { toManager([](gameManager& m) { m.PauseOff(); }); }
-void obmanka::playerRespawn() { toManager([](gameManager& m) { m.playerRespawn(); }); }
-void obmanka::gameRestart() { toManager([](gameManager& m) { m.gameRestart(); }); }
-void obmanka::gameExit() { toManager([](gameManager& m) { m.gameExit(); }); }
-void obmanka::gameNext() { toManager([](gameManager& m) { m.gameNext(); }); }
+void obmanka::PauseOn() {
+    toManager([](gameManager& m) { m.PauseOn(); });
+}
+void obmanka::PauseOff() {
+    toManager([](gameManager& m) { m.PauseOff(); });
+}
+void obmanka::playerRespawn() {
+    toManager([](gameManager& m) { m.playerRespawn(); });
+}
+void obmanka::gameRestart() {
+    toManager([](gameManager& m) { m.gameRestart(); });
+}
+void obmanka::gameExit() {
+    toManager([](gameManager& m) { m.gameExit(); });
+}
+void obmanka::gameNext() {
+    toManager([](gameManager& m) { m.gameNext(); });
+}
 
 void obmanka::SetSurfcoef(ui::Slider& slider) {
     run::UiTuningSlider s(slider);

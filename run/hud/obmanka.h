@@ -63,8 +63,8 @@ public:
     void SetGravity(ui::Slider& slider);
     void SetSensivity(ui::Slider& slider);
 
-    void changeMode();     // host -> viewer role switch
-    void cheatInforming(); // the invalid-finish notice
+    void changeMode();      // host -> viewer role switch
+    void cheatInforming();  // the invalid-finish notice
 
     void onJoinedLobby() override;
     void onConnectionFailed(const std::string& reason) override;

@@ -9,7 +9,8 @@ namespace run {
 BHopController* localPlayerController(engine::GameObject& object) {
     auto* bhop = object.getComponent<BHopController>();
     if (!bhop) return nullptr;
-    if (auto* identity = object.getComponent<rooms::NetworkIdentity>()) return identity->isOwnedLocally() ? bhop : nullptr;
+    if (auto* identity = object.getComponent<rooms::NetworkIdentity>())
+        return identity->isOwnedLocally() ? bhop : nullptr;
     return bhop->isLocal ? bhop : nullptr;
 }
 

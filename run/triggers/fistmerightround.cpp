@@ -7,4 +7,6 @@ void fistmerightround::update() {
     transform().rotate({0.0f, 0.0f, kDegreesPerSecond * engine().time().deltaTime()});
 }
 
-void fistmerightround::ResetRotatiom() { transform().setLocalRotation(engine::identityQuat()); }
+void fistmerightround::ResetRotatiom() {
+    transform().setLocalRotation(engine::identityQuat());
+}

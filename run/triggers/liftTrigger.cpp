@@ -6,7 +6,9 @@
 #include "run/PlayerResource.h"
 #include "run/triggers/LocalPlayer.h"
 
-void liftTrigger::start() { startRoutine(findPlayer()); }
+void liftTrigger::start() {
+    startRoutine(findPlayer());
+}
 
 engine::Routine liftTrigger::findPlayer() {
     co_await engine::WaitSeconds{kSearchDelay};

@@ -4,7 +4,9 @@
 #include "platform/rooms/NetworkIdentity.h"
 #include "run/gameManager.h"
 
-void respawnTrigger::start() { manager_ = engine().findObjectOfType<gameManager>(true); }
+void respawnTrigger::start() {
+    manager_ = engine().findObjectOfType<gameManager>(true);
+}
 
 void respawnTrigger::onTriggerEnter(engine::GameObject& other) {
     auto* identity = other.getComponent<rooms::NetworkIdentity>();

@@ -6,7 +6,9 @@
 #include "platform/services/AudioSource.h"
 #include "run/triggers/LocalPlayer.h"
 
-void soundTrigger::start() { isEnabled = prefs::store().getInt(core::keys::kEnableSoundSp1) == 1; }
+void soundTrigger::start() {
+    isEnabled = prefs::store().getInt(core::keys::kEnableSoundSp1) == 1;
+}
 
 void soundTrigger::onTriggerEnter(engine::GameObject& other) {
     if (!isEnabled || Globals::isSpeedrun || isPlayed || !run::ownedLocally(other)) return;

@@ -3,7 +3,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/CharacterController.h"
 
-void yee::start() { player = gameObject().getComponent<physics::CharacterController>(); }
+void yee::start() {
+    player = gameObject().getComponent<physics::CharacterController>();
+}
 
 void yee::update() {
     // A simple move at the speed (frame time, 0, 0): that speed times the frame time.
@@ -15,5 +17,6 @@ void yee::onControllerColliderHit(const engine::ControllerHit& hit) {
     engine().time().setTargetFrameRate(kTouchFrameRate);
     if (!hit.other || !hit.other->compareTag("Teleport")) return;
     if (tp_object && dest_point)
-        tp_object->transform().setPositionAndRotation(dest_point->transform().position(), dest_point->transform().rotation());
+        tp_object->transform().setPositionAndRotation(dest_point->transform().position(),
+                                                      dest_point->transform().rotation());
 }

@@ -148,7 +148,8 @@ struct TempMaps {
 
 // Configuration copy with "Min time" and "Bunny Points" in every column,
 // as the menu's reader leaves it in the store.
-inline void storeConfiguration(const std::map<int, std::string>& minTime, const std::map<int, std::string>& reward) {
+inline void storeConfiguration(const std::map<int, std::string>& minTime,
+                               const std::map<int, std::string>& reward) {
     remote::configvals mt{"Min time", std::vector<std::string>(104, "")};
     remote::configvals bp{"Bunny Points", std::vector<std::string>(104, "")};
     for (auto& [col, v] : minTime) mt.values[static_cast<std::size_t>(col)] = v;
@@ -171,7 +172,8 @@ struct SceneWorld {
         store.setFloat("cameratilt", 30.0f);
         store.setInt("useButtons", 1);
         store.setInt("enableSoundSp1", 1);
-        storeConfiguration({{kClassicColumn, "10"}, {kSpeedColumn, "8"}}, {{kClassicColumn, "25"}, {kSpeedColumn, "40"}});
+        storeConfiguration({{kClassicColumn, "10"}, {kSpeedColumn, "8"}},
+                           {{kClassicColumn, "25"}, {kSpeedColumn, "40"}});
         maps.write(kMapScene);
         scenes::registerScenes(engine, maps.dir.string());
         run::registerRunComponents(engine);

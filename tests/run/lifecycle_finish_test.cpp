@@ -118,7 +118,8 @@ TEST(RunFinish, WithoutANumberForTheMapAnyTimeCountsAndPaysNothing) {
 
 TEST(RunFinish, RecordsSurviveInTheStoreFile) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("run_finish_" + std::to_string(::getpid()) + ".sqlite")).string();
+        (std::filesystem::temp_directory_path() / ("run_finish_" + std::to_string(::getpid()) + ".sqlite"))
+            .string();
     {
         SceneWorld w;
         auto& store = prefs::installStore(prefs::PreferenceStore::open(path));

@@ -80,7 +80,9 @@ TEST(RunStart, SecondsAndSpeedTexts) {
         float value;
         const char* seconds;
         const char* speed;
-    } cases[] = {{12.5f, "12.5 s", "Speed: 12.50"}, {12.534f, "12.53 s", "Speed: 12.53"}, {0.0f, "0 s", "Speed: 0.00"},
+    } cases[] = {{12.5f, "12.5 s", "Speed: 12.50"},
+                 {12.534f, "12.53 s", "Speed: 12.53"},
+                 {0.0f, "0 s", "Speed: 0.00"},
                  {4.0f, "4 s", "Speed: 4.00"}};
     for (const Case& c : cases) {
         EXPECT_EQ(BHopController::secondsTextOf(c.value), c.seconds);
@@ -104,7 +106,8 @@ TEST(RunStart, ResumingFromThePauseBeforeTheFirstTouchKeepsTheRunWaiting) {
 }
 
 TEST(RunStart, TheWorldRecordLineShowsTheBoardsTopScoreWhenSignedIn) {
-    for (std::optional<std::int64_t> top : {std::optional<std::int64_t>(12345), std::optional<std::int64_t>()}) {
+    for (std::optional<std::int64_t> top :
+         {std::optional<std::int64_t>(12345), std::optional<std::int64_t>()}) {
         SceneWorld w;
         w.isolation.services->signedIn = true;
         w.isolation.services->topScore = top;

@@ -8,7 +8,9 @@
 using namespace scenetest;
 
 namespace {
-rooms::NetworkIdentity& identityOf(SceneWorld& w) { return *w.bhop().gameObject().getComponent<rooms::NetworkIdentity>(); }
+rooms::NetworkIdentity& identityOf(SceneWorld& w) {
+    return *w.bhop().gameObject().getComponent<rooms::NetworkIdentity>();
+}
 }  // namespace
 
 TEST(Checkpoints, OnlyAHigherCheckpointCountsAndShowsTheSplashForASecond) {
