@@ -135,6 +135,8 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     double nextProgress = o.progressEvery;
     bool wasDead = false;
     int deaths = 0;
+    float finishClock = 0.0f;
+    std::optional<int> minTime;
 
     for (; frame < maxFrames && !Globals::Finish; ++frame) {
         BHopController* b = localController(e);
@@ -157,7 +159,14 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
                     applyEvent(o.script[nextEvent++], *b, touch, session.input());
             }
         }
+        // The finish reads the clock during the movement step; the clock then
+        // still adds this frame's time, so keep the value from before it.
+        const float clockBefore = Globals::Time;
         e.runFrame(o.frameSeconds);
+        if (Globals::Finish) {
+            finishClock = clockBefore;
+            if (BHopController* fb = localController(e)) minTime = fb->minimumTime();
+        }
         if (Globals::Dead && !wasDead) ++deaths;
         wasDead = Globals::Dead;
         const double t = static_cast<double>(frame + 1) * o.frameSeconds;
@@ -173,11 +182,11 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     out.mode = app::playModeName(o.mode);
     out.finished = Globals::Finish;
     out.deaths = deaths;
-    out.time = Globals::Time;
-    out.minTime = minTimeOf(e, o.map, speedrun);
+    out.time = finishClock;
+    out.minTime = out.finished ? minTime : minTimeOf(e, o.map, speedrun);
     // The finish's own test: a time equal to the minimum does not count; a
     // map without a number in the configuration counts from 0.
-    out.valid = out.finished && Globals::Time > static_cast<float>(out.minTime.value_or(0));
+    out.valid = out.finished && finishClock > static_cast<float>(out.minTime.value_or(0));
     out.recordBefore = before.record;
     out.recordAfter = after.record;
     out.bpBefore = before.bp;

@@ -1,0 +1,72 @@
+// Runs `airstrafe play` as a program in a fresh folder: its own data
+// folder (so the built-in backend starts empty), stdout and stderr apart.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class Workspace {
+public:
+    Workspace() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "airstrafe-e2e-XXXXXX").string();
+        if (char* made = mkdtemp(pattern.data())) path_ = made;
+    }
+    ~Workspace() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::ofstream(file(name), std::ios::binary) << text;
+        return file(name);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::vector<std::string> errLines;
+};
+
+inline std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline Result play(const Workspace& ws, const std::vector<std::string>& args) {
+    const std::string err = ws.file("stderr.txt");
+    std::string cmd = "env -u AIRSTRAFE_CONFIG_URL -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" +
+                      quote(ws.file("data")) + " XDG_CONFIG_HOME=" + quote(ws.file("config")) + " " +
+                      quote(AIRSTRAFE_PROGRAM) + " play";
+    for (const std::string& a : args) cmd += " " + quote(a);
+    cmd += " 2>" + quote(err);
+    Result r;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err);
+    for (std::string line; std::getline(in, line);) r.errLines.push_back(line);
+    return r;
+}
+
+}  // namespace e2e
