@@ -134,10 +134,26 @@ int CharacterController::Move(const engine::vec3& motion) {
         e = w->entryFor(self);
         if (!e || !e->controllerShape) return flags_;
 
-        btVector3 rest = dir * (len - travel);
-        rest -= n * rest.dot(n);  // slide along the surface
-        // Slopes steeper than the limit are walls: sliding does not climb them.
-        if (n.y() > 0.0f && n.y() < cosSlope && rest.y() > 0.0f) rest.setY(0.0f);
+        const btVector3 motionLeft = dir * (len - travel);
+        const bool steep = n.y() > 0.0f && n.y() < cosSlope;
+        btVector3 rest;
+        if (steep && motionLeft.y() > 0.0f) {
+            // Rising (a jump) against a slope steeper than the limit: it stops
+            // the horizontal motion like a wall and the rise goes on, so a
+            // capsule resting between two edges can still jump out.
+            btVector3 flat(motionLeft.x(), 0.0f, motionLeft.z());
+            btVector3 across(n.x(), 0.0f, n.z());
+            if (across.length2() > btScalar(1e-12)) {
+                across.normalize();
+                const btScalar into = flat.dot(across);
+                if (into < 0.0f) flat -= across * into;
+            }
+            rest = flat + btVector3(0.0f, motionLeft.y(), 0.0f);
+        } else {
+            rest = motionLeft - n * motionLeft.dot(n);  // slide along the surface
+            // Slopes steeper than the limit are walls: sliding does not climb them.
+            if (steep && rest.y() > 0.0f) rest.setY(0.0f);
+        }
         remaining = rest;
     }
     place();

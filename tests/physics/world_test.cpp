@@ -113,6 +113,23 @@ TEST(Controller, CentreOffsetsTheCapsuleAndSteepSlopesAreNotClimbed) {
     EXPECT_LT(me.transform().position().y, 0.6f);
 }
 
+TEST(Controller, ACapsuleThatDropsBetweenTwoEdgesCanJumpOutOfTheGap) {
+    // Two blocks about 0.97 apart, narrower than the capsule: it comes to rest on
+    // both edges, and a jump with some forward speed must still carry it up.
+    World w;
+    // (Taken from a generated course where a player got stuck.)
+    w.box("behind", {0.092f, 0.624f, -2.928f}, {3.311f, 1, 4.885f}, {0, -1.28f, 0});
+    w.box("ahead", {-0.191f, 0.567f, 2.417f}, {4.091f, 1, 3.86f}, {0, -4.499f, 0});
+    GameObject& me = w.walker({0, 2.3f, 0});
+    auto& cc = *me.getComponent<CharacterController>();
+    for (int i = 0; i < 30; ++i) cc.Move({0, -0.1f, 0});
+    ASSERT_TRUE(cc.isGrounded());
+    const float rest = me.transform().position().y;
+    for (int i = 0; i < 10; ++i) cc.Move({0, 0.08f, 0.066f});
+    EXPECT_GT(me.transform().position().y, rest + 0.5f);
+    EXPECT_GT(me.transform().position().z, 0.3f);
+}
+
 TEST(Triggers, ReportEnterAndLeaveToBothSidesWithoutBlocking) {
     World w;
     GameObject& zone = w.box("zone", {0, 1, 3}, {4, 4, 1}, vec3(0.0f), true);
