@@ -164,6 +164,7 @@ void Engine::componentAdded(Component& c) {
 void Engine::awakeComponent(Component& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
+        unstarted_.push_back(&c);
         c.awake();
     }
     if (c.enabled_ && !c.enabledCalled_ && c.gameObject().activeInHierarchy()) {
@@ -215,12 +216,22 @@ void Engine::forEachLiveComponent(Fn fn) {
 }
 
 void Engine::startPending() {
-    forEachLiveComponent([](Component& c) {
-        if (!c.started_) {
-            c.started_ = true;
-            c.start();
+    if (unstarted_.empty()) return;
+    // A start may wake further components; they wait for the next call.
+    std::vector<Component*> waiting = std::move(unstarted_);
+    unstarted_.clear();
+    std::vector<Component*> later;
+    for (Component* c : waiting) {
+        GameObject& o = c->gameObject();
+        if (o.destroyPending_) continue;
+        if (!c->enabled_ || !o.activeInHierarchy()) {
+            later.push_back(c);  // starts once enabled and active
+            continue;
         }
-    });
+        c->started_ = true;
+        c->start();
+    }
+    unstarted_.insert(unstarted_.begin(), later.begin(), later.end());
 }
 
 void Engine::runFixedSteps() {
@@ -291,6 +302,12 @@ void Engine::destroyNow(GameObject& root) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root), siblings.end());
         root.parent_ = nullptr;
     }
+    unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(),
+                                    [&](Component* c) {
+                                        return std::find(subtree.begin(), subtree.end(), &c->gameObject()) !=
+                                               subtree.end();
+                                    }),
+                     unstarted_.end());
     for (GameObject* o : subtree) {
         Slot& slot = slots_[o->id_.index];
         slot.object = nullptr;

@@ -156,6 +156,7 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> toDestroy_;
     std::vector<Component*> pendingAwake_;
+    std::vector<Component*> unstarted_;  // awoken, start not yet run
     int buildDepth_ = 0;
 
     std::map<std::string, ResourceBuilder> resources_;

@@ -14,16 +14,16 @@ GameObject::~GameObject() {
     while (!components_.empty()) components_.pop_back();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void GameObject::refreshActive() {
+    activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    for (GameObject* child : children_) child->refreshActive();
 }
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
+    refreshActive();
     bool now = activeInHierarchy();
     if (!was && now) engine_.activate(*this);
     if (was && !now) engine_.deactivate(*this);
@@ -42,6 +42,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    refreshActive();
     if (keepWorld) transform_.setPositionAndRotation(worldPos, worldRot);
     bool now = activeInHierarchy();
     if (!was && now) engine_.activate(*this);
@@ -79,6 +80,7 @@ bool GameObject::carriedOver() const {
 void GameObject::attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     components_.push_back(std::move(component));
+    lookupCache_.clear();
     engine_.componentAdded(*components_.back());
 }
 

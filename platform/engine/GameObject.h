@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -32,7 +33,7 @@ public:
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
 
     Transform& transform() { return transform_; }
@@ -60,11 +61,18 @@ public:
         return ref;
     }
 
+    // Answers are remembered per type until a component is added: game code
+    // looks its neighbours up every frame.
     template <class T>
     T* getComponent() const {
+        const std::type_info* key = &typeid(T);
+        for (const auto& [type, found] : lookupCache_)
+            if (type == key) return static_cast<T*>(found);
+        T* result = nullptr;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((result = dynamic_cast<T*>(c.get()))) break;
+        lookupCache_.emplace_back(key, static_cast<void*>(result));
+        return result;
     }
 
     template <class T>
@@ -92,18 +100,21 @@ private:
     friend class Engine;
     GameObject(Engine& engine, ObjectId id, std::string name);
     void attach(std::unique_ptr<Component> component);
+    void refreshActive();  // recomputes activeInHierarchy_ for the subtree
 
     Engine& engine_;
     ObjectId id_;
     std::string name_;
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool carryOver_ = false;
     bool destroyPending_ = false;
     Transform transform_;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<std::pair<const std::type_info*, void*>> lookupCache_;
 };
 
 }  // namespace engine

@@ -87,7 +87,8 @@ struct Client::Impl {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        // No compressed answers: the game's answers are small, and the clock
+        // poll asks every frame, so compressing them costs far more than it saves.
         const double timeout = options.timeoutSeconds > 0.0 ? options.timeoutSeconds : 30.0;
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);

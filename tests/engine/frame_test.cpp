@@ -138,3 +138,17 @@ TEST(Routines, AFrozenScaleNeverEndsAScaledWaitAndDestroyStopsTheRoutine) {
     e.runFrames(2, 1.0 / 60);
     EXPECT_EQ(e.routineCount(), 0u);
 }
+
+TEST(Frame, ADisabledComponentStartsWhenItIsFirstEnabled) {
+    g_calls.clear();
+    Engine e;
+    auto& r = e.createObject("o").addComponent<Recorder>("late");
+    r.setEnabled(false);
+    e.runFrames(3, 1.0 / 60);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"late.awake"});
+    r.setEnabled(true);
+    e.runFrame(1.0 / 60);
+    ASSERT_GE(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[1], "late.start");  // before its first fixed step and update
+    EXPECT_EQ(g_calls.back(), "late.late");
+}

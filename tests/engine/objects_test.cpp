@@ -81,3 +81,20 @@ TEST(Objects, WorldTransformsFollowTheParentAndTurnsFollowTheConvention) {
     child.setParent(nullptr, true);
     EXPECT_NEAR(child.transform().position().x, 11.0f, 1e-5);
 }
+
+TEST(Objects, LookupsFollowNewComponentsAndReparenting) {
+    Engine e;
+    int destroyed = 0;
+    GameObject& holder = e.createObject("holder");
+    EXPECT_EQ(holder.getComponent<Marker>(), nullptr);  // a miss is remembered...
+    auto& marker = holder.addComponent<Marker>(&destroyed);
+    EXPECT_EQ(holder.getComponent<Marker>(), &marker);  // ...until a component is added
+
+    GameObject& hidden = e.createObject("hidden");
+    hidden.setActive(false);
+    holder.setParent(&hidden);
+    EXPECT_FALSE(holder.activeInHierarchy());
+    EXPECT_EQ(e.find("holder"), nullptr);
+    holder.setParent(nullptr);
+    EXPECT_TRUE(holder.activeInHierarchy());
+}
