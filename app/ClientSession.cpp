@@ -32,15 +32,17 @@ struct ClientSession::Parts {
     std::optional<http::Client> http;
     std::optional<physics::PhysicsWorld> physics;
     input::ScriptedInput scripted;
-    std::optional<input::InputPoller> poller;
+    std::function<void()> beforeInput;
+    int pollerId = 0;  // the scripted input's poller; 0: none
     bool open = false;
 };
 
 namespace {
 
-// The control settings the menu seeds on a first launch; without them a map
-// started straight from the build reads sensitivity 0 and cannot turn.
-void seedControlSettings() {
+// The control and HUD settings the menu seeds on a first launch; without
+// them a map started straight from the build reads sensitivity 0 and cannot
+// turn, and shows neither the speed text nor the hands.
+void seedFirstLaunchSettings() {
     using namespace core::keys;
     prefs::PreferenceStore& s = prefs::store();
     if (!s.hasKey(kSensitivity)) s.setFloat(kSensitivity, 3.0f);
@@ -50,6 +52,8 @@ void seedControlSettings() {
         s.setInt(kUseSwipe, 1);
         s.setInt(kUseGyro, 0);
     }
+    if (!s.hasKey(kShowHands)) s.setInt(kShowHands, 1);
+    if (!s.hasKey(kEnableSpeed)) s.setInt(kEnableSpeed, 1);
     if (s.getInt(kUseButtons) != 1 && s.getInt(kUseJoystick) != 1) {
         s.setInt(kUseButtons, 1);
         s.setInt(kUseJoystick, 0);
@@ -83,7 +87,7 @@ ClientSession::~ClientSession() { close(); }
 bool ClientSession::open(std::string& error) {
     if (parts_->open) return true;
     prefs::installProgramStore(options_.storePath);
-    seedControlSettings();
+    seedFirstLaunchSettings();
     Globals::loadSaved();
 
     if (!parts_->backend.ensure(error, options_.dataDir)) {
@@ -96,7 +100,11 @@ bool ClientSession::open(std::string& error) {
     parts_->physics.emplace(e);
     if (options_.scriptedInput) {
         input::get().reset();
-        parts_->poller.emplace(e, parts_->scripted);
+        Parts* parts = parts_.get();
+        parts_->pollerId = e.addPoller([parts] {
+            if (parts->beforeInput) parts->beforeInput();
+            input::get().pollFrom(parts->scripted);
+        });
     }
     scenes::registerScenes(e, options_.mapsDir);
     run::registerRunComponents(e);
@@ -137,12 +145,15 @@ bool ClientSession::loadMap(const std::string& scene, PlayMode mode, std::string
 
 engine::Engine& ClientSession::engine() { return *parts_->engine; }
 input::ScriptedInput& ClientSession::input() { return parts_->scripted; }
+void ClientSession::setBeforeInput(std::function<void()> hook) { parts_->beforeInput = std::move(hook); }
 
 void ClientSession::close() {
     if (!parts_) return;
     if (parts_->open) prefs::store().save();
     parts_->open = false;
-    parts_->poller.reset();
+    if (parts_->pollerId != 0 && parts_->engine) parts_->engine->removePoller(parts_->pollerId);
+    parts_->pollerId = 0;
+    parts_->beforeInput = nullptr;
     parts_->physics.reset();
     parts_->http.reset();
     parts_->engine.reset();

@@ -5,8 +5,8 @@
 // builders and the run's game components, and the build list.
 //
 // Starting a map straight from the build skips the menu, so open() does the
-// menu's share of the road: it seeds the control settings the menu seeds on
-// a first launch (only keys that are missing), loads Globals from the store
+// menu's share of the road: it seeds the control and HUD settings the menu
+// seeds on a first launch (only keys that are missing), loads Globals from the store
 // and downloads the remote configuration into the stored copy the map
 // scene's reader uses. loadMap() then calls the mode handler the menu's
 // button would and loads the scene.
@@ -18,6 +18,7 @@
 
 #include "app/PlayMode.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,10 @@ public:
 
     engine::Engine& engine();
     input::ScriptedInput& input();  // what bots and scripts write touches into
+    // With scripted input: runs at frame step 1 just before the scripted
+    // input is read, so what a bot presses there counts on that frame, as
+    // when it presses before a headless frame. Empty: none.
+    void setBeforeInput(std::function<void()> hook);
 
     // Saves the store and stops the backend; the destructor calls it.
     void close();

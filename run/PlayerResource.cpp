@@ -1,6 +1,8 @@
 #include "run/PlayerResource.h"
 
+#include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/ui/Graphic.h"
 #include "run/BHopController.h"
@@ -40,6 +42,11 @@ void buildNetworkedPlayer(engine::GameObject& root) {
     bhop.playa_cam2 = &cam2;
     bhop.playa_audio = &audio;
     bhop.player_body = &e.createObject("body", &root);
+    // The first-person hands, drawn in front of the camera. The run set-up
+    // does not show or hide them yet (they come with the skins), so the
+    // stored setting picks here.
+    engine::GameObject& hands = e.createObject("hands", camera);
+    hands.setActive(prefs::store().getInt(core::keys::kShowHands) == 1);
 
     engine::GameObject& label = e.createObject("nameLabel", &root);
     label.transform().setLocalPosition({0.0f, kNameLabelHeight, 0.0f});

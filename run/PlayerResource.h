@@ -1,7 +1,8 @@
 // The networked objects a map scene creates through the room client:
 // "FPSControllerBhop" for solo players and hosts (the player rig with its
 // network identity, broadcast handler, first-person camera child
-// "FirstPersonCharacter" and floating name label) and
+// "FirstPersonCharacter" with the "hands" under it, and floating name
+// label) and
 // "FPSControllerSpectator" for viewers.
 #pragma once
 

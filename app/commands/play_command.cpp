@@ -1,19 +1,23 @@
 // airstrafe play: plays a map. Headless (--headless) it runs at a fixed
 // 1/60 s frame time with the bot or scripted input on the strafe buttons and
-// prints one JSON summary; otherwise it opens the game window.
+// prints one JSON summary; otherwise it opens the game window, where the
+// player steers, or the bot does while the window only draws.
 #include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/InputScript.h"
+#include "app/headless/LiveBot.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/render/RunWindow.h"
+#include "run/BHopController.h"
 #include "scenes/MapNames.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -29,6 +33,8 @@ struct PlayArgs {
     std::string store;
     double maxSeconds = 300.0;
     std::string input;
+    render::WindowOptions window;  // screenshot, frame time, size
+    int afterFrames = 0;
 };
 
 constexpr char kFooter[] = R"(Headless runs print one JSON object on stdout:
@@ -38,19 +44,46 @@ constexpr char kFooter[] = R"(Headless runs print one JSON object on stdout:
 and a progress line on stderr every 5 simulated seconds. The first touch
 starts the run. Without --bot the run follows --input (the sim command's
 event list, frame 0 = the player's first frame) or waits untouched.
-Exit codes: 0 run done, 1 could not start, 2 bad arguments or input file.)";
+In the window the first click starts the run; A/D or the arrow keys hold
+the strafe buttons, Escape is back, F12 saves a screenshot. With --bot the
+bot steers and the window's mouse and keys leave the game alone.
+Exit codes: 0 run done (window closed), 1 could not start or the
+--screenshot file could not be written, 2 bad arguments or input file,
+3 no window could be opened (no display).)";
 
 int fail(int code, const std::string& line) {
     std::cerr << "play: " << line << '\n';
     return code;
 }
 
+int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& session) {
+    std::string error;
+    std::optional<bot::CoursePath> course;
+    if (a.bot && !(course = headless::loadCourse(a.map, error))) return fail(kUsage, error);
+    if (!session.open(error)) return fail(kFailed, error);
+    if (!session.loadMap(a.map, mode, error)) return fail(kUsage, error);
+    std::optional<headless::LiveBot> bot;
+    if (course) bot.emplace(session, std::move(*course));
+
+    render::WindowOptions window = a.window;
+    if (!window.screenshotPath.empty()) window.afterFrames = a.afterFrames;
+    window.feedGameInput = !a.bot;
+    window.fieldOfView = [](const engine::GameObject& camera) {
+        const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
+        return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
+    };
+    return render::runWindow(session.engine(), window);
+}
+
 int runPlay(const PlayArgs& a) {
     const auto mode = app::parsePlayMode(a.mode);
     if (!mode) return fail(kUsage, "--mode: expected classic, speedrun or surf, not \"" + a.mode + "\"");
     if (!scenes::isMapName(a.map)) return fail(kUsage, "--map: unknown map \"" + a.map + "\" (airstrafe maps lists them)");
-    if (!a.headless && (a.bot || !a.input.empty()))
-        return fail(kUsage, "--bot and --input need --headless");
+    if (!a.headless && !a.input.empty()) return fail(kUsage, "--input needs --headless");
+    if (a.headless && (!a.window.screenshotPath.empty() || a.window.fixedFrameSeconds > 0.0))
+        return fail(kUsage, "--screenshot and --frame-time need the window (no --headless)");
+    if (!a.window.screenshotPath.empty() && a.afterFrames < 1)
+        return fail(kUsage, "--screenshot needs --after-frames N (1 or more)");
     if (a.bot && !a.input.empty()) return fail(kUsage, "--bot and --input exclude each other");
 
     headless::HeadlessOptions options;
@@ -77,16 +110,13 @@ int runPlay(const PlayArgs& a) {
     if (a.headless && !std::getenv("AIRSTRAFE_LOG_LEVEL")) engine::log::setLevel(engine::log::Level::Warn);
     app::SessionOptions so;
     so.storePath = a.store;
-    so.scriptedInput = a.headless;
+    // In the window the bot writes into scripted input too; the window's own
+    // input would fight it.
+    so.scriptedInput = a.headless || a.bot;
     app::ClientSession session(so);
     std::string error;
+    if (!a.headless) return playInWindow(a, *mode, session);
     if (!session.open(error)) return fail(kFailed, error);
-
-    if (!a.headless) {
-        if (!session.loadMap(a.map, *mode, error)) return fail(kUsage, error);
-        render::WindowOptions window;
-        return render::runWindow(session.engine(), window);
-    }
     headless::RunSummary summary;
     if (!headless::playHeadless(session, options, summary, error)) return fail(kUsage, error);
     std::cout << headless::toJson(summary).dump() << std::endl;
@@ -100,12 +130,27 @@ app::CommandRegistrar registrar{"play", [](CLI::App& parent, int& exitCode) {
     sub->add_option("--map", args->map, "Scene name of the map (airstrafe maps lists them)")->required();
     sub->add_option("--mode", args->mode, "classic | speedrun | surf")->capture_default_str();
     sub->add_flag("--headless", args->headless, "No window: fixed 1/60 s frames, JSON summary on stdout");
-    sub->add_flag("--bot", args->bot, "The bot steers along the course's waypoints (headless)");
+    sub->add_flag("--bot", args->bot, "The bot steers along the course's waypoints");
     sub->add_option("--store", args->store, "Preference store file (default: $AIRSTRAFE_PREFS, then the data folder)");
     sub->add_option("--max-seconds", args->maxSeconds, "Simulated seconds before a headless run gives up")
         ->check(CLI::Range(1.0 / 60.0, 86400.0))
         ->capture_default_str();
     sub->add_option("--input", args->input, "Scripted input (the sim command's events), headless without --bot");
+    sub->add_option("--width", args->window.window.width, "Window width in pixels")
+        ->check(CLI::Range(160, 16384))
+        ->capture_default_str();
+    sub->add_option("--height", args->window.window.height, "Window height in pixels")
+        ->check(CLI::Range(90, 16384))
+        ->capture_default_str();
+    sub->add_flag("--fullscreen", args->window.window.fullscreen, "Start fullscreen (F11 toggles)");
+    auto* shot = sub->add_option("--screenshot", args->window.screenshotPath,
+                                 "Save a PNG of frame N (--after-frames) to this path and quit");
+    sub->add_option("--after-frames", args->afterFrames, "Frame to save with --screenshot (1 = the first)")
+        ->check(CLI::PositiveNumber)
+        ->needs(shot);
+    sub->add_option("--frame-time", args->window.fixedFrameSeconds,
+                    "Feed each window frame this many seconds instead of the clock (reproducible shots)")
+        ->check(CLI::Range(0.0, 1.0));
     sub->callback([args, &exitCode] { exitCode = runPlay(*args); });
 }};
 

@@ -1,7 +1,7 @@
 #include "app/headless/HeadlessRunner.h"
 
 #include "app/ClientSession.h"
-#include "app/bot/Bot.h"
+#include "app/headless/BotDriver.h"
 #include "app/headless/TouchControls.h"
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
@@ -12,12 +12,9 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ExcelParser.h"
 #include "run/BHopController.h"
-#include "scenes/MapLoader.h"
-#include "scenes/SceneRegistry.h"
 
 #include <charconv>
 #include <cstdio>
-#include <memory>
 
 namespace headless {
 
@@ -81,14 +78,6 @@ void applyEvent(const run::sim::SimEvent& ev, BHopController& b, TouchControls& 
     }
 }
 
-void steer(bot::Steer s, TouchControls& touch) {
-    // Release before pressing, as one thumb leaves a button for the other.
-    if (s != bot::Steer::Left) touch.release(Side::Left);
-    if (s != bot::Steer::Right) touch.release(Side::Right);
-    if (s == bot::Steer::Left) touch.press(Side::Left);
-    if (s == bot::Steer::Right) touch.press(Side::Right);
-}
-
 void printProgress(std::ostream& out, double t, const BHopController* b, int deaths) {
     char line[200];
     if (!b) {
@@ -110,25 +99,14 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     const std::string recordKey = speedrun ? o.map + core::keys::kSpeedRecordSuffix : o.map;
     const StoredProgress before = readProgress(recordKey);
 
-    // The bot needs the course's waypoints; the scene builder keeps none.
     std::optional<bot::CoursePath> course;
-    if (o.bot) {
-        scenes::MapLoadResult loaded = scenes::loadMapFile(scenes::defaultMapsDir() + "/" + o.map + ".json");
-        if (!loaded.ok()) {
-            error = loaded.error;
-            return false;
-        }
-        course.emplace(loaded.map->waypoints);
-        if (course->empty()) {
-            error = "map \"" + o.map + "\" has no waypoints for the bot";
-            return false;
-        }
-    }
+    if (o.bot && !(course = loadCourse(o.map, error))) return false;
     if (!session.loadMap(o.map, o.mode, error)) return false;
 
     engine::Engine& e = session.engine();
     TouchControls touch(e, session.input());
-    std::unique_ptr<bot::Bot> player;
+    std::optional<BotDriver> player;
+    if (course) player.emplace(std::move(*course), touch);
     const long long maxFrames = static_cast<long long>(o.maxSeconds / o.frameSeconds + 0.5);
     long long frame = 0, readyFrame = -1;
     std::size_t nextEvent = 0;
@@ -143,16 +121,8 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         touch.attach(b);
         if (b && readyFrame < 0) readyFrame = frame + kHandOverFrames;
         if (b && frame >= readyFrame) {
-            if (o.bot) {
-                if (!player) player = std::make_unique<bot::Bot>(*course, *physics::PhysicsWorld::of(e));
-                const bot::BotAction act = player->decide(*b, static_cast<float>(o.frameSeconds));
-                if (act.tapRespawn) touch.tap("respButton");
-                if (act.tapRestart) {
-                    touch.releaseAll();
-                    touch.tap("restartButton");
-                } else {
-                    steer(act.steer, touch);
-                }
+            if (player) {
+                player->act(*b, *physics::PhysicsWorld::of(e), static_cast<float>(o.frameSeconds));
             } else {
                 const long long scriptFrame = frame - readyFrame;
                 while (nextEvent < o.script.size() && o.script[nextEvent].frame == scriptFrame)
