@@ -47,14 +47,15 @@ void BM_HeadlessBotRun(benchmark::State& state, const char* map, app::PlayMode m
         session.close();
         state.ResumeTiming();
     }
-    // Iteration time covers the frames only (set-up and tear-down paused).
+    // Iteration time covers the frames only (set-up and tear-down paused);
+    // rates are per wall-clock second (UseRealTime), the in-process server included.
     state.counters["sim_seconds"] = benchmark::Counter(simulated / static_cast<double>(state.iterations()));
     state.counters["x_real_time"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(BM_HeadlessBotRun, bhop_first_classic, "bhop_first", app::PlayMode::Classic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HeadlessBotRun, bhop_max_classic, "bhop_max", app::PlayMode::Classic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HeadlessBotRun, bkz_nightlife_speedrun, "bkz_nightlife", app::PlayMode::Speedrun)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeadlessBotRun, bhop_first_classic, "bhop_first", app::PlayMode::Classic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HeadlessBotRun, bhop_max_classic, "bhop_max", app::PlayMode::Classic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HeadlessBotRun, bkz_nightlife_speedrun, "bkz_nightlife", app::PlayMode::Speedrun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
