@@ -4,7 +4,7 @@
 
 #include "core/Settings.h"
 #include "platform/prefs/PreferenceStore.h"
-#include "tests/prefs/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <cstdlib>
 

@@ -12,29 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempDir.h"
+
 namespace e2e {
 
+// A fresh folder per test with a few conveniences for program runs.
 class Workspace {
 public:
-    Workspace() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "airstrafe-e2e-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data())) path_ = made;
-    }
-    ~Workspace() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
     std::string write(const std::string& name, const std::string& text) const {
         std::ofstream(file(name), std::ios::binary) << text;
         return file(name);
     }
 
 private:
-    std::filesystem::path path_;
+    testutil::TempDir dir_;
 };
 
 struct Result {

@@ -2,7 +2,7 @@
 // it at once and read the file back.
 #include "platform/prefs/PreferenceStore.h"
 
-#include "tests/prefs/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 #include "platform/prefs/StoreLocation.h"
 
 #include "platform/engine/Log.h"
-#include "tests/prefs/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,5 +1,5 @@
 #include "tests/prefs/RunCommand.h"
-#include "tests/prefs/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "server/ServerModules.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,8 @@
 
 namespace testutil {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "airstrafe-remote-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data())) path_ = made;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// A fresh data folder per test (the shared temporary folder).
+using TempFolder = TempDir;
 
 class TestServer {
 public:

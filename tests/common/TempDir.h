@@ -1,4 +1,4 @@
-// A fresh folder per test, removed afterwards.
+// A fresh folder per test, removed afterwards. Shared by the test areas.
 #pragma once
 
 #include <cstdlib>
