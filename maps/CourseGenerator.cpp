@@ -25,6 +25,9 @@ constexpr float kSpawnHeight = 1.1f;     // player origin above the floor
 constexpr float kCheckpointSpacing = 45.0f;
 constexpr float kLiftEarliest = 110.0f;  // a lift only works 10 s after the scene starts
 constexpr float kLiftRise = 5.0f;
+// The lift carries a player well above its high platform, and how far the
+// fall then carries them depends on their speed: a long platform catches both.
+constexpr float kLiftLandingLength = 16.0f;
 constexpr float kSurfLength = 24.0f, kSurfDrop = 2.5f, kSurfWidth = 5.0f, kSurfRoll = 35.0f;
 constexpr float kTeleportJump = 24.0f;
 constexpr float kDeadlyDepth = 5.0f;     // below the lowest platform
@@ -212,7 +215,16 @@ MapData generateCourse(const std::string& sceneName) {
             // and rises until it clears the high platform's front face.
             m.lifts.push_back({b.column(base, 24.0f, 10.0f)});
             b.waypoint(base - direction(b.heading) * 4.0f, Segment::Lift);
-            vec3 top = b.platform("lift_top", 0.0f, 8.0f, 6.0f, kLiftRise);
+            vec3 top = b.platform("lift_top", 0.0f, kLiftLandingLength, 6.0f, kLiftRise);
+            // A wall under the high platform's front edge, down to the base, so
+            // a low jump cannot pass beneath the platform.
+            ColliderDef wall;
+            wall.name = "lift_wall";
+            wall.box.center = top - direction(b.heading) * (kLiftLandingLength * 0.5f - 0.5f) -
+                              vec3(0.0f, 1.0f + kLiftRise * 0.5f, 0.0f);
+            wall.box.size = {6.0f, kLiftRise, 1.0f};
+            wall.box.rotation = {0.0f, b.heading, 0.0f};
+            m.colliders.push_back(wall);
             b.waypoint(top, Segment::Hop);
             maybeCheckpoint(top);
             liftDone = true;

@@ -9,8 +9,16 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    const std::string usage =
+        "usage: airstrafe-coursegen OUTPUT_FOLDER\n"
+        "Writes the generated course of every catalogue map as OUTPUT_FOLDER/<scene>.json\n"
+        "(the shipped courses live in maps/data).\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << usage;
+        return 0;
+    }
     if (argc != 2) {
-        std::cerr << "usage: airstrafe-coursegen OUTPUT_FOLDER\n";
+        std::cerr << usage;
         return 2;
     }
     std::string dir = argv[1];
