@@ -24,6 +24,9 @@ constexpr float kBelowNormalY = 0.01f;
 constexpr float kContactOffset = 1e-3f;
 // Floor of |cos| between move and normal when backing off along the move.
 constexpr float kMinApproachCos = 0.05f;
+// A slide leaves a touched surface a hair's breadth apart, so rounding can
+// never turn the slid motion back into the surface and pin the body there.
+constexpr float kSlideOverbounce = 1.001f;
 
 bool finite(const engine::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 float positive(float v, float fallback) { return std::isfinite(v) && v > 0.0f ? v : fallback; }
@@ -146,11 +149,12 @@ int CharacterController::Move(const engine::vec3& motion) {
             if (across.length2() > btScalar(1e-12)) {
                 across.normalize();
                 const btScalar into = flat.dot(across);
-                if (into < 0.0f) flat -= across * into;
+                if (into < 0.0f) flat -= across * (into * kSlideOverbounce);
             }
             rest = flat + btVector3(0.0f, motionLeft.y(), 0.0f);
         } else {
-            rest = motionLeft - n * motionLeft.dot(n);  // slide along the surface
+            const btScalar into = motionLeft.dot(n);
+            rest = motionLeft - n * (into < 0.0f ? into * kSlideOverbounce : into);  // slide along the surface
             // Slopes steeper than the limit are walls: sliding does not climb them.
             if (steep && rest.y() > 0.0f) rest.setY(0.0f);
         }

@@ -29,13 +29,15 @@ struct BotCase {
     const char* recordKey;
 };
 
-// Three classic courses (one with a surf trough, one with a teleporter and a
-// lift) and one speedrun, played one after another into the same store.
+// Four classic courses (a surf trough; a teleporter and a lift; a lift whose
+// wall a rising body must slide up) and one speedrun, played one after
+// another into the same store.
 TEST(PlayBot, FinishesMapsAndStoresRecordRankAndBp) {
     const BotCase cases[] = {
         {"bhop_first", "classic", "bhop_first"},
         {"tundra_bhop", "classic", "tundra_bhop"},
         {"bhop_max", "classic", "bhop_max"},
+        {"bhop_training", "classic", "bhop_training"},  // its lift wall once pinned a rising body
         {"bkz_nightlife", "speedrun", "bkz_nightlife_sp"},
     };
     e2e::Workspace ws;
