@@ -216,12 +216,14 @@ MapData generateCourse(const std::string& sceneName) {
             m.lifts.push_back({b.column(base, 24.0f, 10.0f)});
             b.waypoint(base - direction(b.heading) * 4.0f, Segment::Lift);
             vec3 top = b.platform("lift_top", 0.0f, kLiftLandingLength, 6.0f, kLiftRise);
-            // A wall under the high platform's front edge, down to the base, so
-            // a low jump cannot pass beneath the platform.
+            // A wall from the base up to the high platform's top, so a low jump
+            // cannot pass beneath the platform. It stands a little proud of the
+            // platform's front face: a body rising along it must not catch on
+            // the seam between two boxes.
             ColliderDef wall;
             wall.name = "lift_wall";
-            wall.box.center = top - direction(b.heading) * (kLiftLandingLength * 0.5f - 0.5f) -
-                              vec3(0.0f, 1.0f + kLiftRise * 0.5f, 0.0f);
+            wall.box.center = top - direction(b.heading) * (kLiftLandingLength * 0.5f - 0.45f) -
+                              vec3(0.0f, kLiftRise * 0.5f, 0.0f);
             wall.box.size = {6.0f, kLiftRise, 1.0f};
             wall.box.rotation = {0.0f, b.heading, 0.0f};
             m.colliders.push_back(wall);
