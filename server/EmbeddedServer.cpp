@@ -12,6 +12,7 @@ bool EmbeddedServer::start(const std::string& dataDir, std::string& error) {
     options.dataDir = dataDir;
     options.host = "127.0.0.1";
     options.port = 0;
+    options.quietRequests = true;  // the game's clock poll asks every frame
     return modules_->start(options, error);
 }
 

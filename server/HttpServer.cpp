@@ -41,9 +41,10 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
         setDate(res);
         res.set_content("internal error\n", "text/plain");
     });
-    s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        engine::log::info("server: " + req.remote_addr + " " + req.method + " " + req.path + " " +
-                          std::to_string(res.status) + " " + std::to_string(res.body.size()));
+    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        engine::log::write(requestLogLevel_.load(), "server: " + req.remote_addr + " " + req.method + " " +
+                                                        req.path + " " + std::to_string(res.status) + " " +
+                                                        std::to_string(res.body.size()));
     });
     // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which lets a
     // second server bind the same port and silently take half the traffic.

@@ -4,8 +4,11 @@
 // exception leaves a handler (it becomes a 500).
 #pragma once
 
+#include "platform/engine/Log.h"
+
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,7 +34,13 @@ public:
     const std::string& host() const { return host_; }
     std::string baseUrl() const;  // "http://host:port"
 
+    // Level of the per-request log lines: info for the server program; the
+    // game's built-in server writes them at debug, since its clock poll asks
+    // every frame.
+    void setRequestLogLevel(engine::log::Level level) { requestLogLevel_ = level; }
+
 private:
+    std::atomic<engine::log::Level> requestLogLevel_{engine::log::Level::Info};
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     std::string host_;

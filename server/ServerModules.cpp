@@ -30,6 +30,7 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
     if (!config->seed(error)) return false;
 
     auto http = std::make_unique<HttpServer>();
+    if (options.quietRequests) http->setRequestLogLevel(engine::log::Level::Debug);
     addHealthRoute(*http);
     config->addRoutes(*http);
     if (!http->start(options.host, options.port, error)) return false;

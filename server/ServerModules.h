@@ -19,6 +19,7 @@ struct ServerOptions {
     std::string dataDir;            // the data folder (configuration, database)
     std::string host = "127.0.0.1";
     int port = kDefaultHttpPort;    // 0: any free port
+    bool quietRequests = false;     // per-request log lines at debug level
 };
 
 class ServerModules {
