@@ -56,3 +56,28 @@ function(airstrafe_bench name)
   target_compile_definitions(${name} PRIVATE AIRSTRAFE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# airstrafe_embed_file(OUT_VAR IN NAMESPACE SYMBOL COMMENT): a generated source
+# holding IN's bytes as NAMESPACE::SYMBOL(); its path goes to OUT_VAR.
+function(airstrafe_embed_file out_var in namespace symbol comment)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${symbol}Data.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${in} -DOUT=${out} -DNAMESPACE=${namespace} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS ${in} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    COMMENT "${comment}")
+  set(${out_var} ${out} PARENT_SCOPE)
+endfunction()
+
+# airstrafe_add_area_folders(): adds every sub-folder that has a CMakeLists.txt,
+# in name order (tests/ and bench/ keep one folder per area).
+macro(airstrafe_add_area_folders)
+  file(GLOB _areas LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _areas)
+  foreach(_area IN LISTS _areas)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_area} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_area}/CMakeLists.txt)
+      add_subdirectory(${_area})
+    endif()
+  endforeach()
+endmacro()

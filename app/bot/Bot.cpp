@@ -12,6 +12,18 @@ namespace bot {
 
 namespace {
 
+// The player's current flight as the landing predictor reads it.
+Flight flightOf(const BHopController& b, const vec3& direction) {
+    Flight f;
+    f.origin = b.gameObject().transform().position();
+    f.direction = direction;
+    f.speed = b.speed;
+    f.verticalSpeed = b.velocity.y;
+    f.gravity = b.gravity;
+    f.gainPerSecond = b.bonusSpeed;
+    return f;
+}
+
 using scenes::Segment;
 
 constexpr float kOriginHeight = 1.1f;
@@ -50,25 +62,13 @@ Steer Bot::towards(float error, bool keepTurning) const {
 }
 
 bool Bot::planStillSafe(const BHopController& b, const vec3& direction) const {
-    Flight f;
-    f.origin = b.gameObject().transform().position();
-    f.direction = direction;
-    f.speed = b.speed;
-    f.verticalSpeed = b.velocity.y;
-    f.gravity = b.gravity;
-    f.gainPerSecond = b.bonusSpeed;
+    Flight f = flightOf(b, direction);
     f.gainSeconds = gainLeft_;
     return predictor_.predict(f).safe;
 }
 
 float Bot::safeGain(const BHopController& b, const vec3& direction) {
-    Flight f;
-    f.origin = b.gameObject().transform().position();
-    f.direction = direction;
-    f.speed = b.speed;
-    f.verticalSpeed = b.velocity.y;
-    f.gravity = b.gravity;
-    f.gainPerSecond = b.bonusSpeed;
+    Flight f = flightOf(b, direction);
     // Longest turn first: the more speed, the sooner the finish. A shorter
     // turn lands shorter, so one of them nearly always meets the next floor.
     // When none is safe, the one that lands furthest from an edge.
