@@ -64,15 +64,14 @@ std::shared_ptr<const std::string> ConfigModule::content() {
 }
 
 void ConfigModule::addRoutes(HttpServer& server) {
-    server.routes().Get(kConfigPath, [this](const httplib::Request&, httplib::Response& res) {
+    server.routes().get(kConfigPath, [this](const HttpRequest&, HttpResponse& res) {
         auto text = content();
         if (!text) {
-            res.status = 404;
-            res.set_content("no configuration file\n", "text/plain");
+            res.text(404, "no configuration file\n");
             return;
         }
-        res.set_header("Cache-Control", "no-cache");
-        res.set_content(*text, "text/plain; charset=utf-8");
+        res.setHeader("Cache-Control", "no-cache");
+        res.sharedBody = std::move(text);
     });
 }
 

@@ -5,8 +5,8 @@
 namespace server {
 
 void addHealthRoute(HttpServer& server) {
-    server.routes().Get("/health", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("{\"status\":\"ok\"}\n", "application/json");
+    server.routes().get("/health", [](const HttpRequest&, HttpResponse& res) {
+        res.json(200, "{\"status\":\"ok\"}\n");
     });
 }
 

@@ -3,6 +3,7 @@
 #include "platform/engine/Log.h"
 #include "server/HttpDate.h"
 
+#include <httplib.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -10,19 +11,56 @@
 
 namespace server {
 
+struct HttpServer::Transport {
+    httplib::Server server;
+};
+
 namespace {
+
 void setDate(httplib::Response& res) {
     if (!res.has_header("Date")) res.set_header("Date", imfFixdateNow());
 }
+
+HttpRequest toRequest(const httplib::Request& in) {
+    HttpRequest req;
+    req.method = in.method;
+    req.path = in.path;
+    const auto q = in.target.find('?');
+    if (q != std::string::npos) req.query = in.target.substr(q + 1);
+    req.remoteAddr = in.remote_addr;
+    for (const auto& [k, v] : in.headers) req.headers.emplace_back(k, v);
+    parseUrlEncoded(req.query, req.params);
+    if (in.get_header_value("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos)
+        parseUrlEncoded(in.body, req.params);
+    req.body = in.body;
+    return req;
+}
+
+void fromResponse(const HttpResponse& in, httplib::Response& out) {
+    out.status = in.status;
+    for (const auto& [k, v] : in.headers) out.set_header(k, v);
+    const auto body = in.bodyView();
+    out.set_content(body.data(), body.size(), in.contentType.c_str());
+}
+
 }  // namespace
 
-HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
-    auto& s = *server_;
-    s.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
-        setDate(res);
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // Answers that skip routing (unparsable requests, errors) get it here.
+HttpServer::HttpServer() : transport_(std::make_unique<Transport>()) {
+    auto& s = transport_->server;
+    // Every request goes through our router; httplib only carries the bytes.
+    const auto route = [this](const httplib::Request& in, httplib::Response& out) {
+        HttpResponse res;
+        router_.dispatch(toRequest(in), res);
+        fromResponse(res, out);
+        setDate(out);
+    };
+    s.Get(".*", route);
+    s.Post(".*", route);
+    s.Put(".*", route);
+    s.Delete(".*", route);
+    s.Patch(".*", route);
+    s.Options(".*", route);
+    // Answers that skip routing (unparsable requests, errors) get the date here.
     s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) { setDate(res); });
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         setDate(res);
@@ -73,12 +111,13 @@ bool HttpServer::start(const std::string& host, int port, std::string& error) {
         error = "port out of range: " + std::to_string(port);
         return false;
     }
+    auto& server = transport_->server;
     int bound = 0;
     if (port == 0) {
-        bound = server_->bind_to_any_port(host);
+        bound = server.bind_to_any_port(host);
         if (bound <= 0) bound = -1;
     } else {
-        bound = server_->bind_to_port(host, port) ? port : -1;
+        bound = server.bind_to_port(host, port) ? port : -1;
     }
     if (bound < 0) {
         error = "cannot listen on " + host + ":" + std::to_string(port);
@@ -87,12 +126,12 @@ bool HttpServer::start(const std::string& host, int port, std::string& error) {
     host_ = host;
     port_ = bound;
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, ended] {
-        server_->listen_after_bind();
+    thread_ = std::thread([&server, ended] {
+        server.listen_after_bind();
         *ended = true;
     });
     // stop() is only heard once the accept loop runs.
-    while (!server_->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server.is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (*ended) {
         thread_.join();
         error = "the server on " + host + ":" + std::to_string(bound) + " ended at once";
@@ -103,7 +142,7 @@ bool HttpServer::start(const std::string& host, int port, std::string& error) {
 
 void HttpServer::stop() {
     if (!thread_.joinable()) return;
-    server_->stop();
+    transport_->server.stop();
     thread_.join();
 }
 

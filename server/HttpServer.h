@@ -1,12 +1,14 @@
-// A cpp-httplib server on its own thread, shared by the server modules:
-// every response carries the trusted "Date" header, every request gets one
-// log line (path without the query, which may carry secrets), and no
-// exception leaves a handler (it becomes a 500).
+// The HTTP transport of the server modules, on its own thread: modules add
+// routes to routes() before start(); every response carries the trusted
+// "Date" header, every request gets one log line (path without the query,
+// which may carry secrets), and no exception leaves a handler (it becomes a
+// 500). Today cpp-httplib carries the bytes; nothing of it shows outside
+// this file pair.
 #pragma once
 
 #include "platform/engine/Log.h"
 
-#include <httplib.h>
+#include "server/HttpRouter.h"
 
 #include <atomic>
 #include <memory>
@@ -23,7 +25,7 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Modules add their routes here before start().
-    httplib::Server& routes() { return *server_; }
+    HttpRouter& routes() { return router_; }
 
     // Binds host:port (port 0: any free port) and serves in the background.
     // False with `error` set when the address cannot be bound.
@@ -41,7 +43,9 @@ public:
 
 private:
     std::atomic<engine::log::Level> requestLogLevel_{engine::log::Level::Info};
-    std::unique_ptr<httplib::Server> server_;
+    struct Transport;
+    HttpRouter router_;
+    std::unique_ptr<Transport> transport_;
     std::thread thread_;
     std::string host_;
     int port_ = 0;

@@ -28,15 +28,29 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
     if (!storage) return false;
     auto config = std::make_unique<ConfigModule>(options.dataDir);
     if (!config->seed(error)) return false;
+    auto secrets = std::make_unique<ServerSecrets>();
+    if (!secrets->open(options.dataDir, error)) return false;
+
+    auto modules = makeHttpModules();
+    ModuleContext context{options.dataDir, *storage, *config, *secrets};
+    for (auto& m : modules) {
+        if (!m->open(context, error)) {
+            error = m->name() + ": " + error;
+            return false;
+        }
+    }
 
     auto http = std::make_unique<HttpServer>();
     if (options.quietRequests) http->setRequestLogLevel(engine::log::Level::Debug);
     addHealthRoute(*http);
     config->addRoutes(*http);
+    for (auto& m : modules) m->addRoutes(http->routes());
     if (!http->start(options.host, options.port, error)) return false;
 
     storage_ = std::move(storage);
     config_ = std::move(config);
+    secrets_ = std::move(secrets);
+    modules_ = std::move(modules);
     http_ = std::move(http);
     engine::log::info("server: serving " + options.dataDir + " on " + http_->baseUrl());
     return true;
@@ -46,6 +60,8 @@ void ServerModules::stop() {
     // The routes use the modules: the server goes first.
     if (http_) http_->stop();
     http_.reset();
+    modules_.clear();
+    secrets_.reset();
     config_.reset();
     storage_.reset();
 }

@@ -1,15 +1,18 @@
 // The backend's modules on one HTTP server: health, the remote
-// configuration file, the trusted clock (the Date header of every answer)
-// and the shared storage. airstrafe-server and the client's embedded server
-// both run exactly this.
+// configuration file, the trusted clock (the Date header of every answer),
+// the shared storage and secrets, and every module of makeHttpModules().
+// airstrafe-server and the client's embedded server both run exactly this.
 #pragma once
 
 #include "server/ConfigModule.h"
 #include "server/HttpServer.h"
+#include "server/ServerModule.h"
+#include "server/ServerSecrets.h"
 #include "server/Storage.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -40,10 +43,13 @@ public:
     int port() const { return http_ ? http_->port() : 0; }
     Storage* storage() { return storage_.get(); }
     ConfigModule* config() { return config_.get(); }
+    ServerSecrets* secrets() { return secrets_.get(); }
 
 private:
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<ConfigModule> config_;
+    std::unique_ptr<ServerSecrets> secrets_;
+    std::vector<std::unique_ptr<ServerModule>> modules_;
     std::unique_ptr<HttpServer> http_;
 };
 

@@ -43,25 +43,23 @@ class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& r = server_.routes();
-        r.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("X-Mixed-Case", "yes");
-            res.set_content("hello", "text/plain");
+        r.get("/hello", [](const server::HttpRequest&, server::HttpResponse& res) {
+            res.setHeader("X-Mixed-Case", "yes");
+            res.text(200, "hello");
         });
-        r.Get("/echo-header", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("X-Token"), "text/plain");
+        r.get("/echo-header", [](const server::HttpRequest& req, server::HttpResponse& res) {
+            res.text(200, req.header("X-Token"));
         });
-        r.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_param_value("name") + "|" +
-                                req.get_param_value("value"),
-                            "text/plain");
+        r.post("/form", [](const server::HttpRequest& req, server::HttpResponse& res) {
+            res.text(200, req.header("Content-Type") + "|" + req.param("name") + "|" + req.param("value"));
         });
-        r.Get("/teapot", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 418;
-            res.set_content("short and stout", "text/plain");
+        r.get("/teapot", [](const server::HttpRequest&, server::HttpResponse& res) {
+            res.text(418, "short and stout");
         });
-        r.Get(R"(/held/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-            gate_.waitFor(req.matches[1]);
-            res.set_content(req.matches[1], "text/plain");
+        r.addPrefix("GET", "/held/", [this](const server::HttpRequest& req, server::HttpResponse& res) {
+            const std::string name = req.path.substr(6);
+            gate_.waitFor(name);
+            res.text(200, name);
         });
         std::string error;
         ASSERT_TRUE(server_.start("127.0.0.1", 0, error)) << error;

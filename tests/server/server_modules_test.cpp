@@ -68,9 +68,10 @@ TEST_F(Modules, EveryAnswerCarriesTheDate) {
     auto health = fetch(client_, server_.url("/health"));
     EXPECT_EQ(health->status(), 200);
     EXPECT_EQ(health->body(), "{\"status\":\"ok\"}\n");
+    // POST to a GET-only path: the path exists, the method does not.
     auto post = client_.postForm(server_.url("/health"), {{"a", "b"}});
     ASSERT_TRUE(client_.wait(*post, 20.0));
-    EXPECT_EQ(post->status(), 404);
+    EXPECT_EQ(post->status(), 405);
     EXPECT_TRUE(post->hasHeader("date"));
 }
 

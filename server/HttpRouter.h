@@ -1,0 +1,52 @@
+// Routes of the HTTP services: method + exact path, or method + path prefix
+// (the longest matching prefix wins; exact routes win over prefixes). Each
+// route states the largest body it accepts; a bigger one is answered 413
+// before the handler runs. Modules add their routes before the server
+// starts; the table is read-only while serving.
+#pragma once
+
+#include "server/HttpMessage.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
+
+struct RouteOptions {
+    std::size_t maxBody = 16 * 1024;  // bytes; GET routes rarely need any
+};
+
+class HttpRouter {
+public:
+    void get(std::string path, HttpHandler handler, RouteOptions options = {});
+    void post(std::string path, HttpHandler handler, RouteOptions options = {});
+    void add(std::string method, std::string path, HttpHandler handler, RouteOptions options = {});
+    // Every path starting with `prefix` (e.g. "/bundles/").
+    void addPrefix(std::string method, std::string prefix, HttpHandler handler, RouteOptions options = {});
+
+    struct Route {
+        std::string method;
+        std::string path;
+        bool prefix = false;
+        HttpHandler handler;
+        RouteOptions options;
+    };
+
+    // The route for a request, or nullptr. `pathKnown` tells whether any
+    // method serves that path (405 rather than 404).
+    const Route* find(std::string_view method, std::string_view path, bool* pathKnown = nullptr) const;
+    // The largest body any route for this method and path accepts (0: none).
+    std::size_t maxBody(std::string_view method, std::string_view path) const;
+    // Runs the matching handler, or answers 404 / 405 / 413 itself; never
+    // lets an exception out (it becomes a 500 and an error log line).
+    void dispatch(const HttpRequest& req, HttpResponse& res) const;
+
+private:
+    std::vector<Route> routes_;
+};
+
+}  // namespace server
