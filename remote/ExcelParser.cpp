@@ -44,6 +44,11 @@ void ExcelParser::storeCurrent() {
 }
 
 engine::Routine ExcelParser::loadconfigs(std::string from) {
+    // Whichever way the download ends, it has ended.
+    struct Ended {
+        bool& flag;
+        ~Ended() { flag = true; }
+    } ended{downloadEnded};
     http::Client* client = http::Client::current();
     if (!client) {
         engine::log::warn("remote configuration: no web client, using the stored copy");

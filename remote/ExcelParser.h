@@ -46,6 +46,7 @@ public:
     std::vector<configvals> configkeys;  // a scene may pre-fill it
     bool mapparser = true;               // true: never download, read the stored copy
     bool readstate = false;              // a configuration has been stored
+    bool downloadEnded = false;          // the download finished, stored or not
     bool timestate = false;              // a time request is in flight
     float connectlosttimer = 0.0f;       // seconds since the last time request started
     double timeRefreshSeconds = kTimeRefreshSeconds;
