@@ -83,6 +83,7 @@ int runFetch(const FetchArgs& a) {
     }
     if (!result.done) result.error = "timed out after " + std::to_string(static_cast<int>(a.timeout)) + " s";
     const bool ok = result.bundle != nullptr;
+    if (ok) std::cerr << "bundle fetch: " << result.bundle->bytes << " bytes " << (result.bundle->fromCache ? "from the cache" : "downloaded") << "\n";
     nlohmann::ordered_json out = {{"map", a.map},
                                   {"cached", ok && result.bundle->fromCache},
                                   {"bytes", ok ? result.bundle->bytes : 0},

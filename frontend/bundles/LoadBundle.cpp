@@ -53,12 +53,8 @@ void LoadBundle::update() {
     startRoutine(download(loading_queue.front()));
 }
 
-std::size_t LoadBundle::receivedBytes() const { return request_ ? request_->body().size() : 0; }
-long long LoadBundle::expectedBytes() const {
-    if (!request_) return -1;
-    const std::string length = request_->header("content-length");
-    return length.empty() ? -1 : std::atoll(length.c_str());
-}
+std::size_t LoadBundle::receivedBytes() const { return request_ ? request_->bytesReceived() : 0; }
+long long LoadBundle::expectedBytes() const { return request_ ? request_->bytesExpected() : -1; }
 
 engine::Routine LoadBundle::download(std::string name) {
     const std::string scene = sceneOfBundleName(name);
