@@ -93,7 +93,7 @@ void CloudPrefsModule::handle(const HttpRequest& req, HttpResponse& res) const {
     // SVAL; an empty value travels as no "value" parameter at all.
     const std::string value = req.param("value");
     if (value.size() > kCloudPrefsMaxValue)
-        return jsonError(res, 413, "value_too_large", "\"value\" is longer than 4096 bytes");
+        return jsonError(res, 413, "value_too_large", "\"value\" is longer than 2048 bytes");
     if (!isUtf8Text(value)) return jsonError(res, 400, "bad_value", "\"value\" is not UTF-8 text");
     const std::string type = typeName(req.param("type"));
     if (type.empty()) return jsonError(res, 400, "bad_type", "\"type\" is INT, FLOAT or STRING");

@@ -18,7 +18,8 @@ namespace server {
 inline constexpr char kCloudPrefsPath[] = "/cloudprefs/";
 inline constexpr char kCloudPrefsPasswordName[] = "cloud_prefs_password";
 
-inline constexpr std::size_t kCloudPrefsMaxValue = 4 * 1024;  // bytes
+// Bytes; percent-encoded, the whole address stays within the 8 KB the HTTP layer reads.
+inline constexpr std::size_t kCloudPrefsMaxValue = 2 * 1024;
 inline constexpr std::size_t kCloudPrefsMaxKey = 256;
 inline constexpr std::size_t kCloudPrefsMaxUid = 128;
 inline constexpr int kCloudPrefsMaxKeysPerUid = 1000;

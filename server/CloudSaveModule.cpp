@@ -120,7 +120,7 @@ bool CloudSaveModule::open(ModuleContext& context, std::string& error) {
 
 void CloudSaveModule::addRoutes(HttpRouter& routes) {
     RouteOptions options;
-    options.maxBody = 4 * kCloudSaveMaxValue;  // percent-encoding triples a byte at worst, plus the other fields
+    options.maxBody = kCloudSaveMaxBody;
     routes.post(kCloudSavePath, [this](const HttpRequest& req, HttpResponse& res) { handle(req, res); }, options);
 }
 
@@ -167,7 +167,7 @@ void CloudSaveModule::handle(const HttpRequest& req, HttpResponse& res) const {
         if (!req.hasParam("data-value")) return jsonError(res, 400, "missing_field", "the form has no \"data-value\"");
         const std::string value = req.param("data-value");
         if (value.size() > kCloudSaveMaxValue)
-            return jsonError(res, 413, "value_too_large", "\"data-value\" is longer than 8192 bytes");
+            return jsonError(res, 413, "value_too_large", "\"data-value\" is longer than 4096 bytes");
         if (!isUtf8Text(value)) return jsonError(res, 400, "bad_value", "\"data-value\" is not UTF-8 text");
 
         int status = 200;

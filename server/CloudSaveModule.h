@@ -22,7 +22,9 @@ inline constexpr char kCloudSaveSecretName[] = "cloud_save_secret_key";
 inline constexpr char kCloudSaveAccountKeyName[] = "cloud_save_account_key";
 
 // Limits of one request's texts, bytes.
-inline constexpr std::size_t kCloudSaveMaxValue = 8 * 1024;
+inline constexpr std::size_t kCloudSaveMaxValue = 4 * 1024;
+// A whole form; the HTTP layer refuses longer form bodies itself.
+inline constexpr std::size_t kCloudSaveMaxBody = 8 * 1024;
 inline constexpr std::size_t kCloudSaveMaxKey = 128;
 inline constexpr std::size_t kCloudSaveMaxName = 256;
 // Identifiers one account may hold (the game uses 14).
