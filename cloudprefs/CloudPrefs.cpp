@@ -4,7 +4,6 @@
 #include "cloudprefs/JsonHelper.h"
 #include "cloudprefs/Uuid.h"
 #include "core/PrefKeys.h"
-#include "platform/engine/Ref.h"
 #include "platform/prefs/PreferenceStore.h"
 
 #include <algorithm>
@@ -54,11 +53,6 @@ std::string numberText(float value) {
 
 void removeAll(std::vector<std::string>& list, const std::string& key) {
     list.erase(std::remove(list.begin(), list.end(), key), list.end());
-}
-
-engine::Ref<CloudPrefsConnector>& reloadConnector() {
-    static engine::Ref<CloudPrefsConnector> connector;
-    return connector;
 }
 
 }  // namespace
@@ -205,10 +199,10 @@ void CloudPrefs::UpdateFromCloud() {
     clearBuffer();
     deleteAllFlag = false;
     CloudPrefsConnector* connector = CloudPrefsConnector::Instance();
-    if (reloadConnector().get() != connector || pendingReloads_ == 0) {
-        if (CloudPrefsConnector* old = reloadConnector().get()) old->responseCallback.removeListener(reloadListener_);
+    if (reloadConnector_ != connector || pendingReloads_ == 0) {
+        if (reloadConnector_) reloadConnector_->responseCallback.removeListener(reloadListener_);
         pendingReloads_ = 0;
-        reloadConnector() = connector;
+        reloadConnector_ = connector;
         reloadListener_ = connector->responseCallback.addListener(
             [](std::string answer, QueryType action) { onReloadAnswer(answer, static_cast<int>(action)); });
     }
@@ -222,8 +216,8 @@ void CloudPrefs::onReloadAnswer(const std::string& answer, int action) {
     if (action != static_cast<int>(QueryType::UPDT)) return;
     if (--pendingReloads_ <= 0) {
         pendingReloads_ = 0;
-        if (CloudPrefsConnector* c = reloadConnector().get()) c->responseCallback.removeListener(reloadListener_);
-        reloadConnector() = nullptr;
+        if (reloadConnector_) reloadConnector_->responseCallback.removeListener(reloadListener_);
+        reloadConnector_ = nullptr;
     }
     const std::string prefix = CloudPrefsConnector::GetErrorString();
     if (answer.rfind(prefix, 0) == 0) {
@@ -272,9 +266,15 @@ void CloudPrefs::resetForTests() {
     clearBuffer();
     deleteAllFlag = false;
     _uID.clear();
-    if (CloudPrefsConnector* c = reloadConnector().get()) c->responseCallback.removeListener(reloadListener_);
-    reloadConnector() = nullptr;
+    if (reloadConnector_) reloadConnector_->responseCallback.removeListener(reloadListener_);
+    reloadConnector_ = nullptr;
     pendingReloads_ = 0;
     updateReady.removeAllListeners();
     connectionError.removeAllListeners();
+}
+
+void CloudPrefs::connectorGone(const CloudPrefsConnector* connector) {
+    if (connector != reloadConnector_) return;
+    reloadConnector_ = nullptr;
+    pendingReloads_ = 0;
 }

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+class CloudPrefsConnector;
+
 enum class prefTypes { INT = 0, FLOAT = 1, STRING = 2 };
 
 // "INT", "FLOAT", "STRING": how types travel to the web script.
@@ -65,6 +67,8 @@ public:
     static bool pendingDeleteAll() { return deleteAllFlag; }
     // Forgets the buffer, the changes, the id and any pending reload (tests).
     static void resetForTests();
+    // The connector tells the store when it goes, so a pending reload lets go of it.
+    static void connectorGone(const CloudPrefsConnector* connector);
 
 private:
     static void setCloud(const std::string& key, Value value, prefTypes type);
@@ -79,4 +83,5 @@ private:
     static inline bool deleteAllFlag = false;
     static inline int pendingReloads_ = 0;
     static inline int reloadListener_ = 0;
+    static inline CloudPrefsConnector* reloadConnector_ = nullptr;  // whose answers a reload listens to
 };

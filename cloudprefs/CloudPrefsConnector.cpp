@@ -77,6 +77,7 @@ void CloudPrefsConnector::start() {
 }
 
 void CloudPrefsConnector::onDestroy() {
+    CloudPrefs::connectorGone(this);
     if (registered_ && registeredInstance().get() == this) registeredInstance() = nullptr;
     registered_ = false;
 }
@@ -108,7 +109,24 @@ void CloudPrefsConnector::SendQuery(QueryType action, const std::string& key, co
     }
 }
 
+namespace {
+
+// Hands the turn to the next query however this one ends (also when its
+// object goes and the routine is dropped).
+struct Turn {
+    std::shared_ptr<void> queue;
+    std::uint64_t* serving;
+    ~Turn() { ++*serving; }
+};
+
+}  // namespace
+
 engine::Routine CloudPrefsConnector::runQuery(QueryType action, std::string url) {
+    const std::shared_ptr<Queue> queue = queue_;
+    const std::uint64_t ticket = queue->issued++;
+    while (queue->serving != ticket) co_await engine::NextFrame{};
+    const Turn turn{queue, &queue->serving};
+
     setStatus("Establishing Connection at URL " + webServiceUrl);
     http::RequestPtr request;
     if (http::Client* client = http::Client::current()) {

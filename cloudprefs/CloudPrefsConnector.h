@@ -10,11 +10,17 @@
 // running after timeOutLimit seconds of frame time ends as failed. Failures
 // reach the listeners as errorCode + the error text. Status texts never show
 // the query part of the address: it carries the password.
+//
+// Queries reach the script in the order they were sent: each request starts
+// once the one before it has finished. A save's "DALL" would otherwise race
+// the "SVAL"s behind it and could wipe them on arrival.
 #pragma once
 
 #include "platform/engine/Component.h"
 #include "platform/ui/Event.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 enum class QueryType { HKEY = 0, SVAL = 1, GVAL = 2, DKEY = 3, DALL = 4, UPDT = 5 };
@@ -55,4 +61,9 @@ private:
     engine::Routine runQuery(QueryType action, std::string url);
     void setStatus(std::string status);
     bool registered_ = false;
+    struct Queue {
+        std::uint64_t issued = 0;   // tickets handed out
+        std::uint64_t serving = 0;  // the ticket whose request may run
+    };
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
 };

@@ -103,10 +103,10 @@ engine::Routine cloudsaveManager::InitSave() {
     for (int i = 0; i < remote::kCloudSaveSteps; ++i) {
         setCaption(i);
         const remote::CloudSaveStep& step = steps[static_cast<std::size_t>(i)];
-        if (step.kind == remote::CloudValueKind::Integer)
-            co_await finished(DoSave(step.key, prefs::store().getInt(step.key)));
-        else
-            co_await finished(DoSaveInv(step.key));
+        engine::Routine transfer = step.kind == remote::CloudValueKind::Integer
+                                       ? DoSave(step.key, prefs::store().getInt(step.key))
+                                       : DoSaveInv(step.key);
+        co_await finished(std::move(transfer));
     }
     setCaption(remote::kCloudSaveSteps);
     showPanel(false);
@@ -123,10 +123,9 @@ engine::Routine cloudsaveManager::InitLoad() {
     for (int i = 0; i < remote::kCloudSaveSteps; ++i) {
         setCaption(i);
         const remote::CloudSaveStep& step = steps[static_cast<std::size_t>(i)];
-        if (step.kind == remote::CloudValueKind::Integer)
-            co_await finished(DoLoad(step.key));
-        else
-            co_await finished(DoLoadInv(step.key));
+        engine::Routine transfer =
+            step.kind == remote::CloudValueKind::Integer ? DoLoad(step.key) : DoLoadInv(step.key);
+        co_await finished(std::move(transfer));
     }
     setCaption(remote::kCloudSaveSteps);
 
