@@ -210,18 +210,16 @@ void CloudSaveModule::handle(const HttpRequest& req, HttpResponse& res) const {
         return answer(res, {{"action", "save"}, {"key", key}});
     }
 
-    // load
-    if (create) {
+    // load: reads only, unless the account has to be made first.
+    auto found = storage_->execute("SELECT 1 FROM cloudsave_accounts WHERE account_key = ?", {account});
+    if (!found.ok) return jsonError(res, 500, "storage_error", "the account could not be read");
+    if (found.rows.empty()) {
+        if (!create) return jsonError(res, 404, "no_account", "no such account; send \"create-account\" to make it");
         auto made = storage_->execute(
             "INSERT INTO cloudsave_accounts (account_key, username, created_at) VALUES (?, ?, ?) "
             "ON CONFLICT (account_key) DO NOTHING",
             {account, username, nowSeconds()});
         if (!made.ok) return jsonError(res, 500, "storage_error", "the account could not be stored");
-    } else {
-        auto found = storage_->execute("SELECT 1 FROM cloudsave_accounts WHERE account_key = ?", {account});
-        if (!found.ok) return jsonError(res, 500, "storage_error", "the account could not be read");
-        if (found.rows.empty())
-            return jsonError(res, 404, "no_account", "no such account; send \"create-account\" to make it");
     }
     auto got = storage_->execute("SELECT data_value FROM cloudsave_values WHERE account_key = ? AND data_key = ?",
                                  {account, key});
