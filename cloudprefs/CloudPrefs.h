@@ -38,6 +38,10 @@ public:
     static int GetInt(const std::string& key, int defaultValue);
     static float GetFloat(const std::string& key, float defaultValue);
     static std::string GetString(const std::string& key, const std::string& defaultValue);
+    // Without it a literal default ("none") would convert to the bool flag.
+    static std::string GetString(const std::string& key, const char* defaultValue) {
+        return GetString(key, false, std::string(defaultValue));
+    }
 
     static void SetInt(const std::string& key, int value, bool onCloud);
     static void SetFloat(const std::string& key, float value, bool onCloud);

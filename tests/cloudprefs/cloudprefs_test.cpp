@@ -144,6 +144,9 @@ TEST_F(CloudPrefsTest, ReloadBuffersTheScriptsEntriesWithTheirTypes) {
     EXPECT_EQ(CloudPrefs::GetInt("s", true, -1), -1) << "a string read as int is the default";
     EXPECT_EQ(CloudPrefs::GetString("n", true, "d"), "d");
     EXPECT_EQ(CloudPrefs::GetInt("n", false, -2), -2) << "the local store is another store";
+    CloudPrefs::SetString("s", "local", false);
+    EXPECT_EQ(CloudPrefs::GetString("s", "d"), "local") << "two arguments: the local store";
+    EXPECT_EQ(CloudPrefs::GetString("s", true, "d"), tricky);
 }
 
 TEST_F(CloudPrefsTest, EachInstallationSeesOnlyItsOwnEntries) {
