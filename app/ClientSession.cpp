@@ -63,15 +63,15 @@ void seedFirstLaunchSettings() {
 }
 
 // The menu's reader: downloads the configuration and stores the copy that
-// map scenes read. Frames run until it has stored one or time runs out.
+// map scenes read. Frames run until the download has ended or time runs out.
 void downloadConfiguration(engine::Engine& e, double timeoutSeconds) {
     engine::GameObject& holder = e.createObject("ExcelParser_menu");
     auto& reader = holder.addComponent<remote::ExcelParser>();
     reader.mapparser = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!reader.readstate && std::chrono::steady_clock::now() < deadline) {
+    while (!reader.downloadEnded && std::chrono::steady_clock::now() < deadline) {
         e.runFrame(1.0 / 60.0);
-        if (!reader.readstate) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!reader.downloadEnded) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!reader.readstate)
         engine::log::warn("play: no configuration downloaded in time; the map reads the stored copy");
