@@ -25,4 +25,4 @@ secret=$(sed -n 's/.*"cloud_save_secret_key": *"\([0-9a-f]*\)".*/\1/p' "$data/se
 
 echo "cloud save: $connections connections, ${seconds} s, $url/cloudsave/"
 CLOUDSAVE_SECRET=$secret wrk -t4 -c"$connections" -d"${seconds}s" --latency -s "$here/cloudsave.lua" "$url/cloudsave/" |
-  grep -E "Requests/sec|Latency|99%|requests/s|Non-2xx"
+  grep -E "Requests/sec|Latency|99%|requests/s|Non-2xx|Socket errors|requests in"
