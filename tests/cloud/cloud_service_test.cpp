@@ -1,11 +1,15 @@
 // The cloud-save service as the save-game client speaks to it: real server
 // on loopback, real HTTP forms.
 #include "platform/http/HttpClient.h"
+#include "remote/ClientSecrets.h"
+#include "server/CloudPrefsModule.h"
 #include "server/CloudSaveModule.h"
 #include "tests/server/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cstdlib>
 
 namespace {
 
@@ -141,6 +145,25 @@ TEST_F(CloudSaveService, SqlTextInAnyFieldIsStoredAsData) {
     ASSERT_EQ(save("ana", "g-1", "bpoints", "1")->status(), 200);
     EXPECT_EQ(load(nasty, nasty, "bpoints"), nasty);
     EXPECT_EQ(load("ana", "g-1", "bpoints"), "1");
+}
+
+TEST_F(CloudSaveService, TheClientReadsTheKeysItsBuiltInServerWrote) {
+    unsetenv("AIRSTRAFE_CLOUD_SAVE_KEY");
+    unsetenv("AIRSTRAFE_CLOUD_PREFS_PASSWORD");
+    remote::loadClientSecrets(server_.dataDir().string());
+    EXPECT_EQ(remote::clientSecrets().cloudSaveKey, secret_);
+    EXPECT_EQ(remote::clientSecrets().cloudPrefsPassword,
+              server_.modules().secrets()->get(server::kCloudPrefsPasswordName));
+
+    setenv("AIRSTRAFE_CLOUD_SAVE_KEY", "from-the-environment", 1);
+    remote::loadClientSecrets(server_.dataDir().string());
+    EXPECT_EQ(remote::clientSecrets().cloudSaveKey, "from-the-environment");
+    unsetenv("AIRSTRAFE_CLOUD_SAVE_KEY");
+
+    testutil::TempFolder empty;
+    remote::loadClientSecrets(empty.path().string());
+    EXPECT_TRUE(remote::clientSecrets().cloudSaveKey.empty()) << "no file: no key, and the service refuses";
+    remote::clientSecrets() = {};
 }
 
 }  // namespace
