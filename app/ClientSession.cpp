@@ -15,6 +15,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/StoreLocation.h"
+#include "remote/ClientSecrets.h"
 #include "remote/ExcelParser.h"
 #include "remote/LocalBackend.h"
 #include "scenes/MapNames.h"
@@ -96,6 +97,8 @@ bool ClientSession::open(std::string& error) {
         error = "cannot start the built-in backend: " + error;
         return false;
     }
+    // The built-in server has written its secrets by now; the client reads its copy.
+    remote::loadClientSecrets(options_.dataDir);
     parts_->engine.emplace();
     engine::Engine& e = *parts_->engine;
     parts_->http.emplace(e);

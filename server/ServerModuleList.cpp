@@ -1,6 +1,8 @@
 #include "server/ServerModule.h"
 
 #include "server/BundleModule.h"
+#include "server/CloudPrefsModule.h"
+#include "server/CloudSaveModule.h"
 
 namespace server {
 
@@ -8,6 +10,8 @@ std::vector<std::unique_ptr<ServerModule>> makeHttpModules() {
     std::vector<std::unique_ptr<ServerModule>> modules;
     // One line per module: modules.push_back(std::make_unique<XModule>());
     modules.push_back(std::make_unique<BundleModule>());
+    modules.push_back(std::make_unique<CloudSaveModule>());
+    modules.push_back(std::make_unique<CloudPrefsModule>());
     return modules;
 }
 
