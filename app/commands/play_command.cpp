@@ -11,6 +11,9 @@
 #include "platform/engine/Log.h"
 #include "platform/render/RunWindow.h"
 #include "run/BHopController.h"
+#include "run/replay/BestReplays.h"
+#include "run/replay/ReplayCodec.h"
+#include "run/replay/ReplayRecorder.h"
 #include "scenes/MapNames.h"
 
 #include <cstdlib>
@@ -33,6 +36,7 @@ struct PlayArgs {
     std::string store;
     double maxSeconds = 300.0;
     std::string input;
+    std::string record;  // replay file to write
     render::WindowOptions window;  // screenshot, frame time, size
     int afterFrames = 0;
 };
@@ -56,6 +60,14 @@ int fail(int code, const std::string& line) {
     return code;
 }
 
+// Keeps a better valid finish as the map's best replay; writes --record.
+void keepReplay(const run::replay::Replay& replay, const std::string& recordPath) {
+    run::replay::BestReplays().offer(replay);
+    std::string error;
+    if (!recordPath.empty() && !run::replay::writeReplayFile(recordPath, replay, error))
+        engine::log::warn("play: --record: " + error);
+}
+
 int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& session) {
     std::string error;
     std::optional<bot::CoursePath> course;
@@ -64,6 +76,8 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
     if (!session.loadMap(a.map, mode, error)) return fail(kUsage, error);
     std::optional<headless::LiveBot> bot;
     if (course) bot.emplace(session, std::move(*course));
+    run::replay::ReplayRecorder recorder(session.engine(), a.map, a.mode);
+    recorder.onFinish([&a](const run::replay::Replay& replay) { keepReplay(replay, a.record); });
 
     render::WindowOptions window = a.window;
     if (!window.screenshotPath.empty()) window.afterFrames = a.afterFrames;
@@ -72,7 +86,10 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
         const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
         return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
     };
-    return render::runWindow(session.engine(), window);
+    const int code = render::runWindow(session.engine(), window);
+    // No finish: --record still gets what was played.
+    if (!a.record.empty() && !recorder.finishedReplay()) keepReplay(recorder.replay(), a.record);
+    return code;
 }
 
 int runPlay(const PlayArgs& a) {
@@ -118,7 +135,10 @@ int runPlay(const PlayArgs& a) {
     if (!a.headless) return playInWindow(a, *mode, session);
     if (!session.open(error)) return fail(kFailed, error);
     headless::RunSummary summary;
+    run::replay::Replay replay;
+    options.record = &replay;
     if (!headless::playHeadless(session, options, summary, error)) return fail(kUsage, error);
+    keepReplay(replay, a.record);
     std::cout << headless::toJson(summary).dump() << std::endl;
     return 0;
 }
@@ -135,6 +155,7 @@ app::CommandRegistrar registrar{"play", [](CLI::App& parent, int& exitCode) {
     sub->add_option("--max-seconds", args->maxSeconds, "Simulated seconds before a headless run gives up")
         ->check(CLI::Range(1.0 / 60.0, 86400.0))
         ->capture_default_str();
+    sub->add_option("--record", args->record, "Write the run's replay to this file (airstrafe replay verify reads it)");
     sub->add_option("--input", args->input, "Scripted input (the sim command's events), headless without --bot");
     sub->add_option("--width", args->window.window.width, "Window width in pixels")
         ->check(CLI::Range(160, 16384))

@@ -15,6 +15,9 @@
 namespace app {
 class ClientSession;
 }
+namespace run::replay {
+struct Replay;
+}
 
 namespace headless {
 
@@ -29,6 +32,8 @@ struct HeadlessOptions {
     double frameSeconds = kFrameSeconds;
     double progressEvery = 5.0;             // simulated seconds between progress lines; 0: none
     std::ostream* progress = nullptr;
+    // Set: the run's replay is written here (up to the finish, or every frame run).
+    run::replay::Replay* record = nullptr;
 };
 
 // False with `error` set when the map cannot be loaded.
