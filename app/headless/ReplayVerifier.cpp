@@ -92,7 +92,7 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
         if (!playback.divergence().empty()) break;
     }
     v.frames = playback.framesPlayed();
-    v.result = watcher.result();
+    v.result = watcher.resultSoFar();
     v.finished = watcher.result().finished;
     v.time = watcher.result().time;
     v.valid = watcher.result().valid;

@@ -459,6 +459,9 @@ std::variant<Replay, ReplayError> decodeReplay(std::string_view bytes) {
     if (bytes.size() < sizeof kReplayMagic + 5) return ReplayError{"not a replay file (too short)"};
     if (std::memcmp(bytes.data(), kReplayMagic, sizeof kReplayMagic) != 0)
         return ReplayError{"not a replay file (bad magic)"};
+    if (static_cast<unsigned char>(bytes[sizeof kReplayMagic]) != kReplayFormat)
+        return ReplayError{"replay format " + std::to_string(static_cast<unsigned char>(bytes[sizeof kReplayMagic])) +
+                           " is not " + std::to_string(kReplayFormat) + " (recorded by another build)"};
     const std::string_view body = bytes.substr(0, bytes.size() - 4);
     Reader tail(bytes.substr(bytes.size() - 4));
     const std::uint32_t stored = tail.u32();

@@ -1,6 +1,7 @@
 #include "run/replay/ReplayPlayback.h"
 
 #include "platform/engine/Engine.h"
+#include "run/replay/ReplayStart.h"
 #include "platform/ui/Selectable.h"
 #include "run/BHopController.h"
 
@@ -10,6 +11,7 @@ namespace run::replay {
 
 ReplayPlayback::ReplayPlayback(engine::Engine& engine, const Replay& replay)
     : engine_(engine), replay_(replay), dispatcher_(engine) {
+    startFresh();
     pollerId_ = engine_.addPoller([this] { step(); });
 }
 

@@ -3,6 +3,7 @@
 #include "core/PrefKeys.h"
 #include "maps/bundle/MapBundle.h"
 #include "platform/engine/Engine.h"
+#include "run/replay/ReplayStart.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "scenes/SceneRegistry.h"
 
@@ -55,6 +56,7 @@ ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::str
     replay_.mode = std::move(mode);
     replay_.mapChecksum = mapChecksum({}, replay_.map);
     replay_.settings = storedMovementSettings();
+    startFresh();
     activeRecorder = this;
     input::get().setObserver([this](const input::InputFrame& f) { onInputFrame(f); });
     ui::PointerDispatcher::setObserver([this](int id, engine::vec2 point, ui::PointerPhase phase) {
@@ -117,7 +119,7 @@ void ReplayRecorder::endFrames() { lookBack(); }
 
 Replay ReplayRecorder::replay() const {
     Replay r = replay_;
-    r.result = finished_ ? finished_->result : watcher_.result();
+    r.result = finished_ ? finished_->result : watcher_.resultSoFar();
     return r;
 }
 

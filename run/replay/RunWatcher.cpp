@@ -53,3 +53,15 @@ bool RunWatcher::afterFrame() {
 }
 
 }  // namespace run::replay
+
+namespace run::replay {
+
+ReplayResult RunWatcher::resultSoFar() const {
+    if (result_.finished) return result_;
+    ReplayResult r;
+    r.splits = splits_;
+    r.track = track_;
+    return r;
+}
+
+}  // namespace run::replay

@@ -28,6 +28,10 @@ public:
     long long finishFrame() const { return finishFrame_; }
     // Splits and track of the run going on now (empty after a restart).
     const std::vector<Split>& currentSplits() const { return splits_; }
+    const std::vector<TrackPoint>& currentTrack() const { return track_; }
+    // The result so far: the last finish, or the run going on with its
+    // splits and track (finished false).
+    ReplayResult resultSoFar() const;
 
 private:
     engine::Engine& engine_;
