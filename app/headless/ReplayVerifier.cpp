@@ -10,6 +10,7 @@
 #include "scenes/MapNames.h"
 
 #include <charconv>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -44,6 +45,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 }  // namespace
 
@@ -85,12 +92,20 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     if (!session.loadMap(replay.map, *mode, error)) return refuse(error);
     run::replay::ReplayPlayback playback(e, replay);
     run::replay::RunWatcher watcher(e);
+    const double cpuStart = threadCpuSeconds();
+    bool overCpu = false;
     while (!playback.done()) {
         watcher.beforeFrame();
         e.runFrame(playback.nextFrameSeconds());
         watcher.afterFrame();
         if (!playback.divergence().empty()) break;
+        if (o.maxCpuSeconds > 0.0 && playback.framesPlayed() % 64 == 0 &&
+            threadCpuSeconds() - cpuStart > o.maxCpuSeconds) {
+            overCpu = true;
+            break;
+        }
     }
+    v.cpuSeconds = threadCpuSeconds() - cpuStart;
     v.frames = playback.framesPlayed();
     v.result = watcher.resultSoFar();
     v.finished = watcher.result().finished;
@@ -98,6 +113,7 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     v.valid = watcher.result().valid;
 
     const run::replay::ReplayResult& claimed = replay.result;
+    if (overCpu) return refuse("re-simulation took more than its CPU cap of " + seconds(static_cast<float>(o.maxCpuSeconds)) + " s");
     if (!playback.divergence().empty()) return refuse(playback.divergence());
     if (!v.finished) return refuse("the re-simulated run does not finish");
     if (!claimed.finished) return refuse("the replay does not claim a finish");

@@ -18,6 +18,7 @@ struct VerifyOptions {
     std::string dataDir;      // built-in backend's data; empty: the user's data folder
     std::string mapsDir;      // empty: the default maps folder
     std::size_t maxFrames = 0;  // 0: no cap beyond the file format's
+    double maxCpuSeconds = 0.0; // CPU time of the re-simulation before it gives up; 0: none
     bool downloadConfig = true;
 };
 
@@ -28,6 +29,7 @@ struct Verdict {
     float time = 0.0f;
     bool valid = false;
     std::size_t frames = 0;             // frames re-simulated
+    double cpuSeconds = 0.0;            // CPU time of the re-simulation (this thread), scene build included
     std::optional<std::string> error;   // why the replay does not prove its result; none: proven
     run::replay::ReplayResult result;   // what the re-simulation produced (splits, track)
     bool proven() const { return !error.has_value(); }
