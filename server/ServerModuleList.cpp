@@ -1,10 +1,12 @@
 #include "server/ServerModule.h"
+#include "server/games/GameServicesModule.h"
 
 namespace server {
 
 std::vector<std::unique_ptr<ServerModule>> makeHttpModules() {
     std::vector<std::unique_ptr<ServerModule>> modules;
     // One line per module: modules.push_back(std::make_unique<XModule>());
+    modules.push_back(std::make_unique<games::GameServicesModule>());
     return modules;
 }
 
