@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
+#include "core/Settings.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/FakeGameServices.h"

@@ -170,6 +170,16 @@ TEST_F(GameServices, BoardsKeepEachPlayersBestAndRankTiesTogether) {
     ASSERT_TRUE(single && single->status == 200);
     EXPECT_EQ(json::parse(single->body)["score"]["score_ms"], 25000);
 
+    // The leaderboard screen gets the top rows and the player's own row.
+    std::optional<services::ScoresResult> presented;
+    services::setLeaderboardPresenter([&](const services::ScoresResult& r) { presented = r; });
+    c.showLeaderboard(board());
+    ASSERT_TRUE(testutil::runFramesUntil(e, [&] { return presented.has_value(); }));
+    services::setLeaderboardPresenter(nullptr);
+    EXPECT_EQ(presented->rows.size(), 3u);
+    ASSERT_TRUE(presented->own);
+    EXPECT_EQ(presented->own->playerId, c.userId());
+
     services::OnlineGameServices nobody(options(folder.path() / "d"));  // not signed in: public rows, no own
     auto anon = load(nobody, board());
     EXPECT_TRUE(anon.valid);
