@@ -5,6 +5,7 @@
 #include "core/MapCatalogue.h"
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
+#include "frontend/LeaderboardScreen.h"
 #include "core/modeManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -152,6 +153,7 @@ bool ClientSession::open(std::string& error) {
     Globals::haveInternet = true;
     parts_->previousServices = services::setGameServices(makeGameServices(options_.storePath));
     parts_->servicesInstalled = true;
+    ensureLeaderboardScreen(e);  // where the provider shows boards
     if (options_.signInTimeoutSeconds > 0) signIn(e, options_.signInTimeoutSeconds);
     if (options_.downloadConfig) downloadConfiguration(e, options_.configTimeoutSeconds);
     parts_->open = true;

@@ -13,7 +13,7 @@ inline constexpr int kRankPictureCount = 24;
 // the previous bound) shows picture i; counts from the last bound up show
 // picture 23.
 inline constexpr std::array<int, kRankPictureCount - 1> kRankTierBounds = {
-    11, 26, 51, 76, 101, 126, 176, 226, 276, 326, 376, 426,
+    11,  26,  51,  76,  101, 126,  176,  226,  276,  326,  376, 426,
     526, 626, 726, 826, 926, 1026, 1226, 1426, 1626, 1826, 2026};
 
 // Index 0..23 into the rank pictures; negative counts show picture 0.

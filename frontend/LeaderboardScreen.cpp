@@ -29,7 +29,9 @@ void LeaderboardScreen::awake() {
     });
 }
 
-void LeaderboardScreen::onDestroy() { services::setLeaderboardPresenter(nullptr); }
+void LeaderboardScreen::onDestroy() {
+    services::setLeaderboardPresenter(nullptr);
+}
 
 std::string LeaderboardScreen::rowText(const services::ScoreRow& row) {
     char seconds[32];
@@ -56,13 +58,16 @@ void LeaderboardScreen::close() {
     if (panel) panel->setActive(false);
 }
 
-LeaderboardScreen& buildLeaderboardScreen(engine::Engine& e) {
+LeaderboardScreen& ensureLeaderboardScreen(engine::Engine& e) {
     using ui::Placement;
+    if (engine::GameObject* existing = e.findIncludingInactive("LeaderboardScreen"))
+        if (auto* screen = existing->getComponent<LeaderboardScreen>()) return *screen;
     engine::GameObject& canvas = ui::makeCanvas(e, "LeaderboardScreen", 50);
     auto& screen = canvas.addComponent<LeaderboardScreen>();
     engine::GameObject& panel = ui::makePanel(e, "leaderboardPanel", canvas, Placement::fill(0.0f));
     screen.panel = &panel;
-    screen.title = ui::makeText(e, "title", panel, Placement::at({0.5f, 1.0f}, {0.0f, -80.0f}, {1400.0f, 90.0f}), "", 56.0f)
+    screen.title = ui::makeText(e, "title", panel,
+                                Placement::at({0.5f, 1.0f}, {0.0f, -80.0f}, {1400.0f, 90.0f}), "", 56.0f)
                        .getComponent<ui::Text>();
     for (std::size_t i = 0; i < screen.rows.size(); ++i) {
         const float y = -190.0f - 66.0f * static_cast<float>(i);
@@ -71,15 +76,17 @@ LeaderboardScreen& buildLeaderboardScreen(engine::Engine& e) {
                              .getComponent<ui::Text>();
         screen.rows[i]->align = ui::TextAlign::Left;
     }
-    screen.own = ui::makeText(e, "ownRow", panel, Placement::at({0.5f, 0.0f}, {0.0f, 190.0f}, {1200.0f, 60.0f}), "", 40.0f)
+    screen.own = ui::makeText(e, "ownRow", panel,
+                              Placement::at({0.5f, 0.0f}, {0.0f, 190.0f}, {1200.0f, 60.0f}), "", 40.0f)
                      .getComponent<ui::Text>();
     screen.own->align = ui::TextAlign::Left;
-    engine::GameObject& close = ui::makeButton(e, "closeButton", panel,
-                                               Placement::at({0.5f, 0.0f}, {0.0f, 80.0f}, {360.0f, 100.0f}), "Close");
+    engine::GameObject& close = ui::makeButton(
+        e, "closeButton", panel, Placement::at({0.5f, 0.0f}, {0.0f, 80.0f}, {360.0f, 100.0f}), "Close");
     engine::Ref<LeaderboardScreen> self(&screen);
     close.getComponent<ui::Button>()->onClick.addListener([self] {
         if (LeaderboardScreen* s = self.get()) s->close();
     });
     panel.setActive(false);
+    e.dontDestroyOnLoad(canvas);
     return screen;
 }

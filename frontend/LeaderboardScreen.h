@@ -34,6 +34,7 @@ public:
     static std::string rowText(const services::ScoreRow& row);
 };
 
-// Builds the screen (hidden) on its own canvas "LeaderboardScreen" in the
-// current scene and returns its component.
-LeaderboardScreen& buildLeaderboardScreen(engine::Engine& e);
+// The one screen of the process: built (hidden) on its own canvas
+// "LeaderboardScreen" on first use and carried over across scene loads, so
+// the menu and every map scene show boards on it.
+LeaderboardScreen& ensureLeaderboardScreen(engine::Engine& e);

@@ -12,7 +12,9 @@ void Sunchronization::Sync() {
     synchronize(lastchanged);
 }
 
-void Sunchronization::AutoDistruct() { stop = true; }
+void Sunchronization::AutoDistruct() {
+    stop = true;
+}
 
 int Sunchronization::shownProgress() const {
     if (!SyncValueText) return 0;
@@ -46,19 +48,20 @@ void Sunchronization::synchronize(int n) {
     }
     engine::Ref<Sunchronization> self(this);
     const std::size_t index = static_cast<std::size_t>(n);
-    services::gameServices().loadScores(mapids[index], services::ScoreQuery{1}, [self, index](const services::ScoresResult& r) {
-        Sunchronization* me = self.get();
-        if (!me) return;  // the menu is gone
-        if (r.valid && r.own) {
-            // The board's value wins over the local record, better or worse.
-            prefs::store().setFloat(me->mapnames[index], static_cast<float>(r.own->scoreMs) / 1000.0f);
-            prefs::store().save();
-        }
-        const int next = static_cast<int>(index) + 1;
-        me->lastchanged = next;
-        if (next >= me->shownProgress()) {
-            if (me->SyncValueText) me->SyncValueText->text = std::to_string(next) + "%";
-            me->synchronize(next);
-        }
-    });
+    services::gameServices().loadScores(
+        mapids[index], services::ScoreQuery{1}, [self, index](const services::ScoresResult& r) {
+            Sunchronization* me = self.get();
+            if (!me) return;  // the menu is gone
+            if (r.valid && r.own) {
+                // The board's value wins over the local record, better or worse.
+                prefs::store().setFloat(me->mapnames[index], static_cast<float>(r.own->scoreMs) / 1000.0f);
+                prefs::store().save();
+            }
+            const int next = static_cast<int>(index) + 1;
+            me->lastchanged = next;
+            if (next >= me->shownProgress()) {
+                if (me->SyncValueText) me->SyncValueText->text = std::to_string(next) + "%";
+                me->synchronize(next);
+            }
+        });
 }

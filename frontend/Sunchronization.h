@@ -20,11 +20,11 @@ class Sunchronization : public engine::Component {
 public:
     static constexpr int kBoardCount = 100;
 
-    engine::Ref<ui::Text> SyncValueText;     // "N%"
+    engine::Ref<ui::Text> SyncValueText;        // "N%"
     std::array<engine::ObjectRef, 2> ErrorObj;  // shown / hidden when sync cannot run
-    std::vector<std::string> mapids;     // board ids
-    std::vector<std::string> iosmapids;  // filled, not used
-    std::vector<std::string> mapnames;   // record keys
+    std::vector<std::string> mapids;            // board ids
+    std::vector<std::string> iosmapids;         // filled, not used
+    std::vector<std::string> mapnames;          // record keys
     bool stop = false;
     int lastchanged = 0;  // where the next synchronisation resumes
     // The menu's record readouts (menuManager::UpdateStatRecords).

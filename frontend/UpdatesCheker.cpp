@@ -5,7 +5,9 @@
 
 #include <charconv>
 
-void UpdatesCheker::start() { EP = gameObject().getComponent<remote::ExcelParser>(); }
+void UpdatesCheker::start() {
+    EP = gameObject().getComponent<remote::ExcelParser>();
+}
 
 void UpdatesCheker::update() {
     if (check || !EP || !EP->readstate) return;

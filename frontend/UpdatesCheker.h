@@ -15,8 +15,8 @@ public:
     static constexpr int kBuildVersion = 1;
 
     int curVersion = kBuildVersion;
-    engine::ObjectRef message;              // the notice
-    engine::Ref<remote::ExcelParser> EP;    // the configuration reader on this object
+    engine::ObjectRef message;            // the notice
+    engine::Ref<remote::ExcelParser> EP;  // the configuration reader on this object
     bool check = false;
 
     void start() override;

@@ -45,7 +45,9 @@ void authManager::start() {
     });
 }
 
-void authManager::startWait() { startRoutine(waitThenMenu()); }
+void authManager::startWait() {
+    startRoutine(waitThenMenu());
+}
 
 engine::Routine authManager::waitThenMenu() {
     co_await engine::WaitSeconds{kMenuDelaySeconds};

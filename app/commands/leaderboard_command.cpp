@@ -65,8 +65,9 @@ int fail(int code, const std::string& message) {
 }
 
 // Everything both sub-commands need, signed in; `run` does the rest.
-int withProvider(const LeaderboardArgs& a, const std::function<int(engine::Engine&, services::OnlineGameServices&,
-                                                                    const std::string& board)>& run) {
+int withProvider(
+    const LeaderboardArgs& a,
+    const std::function<int(engine::Engine&, services::OnlineGameServices&, const std::string& board)>& run) {
     engine::log::setStderr(false);  // stdout is JSON; one clear line on stderr on failure
     std::string board;
     if (a.mode == "classic")
@@ -75,7 +76,8 @@ int withProvider(const LeaderboardArgs& a, const std::function<int(engine::Engin
         board = core::get_MapIDSpeed(a.map);
     else
         return fail(kUsage, "--mode must be classic or speedrun");
-    if (!core::findMap(a.map)) return fail(kUsage, "unknown map \"" + a.map + "\" (airstrafe maps lists them)");
+    if (!core::findMap(a.map))
+        return fail(kUsage, "unknown map \"" + a.map + "\" (airstrafe maps lists them)");
     if (board.empty()) return fail(kUsage, "the map \"" + a.map + "\" has no leaderboards");
 
     const std::string storePath = a.store.empty() ? prefs::defaultStorePath() : a.store;
@@ -105,7 +107,8 @@ int withProvider(const LeaderboardArgs& a, const std::function<int(engine::Engin
 }
 
 int show(const LeaderboardArgs& a) {
-    return withProvider(a, [](engine::Engine& e, services::OnlineGameServices& provider, const std::string& board) {
+    return withProvider(a, [](engine::Engine& e, services::OnlineGameServices& provider,
+                              const std::string& board) {
         bool answered = false;
         services::ScoresResult result;
         provider.loadScores(board, services::ScoreQuery{services::kLeaderboardScreenRows},
@@ -117,14 +120,16 @@ int show(const LeaderboardArgs& a) {
         if (!result.valid) return fail(kRefused, "the board " + board + " could not be loaded");
         json scores = json::array();
         for (const auto& row : result.rows) scores.push_back(rowJson(row));
-        json out{{"board", board}, {"scores", scores}, {"own", result.own ? rowJson(*result.own) : json(nullptr)}};
+        json out{
+            {"board", board}, {"scores", scores}, {"own", result.own ? rowJson(*result.own) : json(nullptr)}};
         std::cout << out.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
         return 0;
     });
 }
 
 int submit(const LeaderboardArgs& a) {
-    return withProvider(a, [&a](engine::Engine& e, services::OnlineGameServices& provider, const std::string& board) {
+    return withProvider(a, [&a](engine::Engine& e, services::OnlineGameServices& provider,
+                                const std::string& board) {
         bool answered = false;
         services::SubmitResult result;
         provider.submitScore(board, a.ms, [&](const services::SubmitResult& r) {
@@ -133,7 +138,8 @@ int submit(const LeaderboardArgs& a) {
         });
         if (!runUntil(e, answered)) return fail(kRefused, "no answer for board " + board);
         if (!result.accepted) return fail(kRefused, "refused: " + result.message + " (" + result.code + ")");
-        json out{{"board", board}, {"score_ms", a.ms}, {"own", result.own ? rowJson(*result.own) : json(nullptr)}};
+        json out{
+            {"board", board}, {"score_ms", a.ms}, {"own", result.own ? rowJson(*result.own) : json(nullptr)}};
         std::cout << out.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
         return 0;
     });
@@ -142,8 +148,9 @@ int submit(const LeaderboardArgs& a) {
 void addCommon(CLI::App* sub, LeaderboardArgs& a) {
     sub->add_option("--map", a.map, "Scene name of the map (airstrafe maps lists them)")->required();
     sub->add_option("--mode", a.mode, "classic | speedrun")->capture_default_str();
-    sub->add_option("--store", a.store, "Preference store file whose folder holds the account's device credential "
-                                        "(default: $AIRSTRAFE_PREFS, then the data folder)");
+    sub->add_option("--store", a.store,
+                    "Preference store file whose folder holds the account's device credential "
+                    "(default: $AIRSTRAFE_PREFS, then the data folder)");
 }
 
 const app::CommandRegistrar registrar("leaderboard", [](CLI::App& parent, int& exitCode) {
@@ -157,7 +164,9 @@ const app::CommandRegistrar registrar("leaderboard", [](CLI::App& parent, int& e
 
     CLI::App* submitCmd = cmd->add_subcommand("submit", "Report a score in milliseconds to a board");
     addCommon(submitCmd, *args);
-    submitCmd->add_option("--ms", args->ms, "The score, milliseconds")->required()->check(CLI::Range(1LL, 86400000LL));
+    submitCmd->add_option("--ms", args->ms, "The score, milliseconds")
+        ->required()
+        ->check(CLI::Range(1LL, 86400000LL));
     submitCmd->callback([args, &exitCode] { exitCode = submit(*args); });
 });
 

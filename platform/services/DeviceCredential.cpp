@@ -1,7 +1,7 @@
 #include "platform/services/DeviceCredential.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/rand.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,13 +46,15 @@ std::optional<DeviceCredential> readCredential(const std::filesystem::path& file
         c.secret = doc["device_secret"].get<std::string>();
         if (isHex(c.deviceId, 32) && isHex(c.secret, 64)) return c;
     }
-    error = file.string() + " is not a device credential; it is left untouched (move it away to start a new account)";
+    error = file.string() +
+            " is not a device credential; it is left untouched (move it away to start a new account)";
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<DeviceCredential> loadOrCreateDeviceCredential(const std::filesystem::path& folder, std::string& error) {
+std::optional<DeviceCredential> loadOrCreateDeviceCredential(const std::filesystem::path& folder,
+                                                             std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
@@ -78,7 +80,8 @@ std::optional<DeviceCredential> loadOrCreateDeviceCredential(const std::filesyst
         error = "cannot write " + temp.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         ::unlink(temp.c_str());

@@ -21,6 +21,7 @@ inline constexpr char kDeviceCredentialFile[] = "device-credential.json";
 
 // Reads the credential of `folder`, creating the folder and the file first
 // when there is none. nullopt with `error` set on failure.
-std::optional<DeviceCredential> loadOrCreateDeviceCredential(const std::filesystem::path& folder, std::string& error);
+std::optional<DeviceCredential> loadOrCreateDeviceCredential(const std::filesystem::path& folder,
+                                                             std::string& error);
 
 }  // namespace services

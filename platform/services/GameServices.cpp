@@ -12,7 +12,8 @@ void GameServices::authenticate(AuthDone done) {
 
 void GameServices::submitScore(const std::string& board, std::int64_t score, SubmitDone done) {
     reportScore(board, score, [done](bool ok) {
-        if (done) done(SubmitResult{ok, ok ? "" : "refused", ok ? "" : "The score was refused.", std::nullopt});
+        if (done)
+            done(SubmitResult{ok, ok ? "" : "refused", ok ? "" : "The score was refused.", std::nullopt});
     });
 }
 
@@ -29,7 +30,11 @@ LeaderboardPresenter& presenterSlot() {
 }
 }  // namespace
 
-void setLeaderboardPresenter(LeaderboardPresenter presenter) { presenterSlot() = std::move(presenter); }
-const LeaderboardPresenter& leaderboardPresenter() { return presenterSlot(); }
+void setLeaderboardPresenter(LeaderboardPresenter presenter) {
+    presenterSlot() = std::move(presenter);
+}
+const LeaderboardPresenter& leaderboardPresenter() {
+    return presenterSlot();
+}
 
 }  // namespace services

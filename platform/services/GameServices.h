@@ -43,8 +43,8 @@ struct ScoresResult {
 // A score report's answer: accepted, or refused with the server's reason.
 struct SubmitResult {
     bool accepted = false;
-    std::string code;     // machine word of the refusal ("below_min_time", ...); empty when accepted
-    std::string message;  // one sentence for people
+    std::string code;             // machine word of the refusal ("below_min_time", ...); empty when accepted
+    std::string message;          // one sentence for people
     std::optional<ScoreRow> own;  // the player's row after the report
 };
 

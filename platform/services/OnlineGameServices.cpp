@@ -34,7 +34,9 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-json parsedBody(const http::Request& r) { return json::parse(r.body(), nullptr, false); }
+json parsedBody(const http::Request& r) {
+    return json::parse(r.body(), nullptr, false);
+}
 
 std::optional<ScoreRow> rowOf(const json& j) {
     if (!j.is_object()) return std::nullopt;
@@ -84,13 +86,14 @@ void OnlineGameServices::authenticate(AuthDone done) {
     auto credential = loadOrCreateDeviceCredential(options_.credentialDir, error);
     if (!credential) return fail(error);
 
-    auto request = client->postForm(options_.baseUrl + "signin",
-                                    {{"device_id", credential->deviceId}, {"device_secret", credential->secret}},
-                                    {.timeoutSeconds = options_.timeoutSeconds, .headers = {}});
+    auto request =
+        client->postForm(options_.baseUrl + "signin",
+                         {{"device_id", credential->deviceId}, {"device_secret", credential->secret}},
+                         {.timeoutSeconds = options_.timeoutSeconds, .headers = {}});
     whenDone(request, [state = state_, done](const http::Request& r) {
         json body = r.ok() ? parsedBody(r) : json();
-        if (body.is_object() && body.value("token", json()).is_string() && body.value("player_id", json()).is_string() &&
-            body.value("name", json()).is_string()) {
+        if (body.is_object() && body.value("token", json()).is_string() &&
+            body.value("player_id", json()).is_string() && body.value("name", json()).is_string()) {
             state->signedIn = true;
             state->token = body["token"].get<std::string>();
             state->playerId = body["player_id"].get<std::string>();
@@ -110,8 +113,9 @@ void OnlineGameServices::authenticate(AuthDone done) {
 void OnlineGameServices::signOut() {
     if (!state_->signedIn) return;
     if (http::Client* client = http::Client::current())
-        client->postForm(options_.baseUrl + "signout", {}, {.timeoutSeconds = options_.timeoutSeconds,
-                                                            .headers = {{"Authorization", "Bearer " + state_->token}}});
+        client->postForm(options_.baseUrl + "signout", {},
+                         {.timeoutSeconds = options_.timeoutSeconds,
+                          .headers = {{"Authorization", "Bearer " + state_->token}}});
     // A new state: answers still in flight for the old session land there.
     state_ = std::make_shared<State>();
     engine::log::info("services: signed out");
@@ -126,8 +130,8 @@ void OnlineGameServices::reportScore(const std::string& board, std::int64_t scor
 void OnlineGameServices::submitScore(const std::string& board, std::int64_t score, SubmitDone done) {
     http::Client* client = http::Client::current();
     if (!state_->signedIn || !client) {
-        engine::log::info("services: not signed in; score " + std::to_string(score) + " for board \"" + board +
-                          "\" not reported");
+        engine::log::info("services: not signed in; score " + std::to_string(score) + " for board \"" +
+                          board + "\" not reported");
         SubmitResult refused{false, "not_signed_in", "Sign in to report scores.", std::nullopt};
         if (done) mainThread().post([done, refused] { done(refused); });
         return;
@@ -135,7 +139,8 @@ void OnlineGameServices::submitScore(const std::string& board, std::int64_t scor
     auto request = client->postForm(
         options_.baseUrl + "scores",
         {{"board", board}, {"score_ms", std::to_string(score)}, {"player_id", state_->playerId}},
-        {.timeoutSeconds = options_.timeoutSeconds, .headers = {{"Authorization", "Bearer " + state_->token}}});
+        {.timeoutSeconds = options_.timeoutSeconds,
+         .headers = {{"Authorization", "Bearer " + state_->token}}});
     whenDone(request, [done, board, score](const http::Request& r) {
         SubmitResult result;
         if (r.ok()) {
@@ -218,8 +223,11 @@ void OnlineGameServices::showLeaderboard(const std::string& board) {
         }
         engine::log::info("services: leaderboard \"" + r.board + "\"");
         for (const ScoreRow& row : r.rows)
-            engine::log::info("  " + std::to_string(row.rank) + ". " + row.name + " " + std::to_string(row.scoreMs) + " ms");
-        if (r.own) engine::log::info("  you: " + std::to_string(r.own->rank) + ". " + std::to_string(r.own->scoreMs) + " ms");
+            engine::log::info("  " + std::to_string(row.rank) + ". " + row.name + " " +
+                              std::to_string(row.scoreMs) + " ms");
+        if (r.own)
+            engine::log::info("  you: " + std::to_string(r.own->rank) + ". " +
+                              std::to_string(r.own->scoreMs) + " ms");
     });
 }
 
@@ -229,9 +237,9 @@ void OnlineGameServices::changeName(const std::string& name, AuthDone done) {
         if (done) mainThread().post([done] { done(false); });
         return;
     }
-    auto request = client->postForm(
-        options_.baseUrl + "name", {{"name", name}},
-        {.timeoutSeconds = options_.timeoutSeconds, .headers = {{"Authorization", "Bearer " + state_->token}}});
+    auto request = client->postForm(options_.baseUrl + "name", {{"name", name}},
+                                    {.timeoutSeconds = options_.timeoutSeconds,
+                                     .headers = {{"Authorization", "Bearer " + state_->token}}});
     whenDone(request, [state = state_, done](const http::Request& r) {
         json body = r.ok() ? parsedBody(r) : json();
         const bool ok = body.is_object() && body.value("name", json()).is_string();

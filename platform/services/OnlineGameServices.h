@@ -19,8 +19,8 @@ class Request;
 namespace services {
 
 struct OnlineGameServicesOptions {
-    std::string baseUrl;                   // ".../games/", empty: unconfigured
-    std::filesystem::path credentialDir;   // where device-credential.json lives
+    std::string baseUrl;                  // ".../games/", empty: unconfigured
+    std::filesystem::path credentialDir;  // where device-credential.json lives
     double timeoutSeconds = 10.0;
 };
 

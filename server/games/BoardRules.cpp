@@ -18,9 +18,11 @@ std::map<std::string, BoardInfo> boardsFromSettings() {
         auto it = ids.find(std::string(map.scene));
         if (it == ids.end()) continue;
         if (!it->second.classic.empty())
-            boards[it->second.classic] = {std::string(map.scene), false, core::classicColumn(map.buildPosition)};
+            boards[it->second.classic] = {std::string(map.scene), false,
+                                          core::classicColumn(map.buildPosition)};
         if (!it->second.speed.empty())
-            boards[it->second.speed] = {std::string(map.scene), true, core::speedrunColumn(map.buildPosition)};
+            boards[it->second.speed] = {std::string(map.scene), true,
+                                        core::speedrunColumn(map.buildPosition)};
     }
     return boards;
 }
@@ -56,7 +58,8 @@ std::optional<std::int64_t> BoardRules::minScoreMs(const std::string& board) {
     }
     std::int64_t seconds = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || seconds < 0) return std::nullopt;
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || seconds < 0)
+        return std::nullopt;
     return seconds * 1000;
 }
 

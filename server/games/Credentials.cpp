@@ -36,7 +36,8 @@ bool sameSecret(std::string_view a, std::string_view b) {
 
 std::string randomHexToken(std::size_t bytes) {
     std::vector<unsigned char> raw(bytes);
-    if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) throw std::runtime_error("no random bytes");
+    if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
+        throw std::runtime_error("no random bytes");
     return toHex(raw.data(), raw.size());
 }
 

@@ -33,7 +33,8 @@ const std::vector<std::string> kSchema = {
 };
 
 std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -75,7 +76,9 @@ bool validName(const std::string& name) {
            isPrintableUtf8(name);
 }
 
-std::string defaultName(const std::string& accountId) { return "player-" + accountId.substr(0, 6); }
+std::string defaultName(const std::string& accountId) {
+    return "player-" + accountId.substr(0, 6);
+}
 
 }  // namespace
 
@@ -121,7 +124,8 @@ std::optional<GameServicesModule::Session> GameServicesModule::requireSession(co
 
 void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
     RequestFields f;
-    if (!f.read(req)) return jsonError(res, 400, "bad_body", "The body is not a JSON object of texts and numbers.");
+    if (!f.read(req))
+        return jsonError(res, 400, "bad_body", "The body is not a JSON object of texts and numbers.");
     const std::string device = f.text("device_id").value_or("");
     const std::string secret = f.text("device_secret").value_or("");
     if (!isLowerHex(device, kIdHex))
@@ -136,17 +140,21 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
     const std::string sessionId = randomHexToken(kIdHex / 2);
     const std::string tokenSecret = randomHexToken(kSecretHex / 2);
     const bool ok = storage_->transaction([&](Storage& s) {
-        SqlResult r = s.execute("SELECT account_id, secret_hash FROM games_devices WHERE device_id = ?", {device});
+        SqlResult r =
+            s.execute("SELECT account_id, secret_hash FROM games_devices WHERE device_id = ?", {device});
         if (!r.ok) return failure = r.error, false;
         if (r.rows.empty()) {
             // First sign-in of this credential: a new account.
             accountId = randomHexToken(kIdHex / 2);
             name = defaultName(accountId);
             created = true;
-            r = s.execute("INSERT INTO games_accounts (id, name, created_at) VALUES (?, ?, ?)", {accountId, name, now});
+            r = s.execute("INSERT INTO games_accounts (id, name, created_at) VALUES (?, ?, ?)",
+                          {accountId, name, now});
             if (!r.ok) return failure = r.error, false;
-            r = s.execute("INSERT INTO games_devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, ?)",
-                          {device, accountId, secretHash, now});
+            r = s.execute(
+                "INSERT INTO games_devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, "
+                "?)",
+                {device, accountId, secretHash, now});
             if (!r.ok) return failure = r.error, false;
         } else {
             if (!sameSecret(sqlText(r.rows[0][1]), secretHash)) {
@@ -158,14 +166,17 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
             if (!r.ok || r.rows.empty()) return failure = r.ok ? "account missing" : r.error, false;
             name = sqlText(r.rows[0][0]);
         }
-        r = s.execute("DELETE FROM games_sessions WHERE account_id = ? AND expires_at <= ?", {accountId, now});
+        r = s.execute("DELETE FROM games_sessions WHERE account_id = ? AND expires_at <= ?",
+                      {accountId, now});
         if (!r.ok) return failure = r.error, false;
-        r = s.execute("INSERT INTO games_sessions (session_id, account_id, token_hash, expires_at) VALUES (?, ?, ?, ?)",
-                      {sessionId, accountId, sha256Hex(tokenSecret), now + kSessionLifetimeSeconds});
+        r = s.execute(
+            "INSERT INTO games_sessions (session_id, account_id, token_hash, expires_at) VALUES (?, ?, ?, ?)",
+            {sessionId, accountId, sha256Hex(tokenSecret), now + kSessionLifetimeSeconds});
         if (!r.ok) return failure = r.error, false;
         return true;
     });
-    if (refused) return jsonError(res, 401, "bad_credential", "This device credential does not match its account.");
+    if (refused)
+        return jsonError(res, 401, "bad_credential", "This device credential does not match its account.");
     if (!ok) return storageFailed(res, failure);
     if (created) engine::log::info("games: new account " + accountId);
     answer(res, 200,
@@ -196,12 +207,14 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
     auto session = requireSession(req, res);
     if (!session) return;
     RequestFields f;
-    if (!f.read(req)) return jsonError(res, 400, "bad_body", "The body is not a JSON object of texts and numbers.");
+    if (!f.read(req))
+        return jsonError(res, 400, "bad_body", "The body is not a JSON object of texts and numbers.");
     const std::string name = f.text("name").value_or("");
     if (!validName(name))
         return jsonError(res, 400, "bad_name",
                          "name must be 1 to 24 bytes of printable text without spaces at either end.");
-    SqlResult r = storage_->execute("UPDATE games_accounts SET name = ? WHERE id = ?", {name, session->accountId});
+    SqlResult r =
+        storage_->execute("UPDATE games_accounts SET name = ? WHERE id = ?", {name, session->accountId});
     if (!r.ok) return storageFailed(res, r.error);
     answer(res, 200, {{"player_id", session->accountId}, {"name", name}});
 }
@@ -212,7 +225,8 @@ namespace {
 
 // Competition ranking: one more than the number of strictly better scores.
 std::optional<std::int64_t> rankOf(Storage& s, const std::string& board, std::int64_t scoreMs) {
-    SqlResult r = s.execute("SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?", {board, scoreMs});
+    SqlResult r =
+        s.execute("SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?", {board, scoreMs});
     if (!r.ok || r.rows.empty()) return std::nullopt;
     return sqlInt(r.rows[0][0]) + 1;
 }
@@ -229,7 +243,8 @@ std::optional<json> ownRow(Storage& s, const std::string& board, const std::stri
     const std::int64_t score = sqlInt(r.rows[0][0]);
     auto rank = rankOf(s, board, score);
     if (!rank) return std::nullopt;
-    return json{{"rank", *rank}, {"player_id", accountId}, {"name", sqlText(r.rows[0][1])}, {"score_ms", score}};
+    return json{
+        {"rank", *rank}, {"player_id", accountId}, {"name", sqlText(r.rows[0][1])}, {"score_ms", score}};
 }
 
 }  // namespace
@@ -238,7 +253,8 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     auto session = requireSession(req, res);
     if (!session) return;
     RequestFields f;
-    if (!f.read(req)) return jsonError(res, 400, "bad_body", "The body is not a JSON object of texts and numbers.");
+    if (!f.read(req))
+        return jsonError(res, 400, "bad_body", "The body is not a JSON object of texts and numbers.");
     const std::string board = f.text("board").value_or("");
     const std::string player = f.text("player_id").value_or("");
     std::int64_t score = 0;
@@ -247,14 +263,17 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     if (!parseInt(f.text("score_ms").value_or(""), score) || score <= 0 || score > kMaxScoreMs)
         return jsonError(res, 400, "bad_score", "score_ms must be a whole number of milliseconds above 0.");
     if (!isLowerHex(player, kIdHex))
-        return jsonError(res, 400, "bad_player_id", "player_id must be the 32-digit id of the signed-in player.");
+        return jsonError(res, 400, "bad_player_id",
+                         "player_id must be the 32-digit id of the signed-in player.");
     if (!sameSecret(player, session->accountId))
         return jsonError(res, 403, "not_your_account", "The session does not belong to this player.");
-    if (!boards_->find(board)) return jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
+    if (!boards_->find(board))
+        return jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
     const auto minMs = boards_->minScoreMs(board);
     if (!minMs)
-        return jsonError(res, 503, "no_min_time",
-                         "The server's configuration has no Min time for this map, so no score can be judged.");
+        return jsonError(
+            res, 503, "no_min_time",
+            "The server's configuration has no Min time for this map, so no score can be judged.");
     if (score < *minMs)
         return jsonError(res, 422, "below_min_time",
                          "The score is below the map's minimum time of " + std::to_string(*minMs) + " ms.");
@@ -282,7 +301,8 @@ void GameServicesModule::topScores(const HttpRequest& req, HttpResponse& res) {
     const std::string board = req.param("board");
     if (!core::isLeaderboardId(board))
         return jsonError(res, 400, "bad_board", "board must be a 19-character leaderboard identifier.");
-    if (!boards_->find(board)) return jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
+    if (!boards_->find(board))
+        return jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
     std::int64_t limit = kDefaultTopRows;
     if (req.hasParam("limit") && (!parseInt(req.param("limit"), limit) || limit < 1 || limit > kMaxTopRows))
         return jsonError(res, 400, "bad_limit", "limit must be a whole number from 1 to 100.");
@@ -294,7 +314,8 @@ void GameServicesModule::topScores(const HttpRequest& req, HttpResponse& res) {
     }
 
     SqlResult r = storage_->execute(
-        "SELECT s.account_id, a.name, s.score_ms FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
+        "SELECT s.account_id, a.name, s.score_ms FROM games_scores s JOIN games_accounts a ON a.id = "
+        "s.account_id "
         "WHERE s.board = ? ORDER BY s.score_ms, s.achieved_at, s.account_id LIMIT ?",
         {board, limit});
     if (!r.ok) return storageFailed(res, r.error);
@@ -325,7 +346,8 @@ void GameServicesModule::playerScore(const HttpRequest& req, HttpResponse& res) 
         return jsonError(res, 400, "bad_board", "board must be a 19-character leaderboard identifier.");
     if (!isLowerHex(player, kIdHex))
         return jsonError(res, 400, "bad_player_id", "player_id must be 32 lower-case hex digits.");
-    if (!boards_->find(board)) return jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
+    if (!boards_->find(board))
+        return jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
     auto row = ownRow(*storage_, board, player);
     if (!row) return storageFailed(res, "reading the player's row");
     answer(res, 200, {{"board", board}, {"score", *row}});

@@ -19,10 +19,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 #include <chrono>
 #include <cmath>
@@ -43,7 +43,8 @@ public:
             ::dup2(fds[1], STDOUT_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
-            std::string program = AIRSTRAFE_SERVER_PROGRAM, a1 = "--data", a2 = dataDir, a3 = "--http", a4 = "127.0.0.1:0";
+            std::string program = AIRSTRAFE_SERVER_PROGRAM, a1 = "--data", a2 = dataDir, a3 = "--http",
+                        a4 = "127.0.0.1:0";
             char* argv[] = {program.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
             ::execv(program.c_str(), argv);
             ::_exit(127);
@@ -82,14 +83,16 @@ struct ProgramRun {
 
 // `airstrafe ARGS...` pointed at the server through the environment, as an
 // operator's player would configure it.
-ProgramRun airstrafe(const e2e::Workspace& ws, const std::string& serverUrl, const std::vector<std::string>& args) {
+ProgramRun airstrafe(const e2e::Workspace& ws, const std::string& serverUrl,
+                     const std::vector<std::string>& args) {
     const std::string errFile = ws.file("stderr.txt");
-    std::string cmd = "env -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" + e2e::quote(ws.file("xdg")) +
-                      " XDG_CONFIG_HOME=" + e2e::quote(ws.file("config")) +
-                      " AIRSTRAFE_CONFIG_URL=" + e2e::quote(serverUrl + "/") +
-                      " AIRSTRAFE_TIME_URL=" + e2e::quote(serverUrl + "/health") +
-                      " AIRSTRAFE_GAME_SERVICES_URL=" + e2e::quote(serverUrl + "/games/") + " " +
-                      e2e::quote(AIRSTRAFE_PROGRAM);
+    std::string cmd =
+        "env -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" + e2e::quote(ws.file("xdg")) +
+        " XDG_CONFIG_HOME=" + e2e::quote(ws.file("config")) +
+        " AIRSTRAFE_CONFIG_URL=" + e2e::quote(serverUrl + "/") +
+        " AIRSTRAFE_TIME_URL=" + e2e::quote(serverUrl + "/health") +
+        " AIRSTRAFE_GAME_SERVICES_URL=" + e2e::quote(serverUrl + "/games/") + " " +
+        e2e::quote(AIRSTRAFE_PROGRAM);
     for (const std::string& a : args) cmd += " " + e2e::quote(a);
     cmd += " 2>" + e2e::quote(errFile);
     ProgramRun r;
@@ -120,7 +123,8 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
     const std::string store = dataFolder + "/prefs.sqlite";
 
     // The bot plays signed in, so its finish goes to the board.
-    ProgramRun play = airstrafe(ws, server.url(), {"play", "--headless", "--bot", "--map", "bhop_first", "--store", store});
+    ProgramRun play =
+        airstrafe(ws, server.url(), {"play", "--headless", "--bot", "--map", "bhop_first", "--store", store});
     ASSERT_EQ(play.exitCode, 0) << play.err;
     const json summary = json::parse(play.out);
     ASSERT_TRUE(summary["finished"].get<bool>() && summary["valid"].get<bool>()) << summary.dump();
@@ -136,8 +140,9 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
     EXPECT_EQ(shown["board"], core::settings().leaderboards.at("bhop_first").classic);
 
     // Refused: under the minimum, through the real provider...
-    ProgramRun low = airstrafe(ws, server.url(), {"leaderboard", "submit", "--map", "bhop_first", "--ms",
-                                           std::to_string(minSeconds * 1000 - 1), "--store", store});
+    ProgramRun low = airstrafe(ws, server.url(),
+                               {"leaderboard", "submit", "--map", "bhop_first", "--ms",
+                                std::to_string(minSeconds * 1000 - 1), "--store", store});
     EXPECT_EQ(low.exitCode, 1);
     EXPECT_NE(low.err.find("minimum time"), std::string::npos) << low.err;
     EXPECT_EQ(std::count(low.err.begin(), low.err.end(), '\n'), 1) << low.err;
@@ -164,7 +169,8 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
     // A second store in the same folder: same account, and synchronisation
     // writes the board's time into its empty record.
     const std::string second = dataFolder + "/second.sqlite";
-    ProgramRun secondShow = airstrafe(ws, server.url(), {"leaderboard", "show", "--map", "bhop_first", "--store", second});
+    ProgramRun secondShow =
+        airstrafe(ws, server.url(), {"leaderboard", "show", "--map", "bhop_first", "--store", second});
     ASSERT_EQ(secondShow.exitCode, 0) << secondShow.err;
     EXPECT_EQ(json::parse(secondShow.out)["own"]["score_ms"], scoreMs);
 

@@ -10,13 +10,15 @@ services::ScoresResult sample(int rows, bool withOwn) {
     services::ScoresResult r;
     r.board = core::settings().leaderboards.at("bhop_first").classic;
     r.valid = true;
-    for (int i = 0; i < rows; ++i) r.rows.push_back({i + 1, "id" + std::to_string(i), "p" + std::to_string(i), 20000 + i});
+    for (int i = 0; i < rows; ++i)
+        r.rows.push_back({i + 1, "id" + std::to_string(i), "p" + std::to_string(i), 20000 + i});
     if (withOwn) r.own = services::ScoreRow{42, "me", "Hopper", 31250};
     return r;
 }
 
 TEST_F(Screen, ShowsTheBoardsTopTenAndTheOwnRowUntilClosed) {
-    LeaderboardScreen& screen = buildLeaderboardScreen(e);
+    LeaderboardScreen& screen = ensureLeaderboardScreen(e);
+    EXPECT_EQ(&ensureLeaderboardScreen(e), &screen) << "one screen per process";
     frames(1);
     EXPECT_FALSE(screen.panel->activeSelf());
     ASSERT_TRUE(services::leaderboardPresenter());
@@ -37,6 +39,11 @@ TEST_F(Screen, ShowsTheBoardsTopTenAndTheOwnRowUntilClosed) {
 
     e.find("LeaderboardScreen/leaderboardPanel/closeButton")->getComponent<ui::Button>()->click();
     EXPECT_FALSE(screen.panel->activeSelf());
+
+    e.scenes().load(core::kMenuScene);
+    frames(1);
+    EXPECT_EQ(loaded.back(), "menu");
+    EXPECT_TRUE(e.find("LeaderboardScreen")) << "carried over into the next scene";
 
     e.destroy(screen.gameObject());
     frames(1);

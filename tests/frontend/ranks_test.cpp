@@ -13,8 +13,9 @@ using Ranks = fronttest::FrontendTest;
 TEST(RankTiers, EachBoundaryStartsTheNextPicture) {
     struct Case {
         int rank, picture;
-    } cases[] = {{-5, 0}, {0, 0}, {10, 0}, {11, 1}, {25, 1}, {26, 2}, {50, 2}, {51, 3}, {100, 4}, {101, 5},
-                 {175, 6}, {176, 7}, {425, 11}, {426, 12}, {525, 12}, {526, 13}, {1025, 17}, {1026, 18},
+    } cases[] = {{-5, 0},    {0, 0},     {10, 0},    {11, 1},    {25, 1},      {26, 2},
+                 {50, 2},    {51, 3},    {100, 4},   {101, 5},   {175, 6},     {176, 7},
+                 {425, 11},  {426, 12},  {525, 12},  {526, 13},  {1025, 17},   {1026, 18},
                  {1225, 18}, {1226, 19}, {2025, 22}, {2026, 23}, {1000000, 23}};
     for (const Case& c : cases) EXPECT_EQ(core::rankPictureIndex(c.rank), c.picture) << "rank " << c.rank;
 }

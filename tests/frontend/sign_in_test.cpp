@@ -28,8 +28,8 @@ TEST_F(SignIn, SignsInOnFirstStartAndWaitsTwoSecondsFromTheAnswer) {
         provider->signInSucceeds = succeeds;
         provider->name = "Hopper";
         Globals::nickname = "playa";
-        engine::GameObject& holder = e.createObject("authManager");
-        auto& auth = holder.addComponent<authManager>();
+        auto& auth = e.createObject("authManager").addComponent<authManager>();
+        engine::Ref<authManager> alive(&auth);
         auth.phrases = {"Loading the hops..."};
         auth._phrase = &e.createObject("phrase").addComponent<ui::Text>();
         frames(1);  // start asks; the answer comes on the next frame
@@ -42,8 +42,7 @@ TEST_F(SignIn, SignsInOnFirstStartAndWaitsTwoSecondsFromTheAnswer) {
         EXPECT_TRUE(loaded.empty());
         frames(2);
         EXPECT_EQ(loaded, std::vector<std::string>{"menu"});
-        e.destroy(holder);
-        frames(1);
+        EXPECT_FALSE(alive) << "the menu replaced the sign-in scene";
     }
     EXPECT_EQ(provider->authentications, 2);
 }

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 
@@ -27,7 +27,9 @@ std::string configWithMinTime(int seconds) {
     return text;
 }
 
-std::string board(const char* scene = "bhop_first") { return core::settings().leaderboards.at(scene).classic; }
+std::string board(const char* scene = "bhop_first") {
+    return core::settings().leaderboards.at(scene).classic;
+}
 
 struct Account {
     std::string token, playerId;
@@ -66,13 +68,16 @@ protected:
     }
     // A fresh account through the raw API.
     Account rawAccount() {
-        const std::string device = server::games::randomHexToken(16), secret = server::games::randomHexToken(32);
-        auto r = raw->Post("/games/signin", httplib::Params{{"device_id", device}, {"device_secret", secret}});
+        const std::string device = server::games::randomHexToken(16),
+                          secret = server::games::randomHexToken(32);
+        auto r =
+            raw->Post("/games/signin", httplib::Params{{"device_id", device}, {"device_secret", secret}});
         EXPECT_TRUE(r && r->status == 200);
         json j = json::parse(r->body);
         return {j["token"], j["player_id"]};
     }
-    httplib::Result post(const std::string& path, const httplib::Params& fields, const std::string& token = "") {
+    httplib::Result post(const std::string& path, const httplib::Params& fields,
+                         const std::string& token = "") {
         httplib::Headers h;
         if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
         return raw->Post(path, h, fields);
@@ -103,7 +108,7 @@ TEST_F(GameServices, OneCredentialPerDataFolderIsOneAccountAndOnlyItsHashIsStore
     EXPECT_EQ(first.userName(), "player-" + first.userId().substr(0, 6));
 
     const auto file = folder.path() / "a" / services::kDeviceCredentialFile;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -118,13 +123,14 @@ TEST_F(GameServices, OneCredentialPerDataFolderIsOneAccountAndOnlyItsHashIsStore
     std::string error;
     auto credential = services::loadOrCreateDeviceCredential(folder.path() / "a", error);
     ASSERT_TRUE(credential) << error;
-    auto rows = server.modules().storage()->execute("SELECT secret_hash FROM games_devices WHERE device_id = ?",
-                                                    {credential->deviceId});
+    auto rows = server.modules().storage()->execute(
+        "SELECT secret_hash FROM games_devices WHERE device_id = ?", {credential->deviceId});
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(server::sqlText(rows.rows[0][0]), server::games::sha256Hex(credential->secret));
 
     // The right id with a wrong secret is refused and makes no account.
-    auto r = post("/games/signin", {{"device_id", credential->deviceId}, {"device_secret", std::string(64, 'a')}});
+    auto r =
+        post("/games/signin", {{"device_id", credential->deviceId}, {"device_secret", std::string(64, 'a')}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 401);
     EXPECT_EQ(errorCode(r), "bad_credential");
@@ -189,8 +195,10 @@ TEST_F(GameServices, BoardsKeepEachPlayersBestAndRankTiesTogether) {
 
 TEST_F(GameServices, RefusedScoresChangeNothing) {
     Account a = rawAccount(), b = rawAccount();
-    ASSERT_EQ(post("/games/scores", {{"board", board()}, {"score_ms", "30000"}, {"player_id", a.playerId}}, a.token)->status,
-              200);
+    ASSERT_EQ(
+        post("/games/scores", {{"board", board()}, {"score_ms", "30000"}, {"player_id", a.playerId}}, a.token)
+            ->status,
+        200);
     auto boardRows = [&] {
         auto r = server.modules().storage()->execute(
             "SELECT account_id, score_ms FROM games_scores WHERE board = ? ORDER BY account_id", {board()});
@@ -209,16 +217,18 @@ TEST_F(GameServices, RefusedScoresChangeNothing) {
         {"one ms under the minimum", a.token, a.playerId, "19999", 422, "below_min_time"},
         {"another account's token", b.token, a.playerId, "21000", 403, "not_your_account"},
         {"no token", "", a.playerId, "21000", 401, "unauthorized"},
-        {"a forged token", std::string(32, '0') + "." + std::string(64, '0'), a.playerId, "21000", 401, "unauthorized"},
-        {"a token with its secret changed", a.token.substr(0, 33) + std::string(64, 'f'), a.playerId, "21000", 401,
+        {"a forged token", std::string(32, '0') + "." + std::string(64, '0'), a.playerId, "21000", 401,
          "unauthorized"},
+        {"a token with its secret changed", a.token.substr(0, 33) + std::string(64, 'f'), a.playerId, "21000",
+         401, "unauthorized"},
         {"zero", a.token, a.playerId, "0", 400, "bad_score"},
         {"not a number", a.token, a.playerId, "21000x", 400, "bad_score"},
         {"a fraction", a.token, a.playerId, "21000.5", 400, "bad_score"},
         {"SQL in the player id", a.token, "x' OR '1'='1", "21000", 400, "bad_player_id"},
     };
     for (const Case& c : cases) {
-        auto r = post("/games/scores", {{"board", board()}, {"score_ms", c.score}, {"player_id", c.player}}, c.token);
+        auto r = post("/games/scores", {{"board", board()}, {"score_ms", c.score}, {"player_id", c.player}},
+                      c.token);
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what;
         EXPECT_EQ(errorCode(r), c.code) << c.what;
@@ -226,11 +236,14 @@ TEST_F(GameServices, RefusedScoresChangeNothing) {
     EXPECT_EQ(boardRows(), before);
 
     // Exactly the minimum is a time the game counts as valid.
-    EXPECT_EQ(post("/games/scores", {{"board", board()}, {"score_ms", "20000"}, {"player_id", b.playerId}}, b.token)->status,
-              200);
+    EXPECT_EQ(
+        post("/games/scores", {{"board", board()}, {"score_ms", "20000"}, {"player_id", b.playerId}}, b.token)
+            ->status,
+        200);
     // A configuration without "Min time" cannot judge a score: refused.
     server.replaceConfig("Min time:Bunny Points\n");
-    auto r = post("/games/scores", {{"board", board()}, {"score_ms", "20000"}, {"player_id", a.playerId}}, a.token);
+    auto r = post("/games/scores", {{"board", board()}, {"score_ms", "20000"}, {"player_id", a.playerId}},
+                  a.token);
     EXPECT_EQ(r->status, 503);
     EXPECT_EQ(errorCode(r), "no_min_time");
 }
@@ -247,15 +260,69 @@ TEST_F(GameServices, EveryEndpointAnswersBadInputWithAClear4xx) {
         const char* code;
     } cases[] = {
         {"sign-in without fields", "POST", "/games/signin", {}, false, 400, "bad_device_id"},
-        {"device id in capitals", "POST", "/games/signin", {{"device_id", std::string(32, 'A')}, {"device_secret", std::string(64, 'a')}}, false, 400, "bad_device_id"},
-        {"short secret", "POST", "/games/signin", {{"device_id", hex32}, {"device_secret", "abc"}}, false, 400, "bad_device_secret"},
-        {"board of the wrong length", "POST", "/games/scores", {{"board", "short"}, {"score_ms", "30000"}, {"player_id", a.playerId}}, true, 400, "bad_board"},
-        {"board nobody configured", "POST", "/games/scores", {{"board", "ZZZZZZZZZZZZZZZZZZZ"}, {"score_ms", "30000"}, {"player_id", a.playerId}}, true, 404, "unknown_board"},
-        {"score of more than a day", "POST", "/games/scores", {{"board", board()}, {"score_ms", "86400001"}, {"player_id", a.playerId}}, true, 400, "bad_score"},
-        {"top of an unknown board", "GET", "/games/scores/top?board=ZZZZZZZZZZZZZZZZZZZ", {}, false, 404, "unknown_board"},
-        {"top with limit 0", "GET", "/games/scores/top?board=" + board() + "&limit=0", {}, false, 400, "bad_limit"},
-        {"top with limit 101", "GET", "/games/scores/top?board=" + board() + "&limit=101", {}, false, 400, "bad_limit"},
-        {"player row without an id", "GET", "/games/scores/player?board=" + board(), {}, false, 400, "bad_player_id"},
+        {"device id in capitals",
+         "POST",
+         "/games/signin",
+         {{"device_id", std::string(32, 'A')}, {"device_secret", std::string(64, 'a')}},
+         false,
+         400,
+         "bad_device_id"},
+        {"short secret",
+         "POST",
+         "/games/signin",
+         {{"device_id", hex32}, {"device_secret", "abc"}},
+         false,
+         400,
+         "bad_device_secret"},
+        {"board of the wrong length",
+         "POST",
+         "/games/scores",
+         {{"board", "short"}, {"score_ms", "30000"}, {"player_id", a.playerId}},
+         true,
+         400,
+         "bad_board"},
+        {"board nobody configured",
+         "POST",
+         "/games/scores",
+         {{"board", "ZZZZZZZZZZZZZZZZZZZ"}, {"score_ms", "30000"}, {"player_id", a.playerId}},
+         true,
+         404,
+         "unknown_board"},
+        {"score of more than a day",
+         "POST",
+         "/games/scores",
+         {{"board", board()}, {"score_ms", "86400001"}, {"player_id", a.playerId}},
+         true,
+         400,
+         "bad_score"},
+        {"top of an unknown board",
+         "GET",
+         "/games/scores/top?board=ZZZZZZZZZZZZZZZZZZZ",
+         {},
+         false,
+         404,
+         "unknown_board"},
+        {"top with limit 0",
+         "GET",
+         "/games/scores/top?board=" + board() + "&limit=0",
+         {},
+         false,
+         400,
+         "bad_limit"},
+        {"top with limit 101",
+         "GET",
+         "/games/scores/top?board=" + board() + "&limit=101",
+         {},
+         false,
+         400,
+         "bad_limit"},
+        {"player row without an id",
+         "GET",
+         "/games/scores/player?board=" + board(),
+         {},
+         false,
+         400,
+         "bad_player_id"},
         {"who am I without a session", "GET", "/games/me", {}, false, 401, "unauthorized"},
         {"empty name", "POST", "/games/name", {{"name", ""}}, true, 400, "bad_name"},
         {"name of 25 bytes", "POST", "/games/name", {{"name", std::string(25, 'n')}}, true, 400, "bad_name"},
@@ -288,7 +355,8 @@ TEST_F(GameServices, TheNameChangesEverywhereAndSignOutEndsTheSession) {
 
     // JSON bodies are read like forms.
     Account a = rawAccount();
-    auto r = raw->Post("/games/name", {{"Authorization", "Bearer " + a.token}}, R"({"name": "Json"})", "application/json");
+    auto r = raw->Post("/games/name", {{"Authorization", "Bearer " + a.token}}, R"({"name": "Json"})",
+                       "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     r = raw->Post("/games/name", {{"Authorization", "Bearer " + a.token}}, R"({"name": ["not", "a text"]})",
