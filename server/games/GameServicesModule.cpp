@@ -139,10 +139,14 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
     bool refused = false, created = false;
     const std::string sessionId = randomHexToken(kIdHex / 2);
     const std::string tokenSecret = randomHexToken(kSecretHex / 2);
+    auto fail = [&failure](const std::string& why) {
+        failure = why;
+        return false;
+    };
     const bool ok = storage_->transaction([&](Storage& s) {
         SqlResult r =
             s.execute("SELECT account_id, secret_hash FROM games_devices WHERE device_id = ?", {device});
-        if (!r.ok) return failure = r.error, false;
+        if (!r.ok) return fail(r.error);
         if (r.rows.empty()) {
             // First sign-in of this credential: a new account.
             accountId = randomHexToken(kIdHex / 2);
@@ -150,12 +154,12 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
             created = true;
             r = s.execute("INSERT INTO games_accounts (id, name, created_at) VALUES (?, ?, ?)",
                           {accountId, name, now});
-            if (!r.ok) return failure = r.error, false;
+            if (!r.ok) return fail(r.error);
             r = s.execute(
                 "INSERT INTO games_devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, "
                 "?)",
                 {device, accountId, secretHash, now});
-            if (!r.ok) return failure = r.error, false;
+            if (!r.ok) return fail(r.error);
         } else {
             if (!sameSecret(sqlText(r.rows[0][1]), secretHash)) {
                 refused = true;
@@ -163,16 +167,23 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
             }
             accountId = sqlText(r.rows[0][0]);
             r = s.execute("SELECT name FROM games_accounts WHERE id = ?", {accountId});
-            if (!r.ok || r.rows.empty()) return failure = r.ok ? "account missing" : r.error, false;
+            if (!r.ok || r.rows.empty()) return fail(r.ok ? "account missing" : r.error);
             name = sqlText(r.rows[0][0]);
         }
         r = s.execute("DELETE FROM games_sessions WHERE account_id = ? AND expires_at <= ?",
                       {accountId, now});
-        if (!r.ok) return failure = r.error, false;
+        if (!r.ok) return fail(r.error);
         r = s.execute(
             "INSERT INTO games_sessions (session_id, account_id, token_hash, expires_at) VALUES (?, ?, ?, ?)",
             {sessionId, accountId, sha256Hex(tokenSecret), now + kSessionLifetimeSeconds});
-        if (!r.ok) return failure = r.error, false;
+        if (!r.ok) return fail(r.error);
+        // Every launch signs in anew: only the newest sessions of an account stay.
+        r = s.execute(
+            "DELETE FROM games_sessions WHERE account_id = ? AND session_id NOT IN "
+            "(SELECT session_id FROM games_sessions WHERE account_id = ? ORDER BY expires_at DESC, "
+            "session_id LIMIT ?)",
+            {accountId, accountId, static_cast<std::int64_t>(kMaxSessionsPerAccount)});
+        if (!r.ok) return fail(r.error);
         return true;
     });
     if (refused)
@@ -281,16 +292,20 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     std::string failure;
     std::optional<json> own;
     bool improved = false;
+    auto fail = [&failure](const std::string& why) {
+        failure = why;
+        return false;
+    };
     const bool ok = storage_->transaction([&](Storage& s) {
         SqlResult r = s.execute(
             "INSERT INTO games_scores (board, account_id, score_ms, achieved_at) VALUES (?, ?, ?, ?) "
             "ON CONFLICT (board, account_id) DO UPDATE SET score_ms = excluded.score_ms, "
             "achieved_at = excluded.achieved_at WHERE excluded.score_ms < games_scores.score_ms",
             {board, session->accountId, score, nowSeconds()});
-        if (!r.ok) return failure = r.error, false;
+        if (!r.ok) return fail(r.error);
         improved = r.changes > 0;
         own = ownRow(s, board, session->accountId);
-        if (!own) return failure = "reading the new row", false;
+        if (!own) return fail("reading the new row");
         return true;
     });
     if (!ok) return storageFailed(res, failure);

@@ -21,6 +21,7 @@ namespace server::games {
 
 inline constexpr char kPathPrefix[] = "/games/";
 inline constexpr std::int64_t kSessionLifetimeSeconds = 30LL * 24 * 3600;
+inline constexpr int kMaxSessionsPerAccount = 16;  // devices and launches signed in at once
 inline constexpr std::size_t kMaxNameBytes = 24;
 inline constexpr int kMaxTopRows = 100;
 inline constexpr int kDefaultTopRows = 10;

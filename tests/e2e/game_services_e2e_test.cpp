@@ -218,4 +218,28 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
     EXPECT_FALSE(reopened->hasKey("tundra_bhop")) << "boards without the player's score write nothing";
 }
 
+// Arguments the command cannot use: exit 2 and one line, before any sign-in.
+TEST(LeaderboardCommand, ArgumentsItCannotUseExitTwoWithOneLine) {
+    e2e::Workspace ws;
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{"show", "--map", "bhop_nowhere"}, "unknown map"},
+        {{"show", "--map", "bhop_eazy"}, "no leaderboards"},
+        {{"show", "--map", "bhop_first", "--mode", "surf"}, "--mode"},
+        {{"submit", "--map", "bhop_first", "--mode", "race", "--ms", "30000"}, "--mode"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"leaderboard"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProgramRun r = airstrafe(ws, "http://127.0.0.1:9", args);
+        EXPECT_EQ(r.exitCode, 2) << c.mentions;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(ws.file("xdg/airstrafe/device-credential.json")));
+}
+
 }  // namespace

@@ -128,6 +128,16 @@ TEST_F(GameServices, OneCredentialPerDataFolderIsOneAccountAndOnlyItsHashIsStore
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(server::sqlText(rows.rows[0][0]), server::games::sha256Hex(credential->secret));
 
+    // Each sign-in opens a session; an account keeps only its newest ones.
+    for (int i = 0; i < 20; ++i) {
+        auto again = post("/games/signin",
+                          {{"device_id", credential->deviceId}, {"device_secret", credential->secret}});
+        ASSERT_TRUE(again && again->status == 200);
+    }
+    auto sessions = server.modules().storage()->execute(
+        "SELECT COUNT(*) FROM games_sessions WHERE account_id = ?", {first.userId()});
+    EXPECT_EQ(server::sqlInt(sessions.rows.at(0)[0]), 16);
+
     // The right id with a wrong secret is refused and makes no account.
     auto r =
         post("/games/signin", {{"device_id", credential->deviceId}, {"device_secret", std::string(64, 'a')}});
