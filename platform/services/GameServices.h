@@ -5,7 +5,8 @@
 // The real provider (OnlineGameServices) talks to the game services of
 // airstrafe-server; until one is installed through services::setGameServices()
 // the process runs an unconfigured one that is never signed in and refuses
-// every request. Tests install FakeGameServices.
+// every request. Unit tests install the fake of
+// tests/services/FakeGameServices.h.
 #pragma once
 
 #include <cstdint>

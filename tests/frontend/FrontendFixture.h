@@ -7,7 +7,7 @@
 #include "core/Settings.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
-#include "platform/services/FakeGameServices.h"
+#include "tests/services/FakeGameServices.h"
 #include "platform/services/Services.h"
 
 #include <gtest/gtest.h>

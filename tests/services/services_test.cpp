@@ -1,7 +1,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/services/AudioSource.h"
 #include "platform/services/ChatPanel.h"
-#include "platform/services/FakeGameServices.h"
+#include "tests/services/FakeGameServices.h"
 #include "platform/services/Services.h"
 
 #include <gtest/gtest.h>

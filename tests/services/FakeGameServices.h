@@ -1,6 +1,6 @@
-// A provider for unit tests: sign-in and scores are set by the test, every
-// call is recorded, and answers arrive on the next frame as the real one's
-// do. Never installed outside tests.
+// The provider of unit tests, never part of the game: sign-in and scores
+// are set by the test, every call is recorded, and answers arrive on a later
+// frame as the real provider's do.
 #pragma once
 
 #include "platform/services/GameServices.h"
