@@ -1,4 +1,6 @@
 #include "server/ServerModule.h"
+
+#include "server/BundleModule.h"
 #include "server/games/GameServicesModule.h"
 
 namespace server {
@@ -6,6 +8,7 @@ namespace server {
 std::vector<std::unique_ptr<ServerModule>> makeHttpModules() {
     std::vector<std::unique_ptr<ServerModule>> modules;
     // One line per module: modules.push_back(std::make_unique<XModule>());
+    modules.push_back(std::make_unique<BundleModule>());
     modules.push_back(std::make_unique<games::GameServicesModule>());
     return modules;
 }

@@ -200,7 +200,7 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
         sync.UpdateStatRecords = [&] { refreshed = true; };
         for (bool speed : {false, true})
             for (const core::MapInfo& m : core::allMaps()) {
-                if (m.buildPosition < 0) continue;
+                if (!m.hasLeaderboards || m.buildPosition < core::kFirstMapPosition) continue;
                 sync.mapids.push_back(speed ? core::get_MapIDSpeed(m.scene) : core::get_MapID(m.scene));
                 sync.mapnames.push_back(std::string(m.scene) + (speed ? "_sp" : ""));
             }
