@@ -67,21 +67,21 @@ LeaderboardScreen& ensureLeaderboardScreen(engine::Engine& e) {
     engine::GameObject& panel = ui::makePanel(e, "leaderboardPanel", canvas, Placement::fill(0.0f));
     screen.panel = &panel;
     screen.title = ui::makeText(e, "title", panel,
-                                Placement::at({0.5f, 1.0f}, {0.0f, -80.0f}, {1400.0f, 90.0f}), "", 56.0f)
+                                Placement::at({0.5f, 0.0f}, {0.0f, 80.0f}, {1400.0f, 90.0f}), "", 56.0f)
                        .getComponent<ui::Text>();
     for (std::size_t i = 0; i < screen.rows.size(); ++i) {
-        const float y = -190.0f - 66.0f * static_cast<float>(i);
+        const float y = 180.0f + 60.0f * static_cast<float>(i);  // from the top, downwards
         screen.rows[i] = ui::makeText(e, "row" + std::to_string(i + 1), panel,
-                                      Placement::at({0.5f, 1.0f}, {0.0f, y}, {1200.0f, 60.0f}), "", 40.0f)
+                                      Placement::at({0.5f, 0.0f}, {0.0f, y}, {1200.0f, 60.0f}), "", 40.0f)
                              .getComponent<ui::Text>();
         screen.rows[i]->align = ui::TextAlign::Left;
     }
     screen.own = ui::makeText(e, "ownRow", panel,
-                              Placement::at({0.5f, 0.0f}, {0.0f, 190.0f}, {1200.0f, 60.0f}), "", 40.0f)
+                              Placement::at({0.5f, 1.0f}, {0.0f, -180.0f}, {1200.0f, 60.0f}), "", 40.0f)
                      .getComponent<ui::Text>();
     screen.own->align = ui::TextAlign::Left;
     engine::GameObject& close = ui::makeButton(
-        e, "closeButton", panel, Placement::at({0.5f, 0.0f}, {0.0f, 80.0f}, {360.0f, 100.0f}), "Close");
+        e, "closeButton", panel, Placement::at({0.5f, 1.0f}, {0.0f, -70.0f}, {360.0f, 100.0f}), "Close");
     engine::Ref<LeaderboardScreen> self(&screen);
     close.getComponent<ui::Button>()->onClick.addListener([self] {
         if (LeaderboardScreen* s = self.get()) s->close();
