@@ -58,7 +58,13 @@ void CaseScript::update() {
     if (cell && scrollSpeed == 0.0f && !wasPlayedDrop) {
         payDrop(*cell);
     } else if (!cell && scrollSpeed == 0.0f) {
+        // A stop on a gap right after a push-back halves the next push: a
+        // push that is a whole number of cells long would otherwise find a
+        // gap every time and run the strip off its end, never paying.
         scrollSpeed = pushBackSpeed(velocity, screenWidthPixels, dt);
+        for (int i = 0; i < gapStopsInARow_ && i < 16; ++i) scrollSpeed *= kRepeatedGapDamping;
+        ++gapStopsInARow_;
+        ++pushBacks;
     }
 }
 

@@ -5,7 +5,8 @@
 // the cell under the centre line decides the drop: a skin goes into the
 // inventory, a BP prize is paid, a name the case kind does not list pays
 // nothing. Then the result panel shows and the opening panel is removed.
-// A stop on the gap between two cells pushes the strip on a little.
+// A stop on the gap between two cells pushes the strip on a little (half as
+// far again for each further gap in a row, so it always finds a cell).
 //
 // ReelScroller (scene data) moves the strip at scrollSpeed.
 #pragma once
@@ -68,6 +69,7 @@ public:
     float screenWidthPixels = ui::kReferenceSize.x;
     // Tools watch the result here (called after the drop is paid).
     std::function<void(const ReelResult&)> onDropped;
+    int pushBacks = 0;  // stops on a gap so far
 
     void start() override;
     void update() override;
@@ -78,9 +80,12 @@ public:
     void buildStrip();
     bool stripBuilt() const { return built_; }
 
+    static constexpr float kRepeatedGapDamping = 0.5f;
+
 private:
     void payDrop(engine::GameObject& cell);
     bool built_ = false;
+    int gapStopsInARow_ = 0;
 };
 
 // Moves the strip along its length at the reel's scrollSpeed (negative

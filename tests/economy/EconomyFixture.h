@@ -37,9 +37,13 @@ inline void seedInventories(prefs::PreferenceStore& s) {
     s.save();
 }
 
+// Zero balance and counters, in Globals and in the current store.
 inline void resetEconomyState() {
+    using namespace core::keys;
     Globals::points = 0;
     Globals::CasesI_count = Globals::CasesII_count = Globals::CasesIII_count = Globals::CasesIV_count = 0;
+    for (const char* key : {kBpoints, kCasesI_count, kCasesII_count, kCasesIII_count, kCasesIV_count})
+        prefs::store().setInt(key, 0);
     analytics::AnalyticsQueue::reset();
     economy::installRandom(economy::RandomSource(12345));
 }
