@@ -75,7 +75,8 @@ void AnalyticsQueue::onDestroy() { alive_.reset(); }
 
 void AnalyticsQueue::update() {
     send();
-    countdown_ -= engine().time().deltaTime();
+    // Real time: a paused map (a tiny time scale) does not hold the reports back.
+    countdown_ -= engine().time().unscaledDeltaTime();
 }
 
 void AnalyticsQueue::send() {
