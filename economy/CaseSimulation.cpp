@@ -29,7 +29,9 @@ SimulationResult simulateOpens(const SimulationOptions& options) {
     }
     installRandom(RandomSource(options.seed));
     engine::Engine e;
-    e.time().setFixedDeltaTime(static_cast<float>(options.frameTime));
+    // Nothing here uses physics: a fixed step longer than any run means the
+    // frames run no fixed steps at all.
+    e.time().setFixedDeltaTime(1e9f);
     engine::GameObject& canvas = ui::makeCanvas(e, "MenuCanvas");
     const int startPoints = Globals::points;
     const auto maxFrames = static_cast<std::int64_t>(kMaxSecondsPerOpen / options.frameTime) + 10;

@@ -17,6 +17,8 @@
 #include <iostream>
 #include <random>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr char kHelp[] = R"(KIND is the case kind's catalogue name (knife, elite, gloves, firearms) or
@@ -61,15 +63,18 @@ int simulate(const Args& args) {
     }
     const auto started = std::chrono::steady_clock::now();
     auto last = started;
+    // One line rewritten in place on a terminal, a line every few seconds in a log.
+    const bool terminal = isatty(STDERR_FILENO) != 0;
     options.progress = [&](std::int64_t done) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - last < std::chrono::milliseconds(500)) return;
+        if (now - last < std::chrono::milliseconds(terminal ? 500 : 5000)) return;
         last = now;
-        std::cerr << "\reconomy simulate: " << done << " / " << args.opens << " opens" << std::flush;
+        std::cerr << (terminal ? "\r" : "") << "economy simulate: " << done << " / " << args.opens << " opens"
+                  << (terminal ? "" : "\n") << std::flush;
     };
     const economy::SimulationResult r = economy::simulateOpens(options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cerr << "\r";
+    if (terminal) std::cerr << "\r";
     if (!r.ok) {
         std::cerr << "economy simulate: " << r.error << "\n";
         return 2;
