@@ -1,6 +1,7 @@
 #include "server/ServerModule.h"
 
 #include "server/AnalyticsModule.h"
+#include "server/BundleModule.h"
 
 namespace server {
 
@@ -8,6 +9,7 @@ std::vector<std::unique_ptr<ServerModule>> makeHttpModules() {
     std::vector<std::unique_ptr<ServerModule>> modules;
     // One line per module: modules.push_back(std::make_unique<XModule>());
     modules.push_back(std::make_unique<AnalyticsModule>());
+    modules.push_back(std::make_unique<BundleModule>());
     return modules;
 }
 

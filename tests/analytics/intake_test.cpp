@@ -19,12 +19,24 @@ using nlohmann::json;
 
 namespace {
 
-// The real server modules on a data folder that survives a restart on the same port.
+// The real server modules on a data folder (and database) that survive a
+// restart on the same port. Like TestServer, AIRSTRAFE_TEST_STORAGE=postgres
+// puts the tables in a fresh PostgreSQL database.
 class Backend {
 public:
+    Backend() {
+        const char* kind = std::getenv("AIRSTRAFE_TEST_STORAGE");
+        if (kind && std::string(kind) == "postgres") {
+            auto& cluster = testutil::PostgresCluster::shared();
+            static int count = 0;
+            if (cluster.available())
+                database_ = cluster.url("analytics" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+        }
+    }
     bool start() {
         server::ServerOptions options;
         options.dataDir = data_.path().string();
+        options.database = database_;
         options.port = port_;
         options.quietRequests = true;
         std::string error;
@@ -39,6 +51,7 @@ public:
 private:
     testutil::TempFolder data_;
     server::ServerModules modules_;
+    std::string database_;
     int port_ = 0;
 };
 
