@@ -1,5 +1,7 @@
 #include "app/ClientSession.h"
 
+#include "analytics/AnalyticsQueue.h"
+#include "analytics/ServerAnalyticsSdk.h"
 #include "run/RunComponents.h"
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
@@ -102,6 +104,12 @@ bool ClientSession::open(std::string& error) {
     parts_->engine.emplace();
     engine::Engine& e = *parts_->engine;
     parts_->http.emplace(e);
+    // Analytics reports go to the configured (or built-in) server; the
+    // sending side of the queue travels with every scene.
+    analytics::setSdk(std::make_unique<analytics::ServerAnalyticsSdk>(e, core::settings().services.analyticsUrl));
+    engine::GameObject& analyticsSender = e.createObject("AnalyticsQueue");
+    analyticsSender.addComponent<analytics::AnalyticsQueue>();
+    e.dontDestroyOnLoad(analyticsSender);
     parts_->physics.emplace(e);
     if (options_.scriptedInput) {
         input::get().reset();
@@ -186,6 +194,7 @@ void ClientSession::close() {
     parts_->pollerId = 0;
     parts_->beforeInput = nullptr;
     parts_->physics.reset();
+    analytics::setSdk(nullptr);
     parts_->http.reset();
     parts_->engine.reset();
     parts_->backend.stop();
