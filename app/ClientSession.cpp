@@ -1,5 +1,7 @@
 #include "app/ClientSession.h"
 
+#include "analytics/AnalyticsQueue.h"
+#include "analytics/ServerAnalyticsSdk.h"
 #include "run/RunComponents.h"
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
@@ -18,6 +20,7 @@
 #include "platform/prefs/StoreLocation.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
+#include "remote/ClientSecrets.h"
 #include "remote/ExcelParser.h"
 #include "remote/LocalBackend.h"
 #include "scenes/MapNames.h"
@@ -137,9 +140,17 @@ bool ClientSession::open(std::string& error) {
         error = "cannot start the built-in backend: " + error;
         return false;
     }
+    // The built-in server has written its secrets by now; the client reads its copy.
+    remote::loadClientSecrets(options_.dataDir);
     parts_->engine.emplace();
     engine::Engine& e = *parts_->engine;
     parts_->http.emplace(e);
+    // Analytics reports go to the configured (or built-in) server; the
+    // sending side of the queue travels with every scene.
+    analytics::setSdk(std::make_unique<analytics::ServerAnalyticsSdk>(e, core::settings().services.analyticsUrl));
+    engine::GameObject& analyticsSender = e.createObject("AnalyticsQueue");
+    analyticsSender.addComponent<analytics::AnalyticsQueue>();
+    e.dontDestroyOnLoad(analyticsSender);
     parts_->physics.emplace(e);
     if (options_.scriptedInput) {
         input::get().reset();
@@ -238,6 +249,7 @@ void ClientSession::close() {
     if (parts_->servicesInstalled) services::setGameServices(std::move(parts_->previousServices));
     parts_->servicesInstalled = false;
     parts_->physics.reset();
+    analytics::setSdk(nullptr);
     parts_->http.reset();
     parts_->engine.reset();
     parts_->backend.stop();
