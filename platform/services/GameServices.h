@@ -20,7 +20,7 @@ namespace services {
 // One row of a leaderboard.
 struct ScoreRow {
     std::int64_t rank = 0;  // 1 for the best; ties share a rank
-    std::string playerId;
+    std::string playerId;   // the signed-in player's own row only; empty in public rows
     std::string name;
     std::int64_t scoreMs = 0;
     friend bool operator==(const ScoreRow&, const ScoreRow&) = default;

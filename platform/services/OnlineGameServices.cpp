@@ -43,7 +43,8 @@ std::optional<ScoreRow> rowOf(const json& j) {
     ScoreRow row;
     try {
         row.rank = j.at("rank").get<std::int64_t>();
-        row.playerId = j.at("player_id").get<std::string>();
+        // Only the player's own row names its id; public rows do not.
+        if (j.contains("player_id")) row.playerId = j.at("player_id").get<std::string>();
         row.name = j.at("name").get<std::string>();
         row.scoreMs = j.at("score_ms").get<std::int64_t>();
     } catch (const json::exception&) {

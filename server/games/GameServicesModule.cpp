@@ -76,9 +76,10 @@ bool validName(const std::string& name) {
            isPrintableUtf8(name);
 }
 
-std::string defaultName(const std::string& accountId) {
-    return "player-" + accountId.substr(0, 6);
-}
+// Player ids never appear where other players can read them (the cloud
+// save takes the id as the account's password), so neither does a part of
+// one in the first name.
+std::string defaultName() { return "player-" + randomHexToken(3); }
 
 }  // namespace
 
@@ -150,7 +151,7 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
         if (r.rows.empty()) {
             // First sign-in of this credential: a new account.
             accountId = randomHexToken(kIdHex / 2);
-            name = defaultName(accountId);
+            name = defaultName();
             created = true;
             r = s.execute("INSERT INTO games_accounts (id, name, created_at) VALUES (?, ?, ?)",
                           {accountId, name, now});
@@ -340,10 +341,7 @@ void GameServicesModule::topScores(const HttpRequest& req, HttpResponse& res) {
         const std::int64_t score = sqlInt(r.rows[i][2]);
         if (score != previous) rank = static_cast<std::int64_t>(i) + 1;  // ties share a rank
         previous = score;
-        scores.push_back({{"rank", rank},
-                          {"player_id", sqlText(r.rows[i][0])},
-                          {"name", sqlText(r.rows[i][1])},
-                          {"score_ms", score}});
+        scores.push_back({{"rank", rank}, {"name", sqlText(r.rows[i][1])}, {"score_ms", score}});
     }
     json own = nullptr;
     if (session) {

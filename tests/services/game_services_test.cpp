@@ -32,7 +32,7 @@ std::string board(const char* scene = "bhop_first") {
 }
 
 struct Account {
-    std::string token, playerId;
+    std::string token, playerId, name;
 };
 
 class GameServices : public ::testing::Test {
@@ -74,7 +74,7 @@ protected:
             raw->Post("/games/signin", httplib::Params{{"device_id", device}, {"device_secret", secret}});
         EXPECT_TRUE(r && r->status == 200);
         json j = json::parse(r->body);
-        return {j["token"], j["player_id"]};
+        return {j["token"], j["player_id"], j["name"]};
     }
     httplib::Result post(const std::string& path, const httplib::Params& fields,
                          const std::string& token = "") {
@@ -105,7 +105,8 @@ TEST_F(GameServices, OneCredentialPerDataFolderIsOneAccountAndOnlyItsHashIsStore
     ASSERT_TRUE(signIn(first));
     EXPECT_TRUE(first.isSignedIn());
     EXPECT_EQ(first.userId().size(), 32u);
-    EXPECT_EQ(first.userName(), "player-" + first.userId().substr(0, 6));
+    EXPECT_EQ(first.userName().rfind("player-", 0), 0u);
+    EXPECT_EQ(first.userName().find(first.userId().substr(0, 6)), std::string::npos) << "no part of the id";
 
     const auto file = folder.path() / "a" / services::kDeviceCredentialFile;
     struct stat st {};
@@ -167,7 +168,8 @@ TEST_F(GameServices, BoardsKeepEachPlayersBestAndRankTiesTogether) {
     auto top = load(a, board());
     ASSERT_TRUE(top.valid);
     ASSERT_EQ(top.rows.size(), 3u);
-    EXPECT_EQ(top.rows[0].playerId, b.userId());
+    EXPECT_EQ(top.rows[0].name, b.userName());
+    for (const auto& row : top.rows) EXPECT_EQ(row.playerId, "") << "public rows name no player id";
     EXPECT_EQ(top.rows[0].rank, 1);
     EXPECT_EQ(top.rows[1].rank, 2);
     EXPECT_EQ(top.rows[2].rank, 2);
@@ -349,7 +351,7 @@ TEST_F(GameServices, EveryEndpointAnswersBadInputWithAClear4xx) {
         EXPECT_EQ(errorCode(r), c.code) << c.what;
     }
     auto me = raw->Get("/games/me", {{"Authorization", "Bearer " + a.token}});
-    EXPECT_EQ(json::parse(me->body)["name"], "player-" + a.playerId.substr(0, 6)) << "no bad name was taken";
+    EXPECT_EQ(json::parse(me->body)["name"], a.name) << "no bad name was taken";
 }
 
 TEST_F(GameServices, TheNameChangesEverywhereAndSignOutEndsTheSession) {
