@@ -12,6 +12,9 @@
 #include "platform/render/RunWindow.h"
 #include "run/BHopController.h"
 #include "run/replay/BestReplays.h"
+#include "run/replay/GhostRunner.h"
+#include "run/replay/SplitsHud.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "run/replay/ReplayCodec.h"
 #include "run/replay/ReplayRecorder.h"
 #include "scenes/MapNames.h"
@@ -37,6 +40,7 @@ struct PlayArgs {
     double maxSeconds = 300.0;
     std::string input;
     std::string record;  // replay file to write
+    std::string ghost;   // replay whose ghost runs beside the player; empty: the best run
     render::WindowOptions window;  // screenshot, frame time, size
     int afterFrames = 0;
 };
@@ -60,12 +64,35 @@ int fail(int code, const std::string& line) {
     return code;
 }
 
+// Stored "showGhost": 0 hides the ghost of the best run (default 1).
+constexpr char kShowGhost[] = "showGhost";
+
 // Keeps a better valid finish as the map's best replay; writes --record.
-void keepReplay(const run::replay::Replay& replay, const std::string& recordPath) {
-    run::replay::BestReplays().offer(replay);
+// True when it became the best.
+bool keepReplay(const run::replay::Replay& replay, const std::string& recordPath) {
+    const bool best = run::replay::BestReplays().offer(replay);
     std::string error;
     if (!recordPath.empty() && !run::replay::writeReplayFile(recordPath, replay, error))
         engine::log::warn("play: --record: " + error);
+    return best;
+}
+
+// The splits display against the best run, and the ghost of the best run
+// or of --ghost's replay, unless "showGhost" is 0.
+void addSplitsAndGhost(engine::Engine& e, const PlayArgs& a, run::replay::SplitsHud*& hud,
+                       run::replay::GhostRunner*& ghost) {
+    const run::replay::BestReplays kept;
+    const std::optional<run::replay::Replay> best = kept.load(a.map, a.mode);
+    const std::string base = kept.pathOf(a.map, a.mode);
+    hud = &run::replay::SplitsHud::spawn(e, best ? std::optional(best->result) : std::nullopt,
+                                         base.substr(0, base.size() - 5) + ".segments.json");
+    std::optional<run::replay::Replay> raced = best;
+    if (!a.ghost.empty()) {
+        auto read = run::replay::readReplayFile(a.ghost);
+        if (auto* r = std::get_if<run::replay::Replay>(&read)) raced = std::move(*r);
+        else engine::log::warn("play: --ghost: " + std::get<run::replay::ReplayError>(read).message);
+    }
+    if (raced && prefs::store().getInt(kShowGhost, 1) == 1) ghost = &run::replay::GhostRunner::spawn(e, raced->result.track);
 }
 
 int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& session) {
@@ -77,7 +104,14 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
     std::optional<headless::LiveBot> bot;
     if (course) bot.emplace(session, std::move(*course));
     run::replay::ReplayRecorder recorder(session.engine(), a.map, a.mode);
-    recorder.onFinish([&a](const run::replay::Replay& replay) { keepReplay(replay, a.record); });
+    run::replay::SplitsHud* hud = nullptr;
+    run::replay::GhostRunner* ghost = nullptr;
+    addSplitsAndGhost(session.engine(), a, hud, ghost);
+    recorder.onFinish([&a, &hud, &ghost](const run::replay::Replay& replay) {
+        if (!keepReplay(replay, a.record)) return;
+        hud->best = replay.result;  // the next run races this one
+        if (ghost && a.ghost.empty()) ghost->track = replay.result.track;
+    });
 
     render::WindowOptions window = a.window;
     if (!window.screenshotPath.empty()) window.afterFrames = a.afterFrames;
@@ -156,6 +190,7 @@ app::CommandRegistrar registrar{"play", [](CLI::App& parent, int& exitCode) {
         ->check(CLI::Range(1.0 / 60.0, 86400.0))
         ->capture_default_str();
     sub->add_option("--record", args->record, "Write the run's replay to this file (airstrafe replay verify reads it)");
+    sub->add_option("--ghost", args->ghost, "Race the ghost of this replay (default: your best run; stored showGhost 0 hides it)");
     sub->add_option("--input", args->input, "Scripted input (the sim command's events), headless without --bot");
     sub->add_option("--width", args->window.window.width, "Window width in pixels")
         ->check(CLI::Range(160, 16384))
