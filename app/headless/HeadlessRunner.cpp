@@ -109,6 +109,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     engine::Engine& e = session.engine();
     std::optional<run::replay::ReplayRecorder> recorder;
     if (o.record) recorder.emplace(e, o.map, app::playModeName(o.mode));
+    if (o.afterLoad) o.afterLoad(e);
     TouchControls touch(e, session.input());
     std::optional<BotDriver> player;
     if (course) player.emplace(std::move(*course), touch);

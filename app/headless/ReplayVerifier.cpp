@@ -81,6 +81,9 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     so.mapsDir = o.mapsDir;
     so.scriptedInput = false;
     so.downloadConfig = o.downloadConfig;
+    // Signed out: nothing of the run may wait on the network (a sign-in
+    // answers at a different frame every time).
+    so.signInTimeoutSeconds = 0.0;
     app::ClientSession session(so);
     std::string error;
     if (!session.open(error)) return refuse(error);
@@ -94,10 +97,14 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     run::replay::RunWatcher watcher(e);
     const double cpuStart = threadCpuSeconds();
     bool overCpu = false;
+    // The watcher looks where the recorder looked: at the start of the next
+    // frame, before its events.
+    playback.onFrameStart = [&] {
+        if (playback.framesPlayed() > 0) watcher.afterFrame();
+    };
+    playback.onInputTaken = [&] { watcher.beforeFrame(); };
     while (!playback.done()) {
-        watcher.beforeFrame();
         e.runFrame(playback.nextFrameSeconds());
-        watcher.afterFrame();
         if (!playback.divergence().empty()) break;
         if (o.maxCpuSeconds > 0.0 && playback.framesPlayed() % 64 == 0 &&
             threadCpuSeconds() - cpuStart > o.maxCpuSeconds) {
@@ -105,6 +112,7 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
             break;
         }
     }
+    if (playback.done()) watcher.afterFrame();  // the last frame
     v.cpuSeconds = threadCpuSeconds() - cpuStart;
     v.frames = playback.framesPlayed();
     v.result = watcher.resultSoFar();

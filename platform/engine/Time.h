@@ -28,6 +28,10 @@ public:
     std::int64_t frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
 
+    // Drops the part of a fixed step accumulated so far, so the next fixed
+    // steps fall on the same frames whatever ran before (replays start here).
+    void restartFixedSteps() { fixedAccumulator_ = 0.0; }
+
     // Fixed steps per frame are capped so a long frame cannot spiral.
     int maxFixedStepsPerFrame() const { return maxFixedSteps_; }
     void setMaxFixedStepsPerFrame(int n) { maxFixedSteps_ = n > 0 ? n : 1; }

@@ -11,7 +11,7 @@ namespace run::replay {
 
 ReplayPlayback::ReplayPlayback(engine::Engine& engine, const Replay& replay)
     : engine_(engine), replay_(replay), dispatcher_(engine) {
-    startFresh();
+    startFresh(engine_);
     pollerId_ = engine_.addPoller([this] { step(); });
 }
 
@@ -33,8 +33,10 @@ void ReplayPlayback::step() {
                           next_, engine_.time().timeScale(), f.timeScale);
         divergence_ = line;
     }
+    if (onFrameStart) onFrameStart();
     for (const ReplayEvent& e : f.events) apply(e);
     input::get().pollFrom(*this);
+    if (onInputTaken) onInputTaken();
     ++next_;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/PointerDispatcher.h"
 #include "run/replay/Replay.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -32,6 +33,11 @@ public:
     const std::string& divergence() const { return divergence_; }
 
     void poll(input::InputFrame& frame) override;
+
+    // Frame step 1 of every played frame: before its events (the state the
+    // frame before left, as a recorder sees it), and once its input is taken.
+    std::function<void()> onFrameStart;
+    std::function<void()> onInputTaken;
 
 private:
     void step();

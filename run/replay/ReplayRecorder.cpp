@@ -56,7 +56,7 @@ ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::str
     replay_.mode = std::move(mode);
     replay_.mapChecksum = mapChecksum({}, replay_.map);
     replay_.settings = storedMovementSettings();
-    startFresh();
+    startFresh(engine_);
     activeRecorder = this;
     input::get().setObserver([this](const input::InputFrame& f) { onInputFrame(f); });
     ui::PointerDispatcher::setObserver([this](int id, engine::vec2 point, ui::PointerPhase phase) {
@@ -65,6 +65,7 @@ ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::str
         e.touchId = id;
         e.point = point;
         e.phase = phase;
+        lookBack();
         pending_.push_back(e);
     });
 }
@@ -82,6 +83,7 @@ void ReplayRecorder::noteCommand(Command command, int arg) {
     e.kind = ReplayEvent::Kind::Command;
     e.command = command;
     e.arg = arg;
+    lookBack();
     pending_.push_back(e);
 }
 
@@ -89,10 +91,12 @@ void ReplayRecorder::noteClick(const std::string& control) {
     ReplayEvent e;
     e.kind = ReplayEvent::Kind::Click;
     e.control = control;
+    lookBack();
     pending_.push_back(e);
 }
 
-// The frame before this one has run to its end: let the watcher see it.
+// The frame before this one has run to its end: let the watcher see it,
+// before this frame's first event or its input, whichever comes first.
 void ReplayRecorder::lookBack() {
     if (watchedFrames_ >= replay_.frames.size()) return;
     watchedFrames_ = replay_.frames.size();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Globals.h"
+#include "platform/engine/Engine.h"
 #include "platform/rooms/RoomClient.h"
 
 namespace run::replay {
@@ -18,8 +19,12 @@ inline void leaveStaleLocalRoom() {
 // A recorded run starts from the map's start with the clock at 0: no
 // checkpoint or clock carried over from an earlier visit (a replay could
 // not carry them, and a carried checkpoint would skip part of the course).
-inline void startFresh() {
+// The fixed steps restart too: the frames a session ran before (waiting for
+// the configuration or a sign-in, as many as the network takes) would
+// otherwise leave a different part of a step accumulated.
+inline void startFresh(engine::Engine& engine) {
     leaveStaleLocalRoom();
+    engine.time().restartFixedSteps();
     Globals::inGame = false;
     Globals::lastRespawn = 0;
     Globals::lastTime = 0.0f;

@@ -4,7 +4,9 @@
 #include "app/ClientSession.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/ReplayVerifier.h"
+#include "run/replay/GhostRunner.h"
 #include "run/replay/ReplayCodec.h"
+#include "run/replay/SplitsHud.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,28 @@ TEST_F(ReplayVerify, BotRunsOnSeveralMapsInEveryModeProveTheirFinish) {
         EXPECT_EQ(v.frames, rec.replay.frames.size());
         EXPECT_EQ(v.result.splits, rec.replay.result.splits);
     }
+}
+
+// The window adds the splits display and a ghost beside the game; a run
+// recorded with them re-simulates without them.
+TEST_F(ReplayVerify, TheSplitsDisplayAndTheGhostLeaveTheRunAlone) {
+    const Recorded first = record(dir_, botRun("bhop_blocks", app::PlayMode::Classic));
+    ASSERT_TRUE(first.summary.finished);
+    headless::HeadlessOptions o = botRun("bhop_blocks", app::PlayMode::Classic);
+    run::replay::SplitsHud* hud = nullptr;
+    o.afterLoad = [&](engine::Engine& e) {
+        hud = &run::replay::SplitsHud::spawn(e, first.replay.result, dir_.file("segments.json"));
+        run::replay::GhostRunner::spawn(e, first.replay.result.track);
+    };
+    const Recorded rec = record(dir_, o);
+    ASSERT_TRUE(rec.summary.finished);
+    ASSERT_NE(hud, nullptr);
+    // The display saw the checkpoints: it kept the first segment.
+    ASSERT_FALSE(first.replay.result.splits.empty());
+    EXPECT_EQ(run::replay::loadSegments(dir_.file("segments.json")).count("0-1"), 1u);
+    const headless::Verdict v = verify(dir_, rec.replay);
+    EXPECT_TRUE(v.proven()) << v.error.value_or("");
+    EXPECT_EQ(v.time, first.summary.time);
 }
 
 TEST_F(ReplayVerify, RunsRecordedAtOtherFrameRatesProveTheirFinish) {
