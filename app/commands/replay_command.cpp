@@ -16,7 +16,10 @@
 #include "app/headless/ReplayVerifier.h"
 #include "platform/engine/Log.h"
 #include "run/replay/ReplayCodec.h"
+#include "run/replay/BestReplays.h"
 #include "run/replay/ReplayRecorder.h"
+#include "run/replay/SplitRules.h"
+#include "scenes/MapNames.h"
 #include <filesystem>
 
 #include <chrono>
@@ -151,6 +154,28 @@ int play(const std::string& file, const render::WindowConfig& config) {
     return kProven;
 }
 
+// The best run's splits, as the statistics panel lists them.
+int splits(const std::string& map, const std::string& mode) {
+    // Both name a file in the data folder: only known names.
+    if (!scenes::isMapName(map) || !app::parsePlayMode(mode)) {
+        std::cerr << "replay: unknown map or mode (airstrafe maps lists the maps; modes: classic, speedrun, surf)\n";
+        return kUnreadable;
+    }
+    const run::replay::BestReplays kept;
+    const std::optional<run::replay::Replay> best = kept.load(map, mode);
+    if (!best) {
+        std::cerr << "replay: no best run kept for " << map << " (" << mode << ")\n";
+        return kNotProven;
+    }
+    const std::string base = kept.pathOf(map, mode);
+    const auto segments = run::replay::loadSegments(base.substr(0, base.size() - 5) + ".segments.json");
+    nlohmann::json rows = nlohmann::json::array();
+    for (const run::replay::SplitRow& r : run::replay::splitRows(best->result, segments))
+        rows.push_back({{"label", r.label}, {"time", r.time}, {"segment", r.segment}, {"best_segment", r.best}});
+    std::cout << nlohmann::json{{"map", map}, {"mode", mode}, {"splits", rows}}.dump() << std::endl;
+    return kProven;
+}
+
 app::CommandRegistrar registrar{"replay", [](CLI::App& parent, int& exitCode) {
     CLI::App* sub = parent.add_subcommand("replay", "Recorded runs: verify them by re-simulation, watch them");
     sub->require_subcommand(1);
@@ -159,6 +184,13 @@ app::CommandRegistrar registrar{"replay", [](CLI::App& parent, int& exitCode) {
     v->footer(kVerifyFooter);
     v->add_option("FILE", *file, "Replay file (.asrp)")->required();
     v->callback([file, &exitCode] { exitCode = verify(*file); });
+
+    auto map = std::make_shared<std::string>();
+    auto mode = std::make_shared<std::string>("classic");
+    CLI::App* sp = sub->add_subcommand("splits", "The splits of your best run on a map (the statistics panel's rows)");
+    sp->add_option("--map", *map, "Scene name of the map")->required();
+    sp->add_option("--mode", *mode, "classic | speedrun | surf")->capture_default_str();
+    sp->callback([map, mode, &exitCode] { exitCode = splits(*map, *mode); });
 
     auto config = std::make_shared<render::WindowConfig>();
     CLI::App* p = sub->add_subcommand("play", "Watch a replay in the window (speed x0.25 to x4, restart)");

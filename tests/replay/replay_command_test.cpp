@@ -85,3 +85,15 @@ TEST_F(ReplayCommand, AFileThatIsNoReplayExitsTwoWithOneLine) {
         EXPECT_EQ(r.errLines[0].rfind("replay: ", 0), 0u) << r.errLines[0];
     }
 }
+
+TEST_F(ReplayCommand, SplitsListTheBestRunsCheckpointsAndFinish) {
+    recordBotRun("speedrun");
+    const e2e::Result r = e2e::run(ws_, "replay splits", {"--map", "bhop_first", "--mode", "speedrun"});
+    ASSERT_EQ(r.exitCode, 0);
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["splits"].size(), 3u);  // bhop_first's two checkpoints, then the finish
+    EXPECT_EQ(j["splits"][0]["label"], "Checkpoint 1");
+    EXPECT_EQ(j["splits"][2]["label"], "Finish");
+    EXPECT_EQ(e2e::run(ws_, "replay splits", {"--map", "bhop_max"}).exitCode, 1);  // no best run kept
+    EXPECT_EQ(e2e::run(ws_, "replay splits", {"--map", "bhop_first", "--mode", "../../etc"}).exitCode, 2);
+}
