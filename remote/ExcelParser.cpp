@@ -48,7 +48,9 @@ engine::Routine ExcelParser::loadconfigs(std::string from) {
         useStoredCopy();
         co_return;
     }
-    http::RequestPtr request = client->get(from);
+    http::Options options;
+    options.maxAnswerBytes = kMaxConfigAnswerBytes;
+    http::RequestPtr request = client->get(from, options);
     co_await http::untilDone(request);
 
     std::string failure;
@@ -66,6 +68,12 @@ engine::Routine ExcelParser::loadconfigs(std::string from) {
     }
 
     ConfigParseResult parsed = parseConfiguration(request->body());
+    if (parsed.overLimit()) {
+        engine::log::warn("remote configuration: download from " + from + " refused (" + parsed.errorText() +
+                          "), using the stored copy");
+        useStoredCopy();
+        co_return;
+    }
     configkeys = std::move(parsed.keys);
     if (!parsed.ok) {
         engine::log::error("remote configuration: " + parsed.errorText() + "; nothing stored");
@@ -94,6 +102,7 @@ engine::Routine ExcelParser::GetInternetTime() {
     }
     http::Options options;
     options.timeoutSeconds = 10.0;  // later polls start after 3 s anyway
+    options.maxAnswerBytes = kMaxClockAnswerBytes;
     http::RequestPtr request = client->get(timeUrl, options);
     co_await http::untilDone(request);
     // Any answer carries the server's clock, an error status too.

@@ -25,8 +25,7 @@ const char* segmentName(Segment s) {
 namespace {
 
 // Far enough for any course, small enough that no float overflows later.
-constexpr float kMaxCoordinate = 100000.0f;
-constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
+constexpr float kMaxCoordinate = kMaxMapCoordinate;
 
 // Walks the document; the first failure wins and stops the walk.
 class Reader {
@@ -129,6 +128,8 @@ public:
         const json* v = member(doc, "", key, false);
         if (!v) return error_.empty();
         if (!v->is_array()) return fail(key, "expected a list");
+        if (v->size() > kMaxMapListItems)
+            return fail(key, "more than " + std::to_string(kMaxMapListItems) + " entries");
         for (std::size_t i = 0; i < v->size(); ++i) {
             std::string p = std::string(key) + "[" + std::to_string(i) + "]";
             if (!(*v)[i].is_object()) return fail(p, "expected an object");
@@ -284,8 +285,8 @@ bool readDocument(Reader& r, const json& doc, MapData& m) {
 MapLoadResult parseMap(const std::string& text, const std::string& source) {
     MapLoadResult result;
     Reader r(source);
-    if (text.size() > kMaxFileBytes) {
-        r.fail("", "larger than 16 MB");
+    if (text.size() > kMaxMapFileBytes) {
+        r.fail("", "larger than " + std::to_string(kMaxMapFileBytes / (1024 * 1024)) + " MB");
         result.error = r.error();
         return result;
     }
@@ -294,6 +295,10 @@ MapLoadResult parseMap(const std::string& text, const std::string& source) {
         doc = json::parse(text);
     } catch (const json::parse_error& e) {
         result.error = source + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
+        return result;
+    } catch (const json::exception&) {
+        // out_of_range: a number beyond what a double holds (1e400).
+        result.error = source + ": not valid JSON (a number is out of range)";
         return result;
     }
     MapData map;

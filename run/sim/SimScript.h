@@ -7,6 +7,7 @@
 #include "platform/engine/Math.h"
 #include "platform/input/Input.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,6 +52,11 @@ struct SimScript {
     std::vector<SimCollider> colliders;
     std::vector<SimEvent> input;  // sorted by frame, in script order within a frame
 };
+
+// What a script may hold; beyond these it is refused with an error.
+inline constexpr std::size_t kMaxSimScriptBytes = 16u * 1024u * 1024u;
+inline constexpr std::size_t kMaxSimColliders = 10'000;
+inline constexpr std::size_t kMaxSimEvents = 1'000'000;
 
 struct SimScriptError {
     std::string field;

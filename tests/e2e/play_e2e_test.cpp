@@ -122,11 +122,15 @@ TEST(PlayErrors, BadInputAndArgumentsExitTwoWithOneLine) {
     const std::string badFrame = ws.write("frame.json", R"([{"frame": -1, "release": "left"}])");
     const std::string notJson = ws.write("broken.json", "{\"input\": [");
     const std::string extra = ws.write("extra.json", R"({"input": [], "mode": "surf"})");
+    const std::string overflow = ws.write("overflow.json", R"({"input": [{"frame": 0, "axis": 1e400}]})");
+    const std::string floatOverflow = ws.write("float.json", R"([{"frame": 0, "touch": {"id": 0, "phase": "began", "x": 1e39, "y": 0}}])");
     const Case cases[] = {
         {"bad press", {"--input", badPress}, "input[0].press"},
         {"frame out of range", {"--input", badFrame}, "input[0].frame"},
         {"not JSON", {"--input", notJson}, "not valid JSON"},
         {"unknown field", {"--input", extra}, "mode: unknown field"},
+        {"number beyond a double", {"--input", overflow}, "not valid JSON"},
+        {"number beyond a float", {"--input", floatOverflow}, "input[0].touch.x"},
         {"missing file", {"--input", ws.file("nope.json")}, "cannot read"},
         {"bot with input", {"--bot", "--input", badPress}, "exclude"},
         {"unknown map", {"--map", "bhop_nowhere"}, "unknown map"},

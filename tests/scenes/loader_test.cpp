@@ -91,6 +91,19 @@ TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
         EXPECT_EQ(r.error, f + c.error) << c.what;
     }
 
+    // A number beyond a double makes the JSON reader throw something other
+    // than a parse error: still one clear message.
+    MapLoadResult overflow = parseMap(R"({"format": 1, "name": "x", "length": 1e400})", "maps/data/x.json");
+    EXPECT_EQ(overflow.error, "maps/data/x.json: not valid JSON (a number is out of range)");
+
+    json crowded = minimalMap();
+    for (std::size_t i = crowded["colliders"].size(); i <= kMaxMapListItems; ++i)
+        crowded["colliders"].push_back(crowded["colliders"][0]);
+    EXPECT_EQ(parseMap(crowded.dump(), "m.json").error, "m.json: colliders: more than 10000 entries");
+    crowded["colliders"].erase(crowded["colliders"].begin());
+    EXPECT_TRUE(parseMap(crowded.dump(), "m.json").ok()) << "exactly at the limit";
+    EXPECT_EQ(parseMap(std::string(kMaxMapFileBytes + 1, ' '), "m.json").error, "m.json: larger than 4 MB");
+
     MapLoadResult broken = parseMap("{\"format\": 1, ", "maps/data/x.json");
     EXPECT_FALSE(broken.ok());
     EXPECT_EQ(broken.error.rfind("maps/data/x.json: not valid JSON", 0), 0u) << broken.error;
