@@ -23,7 +23,7 @@ std::variant<std::vector<run::sim::SimEvent>, InputScriptError> parseInputScript
         events = root;
     } else if (root.is_object()) {
         for (auto it = root.begin(); it != root.end(); ++it)
-            if (it.key() != "input") return InputScriptError{it.key() + ": unknown field (only \"input\")"};
+            if (it.key() != "input") return InputScriptError{run::sim::shownKey(it.key()) + ": unknown field (only \"input\")"};
         if (!root.contains("input")) return InputScriptError{"input: missing (the list of input events)"};
         events = root["input"];
     } else {

@@ -30,7 +30,8 @@ constexpr int kMaxScreenSide = 16384;
 void onlyKnown(const json& obj, const std::string& where, std::initializer_list<const char*> known) {
     std::set<std::string> names(known.begin(), known.end());
     for (auto it = obj.begin(); it != obj.end(); ++it)
-        if (!names.count(it.key())) throw Bad{where.empty() ? it.key() : where + "." + it.key(), "unknown field"};
+        if (!names.count(it.key()))
+            throw Bad{where.empty() ? shownKey(it.key()) : where + "." + shownKey(it.key()), "unknown field"};
 }
 
 const json& object(const json& v, const std::string& field) {
@@ -210,7 +211,7 @@ SimScript parse(const json& root) {
     if (root.contains("prefs")) {
         const json& p = object(root["prefs"], "prefs");
         for (auto it = p.begin(); it != p.end(); ++it) {
-            const std::string f = "prefs." + it.key();
+            const std::string f = "prefs." + shownKey(it.key());
             if (it->is_number_integer())
                 s.prefs[it.key()] = integer(*it, f, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
             else if (it->is_number())
@@ -250,6 +251,21 @@ SimScript parse(const json& root) {
 }
 
 }  // namespace
+
+std::string shownKey(const std::string& key) {
+    std::string out;
+    for (unsigned char c : key) {
+        if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 std::variant<SimScript, SimScriptError> parseSimScript(const std::string& jsonText) {
     if (jsonText.size() > kMaxSimScriptBytes)

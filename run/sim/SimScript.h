@@ -64,6 +64,10 @@ struct SimScriptError {
     std::string text() const { return field.empty() ? message : field + ": " + message; }
 };
 
+// A key from the script as an error shows it: control characters (a line
+// break, a terminal escape) written as \xNN, so a message stays one line.
+std::string shownKey(const std::string& key);
+
 // Parses JSON text. Returns the error instead of the script when it is bad.
 std::variant<SimScript, SimScriptError> parseSimScript(const std::string& jsonText);
 

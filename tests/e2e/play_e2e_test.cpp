@@ -122,6 +122,7 @@ TEST(PlayErrors, BadInputAndArgumentsExitTwoWithOneLine) {
     const std::string badFrame = ws.write("frame.json", R"([{"frame": -1, "release": "left"}])");
     const std::string notJson = ws.write("broken.json", "{\"input\": [");
     const std::string extra = ws.write("extra.json", R"({"input": [], "mode": "surf"})");
+    const std::string lineBreak = ws.write("break.json", "{\"in\\nput\": []}");
     const std::string overflow = ws.write("overflow.json", R"({"input": [{"frame": 0, "axis": 1e400}]})");
     const std::string floatOverflow = ws.write("float.json", R"([{"frame": 0, "touch": {"id": 0, "phase": "began", "x": 1e39, "y": 0}}])");
     const Case cases[] = {
@@ -129,6 +130,7 @@ TEST(PlayErrors, BadInputAndArgumentsExitTwoWithOneLine) {
         {"frame out of range", {"--input", badFrame}, "input[0].frame"},
         {"not JSON", {"--input", notJson}, "not valid JSON"},
         {"unknown field", {"--input", extra}, "mode: unknown field"},
+        {"line break in a key", {"--input", lineBreak}, "in\\x0aput: unknown field"},
         {"number beyond a double", {"--input", overflow}, "not valid JSON"},
         {"number beyond a float", {"--input", floatOverflow}, "input[0].touch.x"},
         {"missing file", {"--input", ws.file("nope.json")}, "cannot read"},

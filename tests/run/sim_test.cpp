@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "input[0].touch.phase"},
                       // Numbers beyond a double, a float or an int: an error, never an abort or a cast
                       // that makes infinities.
+                      // A key with a line break (found by the fuzzer) keeps the message on one line.
+                      BadCase{R"({"frames": 5, "a\nb": 1})", "a\\x0ab"},
                       BadCase{R"({"frames": 1e400})", ""},
                       BadCase{R"({"frames": 5, "start": {"position": [1e39, 0, 0]}})", "start.position[0]"},
                       BadCase{R"({"frames": 5, "start": {"speed": -1e39}})", "start.speed"},

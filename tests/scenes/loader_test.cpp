@@ -67,6 +67,7 @@ TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
         {"huge", [](json& j) { j["colliders"][0]["center"] = {1e30, 0, 0}; }, "colliders[0].center: expected 3 numbers within +-100000"},
         {"unknown tag", [](json& j) { j["colliders"][0]["tag"] = "deadly"; }, "colliders[0].tag: expected \"Deadly\", \"Finish\", \"Teleport\" or \"SurfPlanka\""},
         {"typo", [](json& j) { j["colliders"][2]["rotaton"] = {0, 0, 0}; }, "colliders[2].rotaton: unknown field"},
+        {"line break in a key", [](json& j) { j["colliders"][2]["a\n\x1b[31m"] = 1; }, "colliders[2].a\\x0a\\x1b[31m: unknown field"},
         {"no player", [](json& j) { j.erase("player"); }, "player: missing"},
         {"player yaw", [](json& j) { j["player"]["yaw"] = "north"; }, "player.yaw: expected a number"},
         {"colliders not a list", [](json& j) { j["colliders"] = json::object(); }, "colliders: expected a list"},
