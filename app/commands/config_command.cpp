@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -59,6 +60,10 @@ int parseFile(const std::string& path) {
 }
 
 int fetch(std::string url, double timeoutSeconds) {
+    if (!std::isfinite(timeoutSeconds)) {  // the range check lets "nan" through
+        std::cerr << "config fetch: --timeout: expected seconds from 0.001 to " << http::kMaxTimeoutSeconds << "\n";
+        return 2;
+    }
     engine::log::setStderr(false);  // stdout is JSON; errors go to stderr below
     remote::LocalBackend backend;
     if (url.empty()) {

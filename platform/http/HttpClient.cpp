@@ -108,7 +108,7 @@ struct Client::Impl {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         // No compressed answers: the game's answers are small, and the clock
         // poll asks every frame, so compressing them costs far more than it saves.
-        const double timeout = options.timeoutSeconds > 0.0 ? options.timeoutSeconds : 30.0;
+        const double timeout = options.timeoutSeconds <= 0.0 ? 30.0 : options.timeoutSeconds;
         if (!(timeout <= kMaxTimeoutSeconds)) {  // NaN included
             request->error_ = "time-out out of range (at most " + std::to_string(static_cast<int>(kMaxTimeoutSeconds)) +
                               " s)";
