@@ -1,7 +1,7 @@
 // A SQLite VFS for fault tests: it wraps the default VFS and, when told,
 // fails writes or syncs the way a full disk (SQLITE_FULL) or a failing disk
-// (SQLITE_IOERR) does, or refuses to create files, as a read-only folder
-// does. Installed as the default VFS, so the code under test needs no hook;
+// (SQLITE_IOERR) does, refuses to create files, as a read-only folder
+// does, or opens database files read-only. Installed as the default VFS, so the code under test needs no hook;
 // with no fault armed it only passes calls through.
 //
 //     testutil::FaultyVfs& vfs = testutil::FaultyVfs::get();
@@ -32,10 +32,13 @@ public:
     void failSyncs(int code) { syncFault_ = code; }
     // New files (journals, WAL) cannot be created: a read-only folder.
     void refuseNewFiles(bool on = true) { refuseNew_ = on; }
+    // Database files open read-only, as a file without write permission does.
+    void readOnlyFiles(bool on = true) { readOnly_ = on; }
     void clear() {
         writeFault_ = 0;
         syncFault_ = 0;
         refuseNew_ = false;
+        readOnly_ = false;
     }
     int faultsHit() const { return hits_; }
 
@@ -136,6 +139,10 @@ private:
             ++v.hits_;
             return SQLITE_CANTOPEN;
         }
+        if (v.readOnly_ && (flags & SQLITE_OPEN_MAIN_DB)) {
+            ++v.hits_;
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        }
         int rc = v.real_->xOpen(v.real_, name, f->real, flags, outFlags);
         if (rc == SQLITE_OK) f->base.pMethods = &v.methods_;
         return rc;
@@ -148,6 +155,7 @@ private:
     std::atomic<int> writesLeft_{0};
     std::atomic<int> syncFault_{0};
     std::atomic<bool> refuseNew_{false};
+    std::atomic<bool> readOnly_{false};
     std::atomic<int> hits_{0};
 };
 

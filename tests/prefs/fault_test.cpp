@@ -118,3 +118,34 @@ TEST_F(StoreFaults, ALockedFileFailsTheSaveUntilTheLockGoes) {
     EXPECT_TRUE(game->save());
     EXPECT_EQ(PreferenceStore::open(path_)->getInt("bpoints"), 2);
 }
+
+// A store file that can only be read: its values are there to play with,
+// saves fail and say so, and the file is left as it is.
+TEST_F(StoreFaults, AReadOnlyFileIsReadButNotWritten) {
+    {
+        auto s = PreferenceStore::open(path_);
+        s->setInt("bpoints", 40);
+        ASSERT_TRUE(s->save());
+    }
+    vfs_.readOnlyFiles();
+    auto game = PreferenceStore::open(path_);
+    EXPECT_TRUE(game->isOpen());
+    EXPECT_EQ(game->getInt("bpoints"), 40);
+    game->setInt("bpoints", 45);
+    EXPECT_FALSE(game->save());
+    EXPECT_NE(game->lastSaveError().find("readonly"), std::string::npos) << game->lastSaveError();
+    EXPECT_TRUE(game->hasUnsavedChanges());
+    vfs_.clear();
+    EXPECT_EQ(PreferenceStore::open(path_)->getInt("bpoints"), 40);
+    EXPECT_TRUE(noneMovedAside());
+
+    // A new file that can only be read cannot become a store: in memory.
+    std::filesystem::remove(path_);
+    { std::FILE* f = std::fopen(path_.c_str(), "wb"); std::fclose(f); }
+    vfs_.readOnlyFiles();
+    auto fresh = PreferenceStore::open(path_);
+    EXPECT_FALSE(fresh->isOpen());
+    EXPECT_NE(fresh->openError().find("read"), std::string::npos) << fresh->openError();
+    vfs_.clear();
+    EXPECT_TRUE(noneMovedAside());
+}
