@@ -100,10 +100,9 @@ int runPlay(const PlayArgs& a) {
     if (!a.input.empty()) {
         std::ifstream file(a.input, std::ios::binary);
         if (!file) return fail(kUsage, "--input: cannot read " + a.input);
-        std::stringstream text;
-        text << file.rdbuf();
+        const std::string text = run::sim::readScriptText(file);
         const int frames = static_cast<int>(a.maxSeconds / options.frameSeconds + 0.5);
-        auto parsed = headless::parseInputScript(text.str(), frames);
+        auto parsed = headless::parseInputScript(text, frames);
         if (auto* err = std::get_if<headless::InputScriptError>(&parsed))
             return fail(kUsage, "bad --input file " + a.input + ": " + err->message);
         options.script = std::move(std::get<std::vector<run::sim::SimEvent>>(parsed));

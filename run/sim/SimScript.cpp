@@ -252,6 +252,15 @@ SimScript parse(const json& root) {
 
 }  // namespace
 
+std::string readScriptText(std::istream& in) {
+    std::string text;
+    char buffer[64 * 1024];
+    while (text.size() <= kMaxSimScriptBytes && in.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxSimScriptBytes + 1) text.resize(kMaxSimScriptBytes + 1);
+    return text;
+}
+
 std::string shownKey(const std::string& key) {
     std::string out;
     for (unsigned char c : key) {

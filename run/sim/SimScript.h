@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 
 #include <cstddef>
+#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,6 +64,11 @@ struct SimScriptError {
     std::string message;
     std::string text() const { return field.empty() ? message : field + ": " + message; }
 };
+
+// Reads a script from a file or standard input, but never more than one
+// byte beyond kMaxSimScriptBytes: an endless input is refused by the size
+// check of the parser instead of filling memory.
+std::string readScriptText(std::istream& in);
 
 // A key from the script as an error shows it: control characters (a line
 // break, a terminal escape) written as \xNN, so a message stays one line.

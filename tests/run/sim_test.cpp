@@ -67,6 +67,12 @@ TEST(SimScriptLimits, TooManyBoxesOrEventsAreRefused) {
     boxes.erase(boxes.begin());  // exactly at the limit: fine
     EXPECT_TRUE(std::holds_alternative<SimScript>(parseSimScript(nlohmann::json{{"frames", 5}, {"colliders", boxes}}.dump())));
 
+    // Reading stops one byte past the limit, so endless input cannot fill memory.
+    std::istringstream endless(std::string(kMaxSimScriptBytes + 5 * 65536, ' '));
+    EXPECT_EQ(readScriptText(endless).size(), kMaxSimScriptBytes + 1);
+    std::istringstream small(R"({"frames": 1})");
+    EXPECT_EQ(readScriptText(small), R"({"frames": 1})");
+
     auto big = parseSimScript(std::string(kMaxSimScriptBytes + 1, ' '));
     ASSERT_TRUE(std::holds_alternative<SimScriptError>(big));
     EXPECT_NE(std::get<SimScriptError>(big).message.find("larger than"), std::string::npos);
