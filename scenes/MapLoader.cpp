@@ -329,9 +329,11 @@ MapLoadResult parseMap(const std::string& text, const std::string& source) {
 MapLoadResult loadMapFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {std::nullopt, path + ": cannot be read"};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parseMap(buffer.str(), path);
+    // Never more than one byte past the limit: the parser then refuses it.
+    std::string text(kMaxMapFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return parseMap(text, path);
 }
 
 using ojson = nlohmann::ordered_json;

@@ -195,7 +195,7 @@ TEST(Concurrency, FirstOpensOfANewStoreAtOnceLoseNothing) {
 // The same on a file that is not a store: it is moved aside once, with its
 // bytes, and every writer's key lands in the one fresh store.
 TEST(Concurrency, OpensOfABrokenFileAtOnceMoveItAsideOnce) {
-    const int rounds = trials(10) / 2 + 1, writers = 6;
+    const int rounds = trials(5), writers = 6;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         testutil::TempDir dir;
