@@ -166,13 +166,16 @@ FileIdentity identify(const std::string& path) {
     return {true, st.st_dev, st.st_ino};
 }
 
-// Held while a broken file is replaced, so that two processes on one data
-// folder (two clients with the built-in server) never move a fresh file.
+// A lock on the data folder: shared while a process opens the database,
+// exclusive while a broken file is replaced, so that two processes on one
+// folder (two clients with the built-in server) never move a fresh file, and
+// none still opening the old file takes the new one's WAL for its own (SQLite
+// names those files after the path).
 class FolderLock {
 public:
-    explicit FolderLock(const std::filesystem::path& folder)
+    FolderLock(const std::filesystem::path& folder, bool exclusive)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+        if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
     }
     ~FolderLock() {
         if (fd_ >= 0) ::close(fd_);
@@ -252,12 +255,18 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
 }  // namespace
 
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path, std::string& error) {
-    const FileIdentity seen = identify(path);
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    FileIdentity seen;
     std::unique_ptr<SqliteStorage> storage;
-    Opened result = openChecked(path, storage, error);
+    Opened result;
+    {
+        FolderLock opening(folder, false);
+        seen = identify(path);
+        result = openChecked(path, storage, error);
+    }
     if (result == Opened::Unreadable) {
-        std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        FolderLock lock(folder.empty() ? std::filesystem::path(".") : folder);
+        FolderLock replacing(folder, true);
         if (identify(path) != seen) {  // another process has already replaced it
             result = openChecked(path, storage, error);
         } else {

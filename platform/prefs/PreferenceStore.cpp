@@ -74,13 +74,17 @@ FileIdentity identify(const std::string& path) {
     return {true, st.st_dev, st.st_ino};
 }
 
-// An exclusive lock on the store's folder while a broken file is replaced;
-// processes that did not find the file broken never take it.
+// A lock on the store's folder: shared while a process opens the store,
+// exclusive while a broken file is replaced. SQLite names a file's journal
+// after its path, so a process still opening the old file after the rename
+// would take the new store's journal for its own and roll it back into the
+// old file, destroying the bytes that were kept; the shared lock keeps
+// every such open out of the replacement.
 class FolderLock {
 public:
-    explicit FolderLock(const std::filesystem::path& folder)
+    FolderLock(const std::filesystem::path& folder, bool exclusive)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+        if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
     }
     ~FolderLock() {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
@@ -276,15 +280,21 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::string& path) 
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 
+    const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
     std::string reason;
-    FileIdentity seen = identify(path);
-    OpenResult result = Db::open(path, s->db_, s->values_, reason);
+    FileIdentity seen;
+    OpenResult result;
+    {
+        FolderLock opening(folder, false);
+        seen = identify(path);
+        result = Db::open(path, s->db_, s->values_, reason);
+    }
     if (result == OpenResult::Unreadable) {
         // Another process may have found the same broken file and already
         // replaced it: under the folder's lock, move the file aside only if
         // it is still the one that was read, and make the fresh store before
         // letting go, so that the other process sees a whole new store.
-        FolderLock lock(parent.empty() ? std::filesystem::path(".") : parent);
+        FolderLock replacing(folder, true);
         if (identify(path) != seen) {
             result = Db::open(path, s->db_, s->values_, reason);
         } else {
