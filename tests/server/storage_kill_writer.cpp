@@ -1,8 +1,9 @@
 // Child process for the server storage kill test: THREADS threads write to
 // one server::Storage at once, each a run of transactions that insert row
 // (writer, n) and set the writer's total to n; after each commit it prints
-// "ack WRITER N". Runs until killed.
-//   storage_kill_writer DATABASE THREADS
+// "ack WRITER N". Runs until killed. Writers are numbered from FIRST (0),
+// so that several processes can write to one file at once.
+//   storage_kill_writer DATABASE THREADS [FIRST]
 #include "server/Storage.h"
 
 #include <cstdio>
@@ -12,8 +13,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: storage_kill_writer DATABASE THREADS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: storage_kill_writer DATABASE THREADS [FIRST]\n");
         return 2;
     }
     std::string error;
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     std::mutex out;
     std::vector<std::thread> threads;
     const int count = std::atoi(argv[2]);
-    for (int w = 0; w < count; ++w) {
+    const int first = argc == 4 ? std::atoi(argv[3]) : 0;
+    for (int w = first; w < first + count; ++w) {
         threads.emplace_back([&, w] {
             const auto writer = static_cast<std::int64_t>(w);
             auto r = storage->execute("SELECT n FROM totals WHERE writer = ?", {writer});
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
                 ++n;
                 const bool ok = storage->transaction([&](server::Storage& db) {
                     return db.execute("INSERT INTO rows_written (writer, n, body) VALUES (?, ?, ?)",
-                                      {writer, n, std::string(300, static_cast<char>('a' + w))})
+                                      {writer, n, std::string(300, static_cast<char>('a' + w % 26))})
                                .ok &&
                            db.execute("INSERT INTO totals (writer, n) VALUES (?, ?) "
                                       "ON CONFLICT (writer) DO UPDATE SET n = excluded.n",
