@@ -59,11 +59,19 @@ void write(Level level, std::string_view line) {
     std::lock_guard lock(s.mutex);
     for (auto& [id, sink] : s.sinks) sink(level, line);
     if (level < s.level || level == Level::Off) return;
+    // One write per line: a busy server logs every request from many threads.
+    std::string text;
+    text.reserve(line.size() + 9);
+    text += '[';
+    text += levelName(level);
+    text += "] ";
+    text += line;
+    text += '\n';
     if (s.toStderr) {
-        std::cerr << "[" << levelName(level) << "] " << line << '\n';
+        std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     if (s.file.is_open()) {
-        s.file << "[" << levelName(level) << "] " << line << '\n';
+        s.file.write(text.data(), static_cast<std::streamsize>(text.size()));
         s.file.flush();
     }
 }
