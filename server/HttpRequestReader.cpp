@@ -81,6 +81,11 @@ HttpRequestReader::HttpRequestReader(const ServerLimits& limits, const HttpRoute
 
 HttpRequestReader::~HttpRequestReader() = default;
 
+bool HttpRequestReader::lineTooLong(std::string_view bytes) const {
+    const std::size_t limit = limits_.maxTargetBytes + kRequestLineSlack;
+    return bytes.size() > limit && bytes.substr(0, limit + 1).find('\n') == std::string_view::npos;
+}
+
 bool HttpRequestReader::headerDone() const { return parser_->is_header_done(); }
 
 bool HttpRequestReader::expectsContinue() const {
@@ -102,28 +107,32 @@ std::size_t HttpRequestReader::feed(std::string_view bytes) {
         if (bytes.empty()) return used;
         started_ = true;
     }
-    if (!lineSeen_) {
-        // Judge a long target before the header limit does: 414, not 431.
-        const std::size_t lineLimit = limits_.maxTargetBytes + kRequestLineSlack;
-        if (bytes.substr(0, lineLimit + 1).find('\n') == std::string_view::npos && bytes.size() > lineLimit) {
-            fail(414);
-            return used;
-        }
-    }
     while (!bytes.empty() && !done_) {
+        const std::string_view presented = bytes;
         beast::error_code ec;
         const std::size_t n = parser_->put(boost::asio::const_buffer(bytes.data(), bytes.size()), ec);
         used += n;
         bytes.remove_prefix(n);
-        if (ec == bhttp::error::need_more) break;
+        // Beast reads the request line only once the whole header is here,
+        // so a long target is told apart by the first line of the bytes.
+        if (ec == bhttp::error::need_more) {
+            if (!lineSeen_ && lineTooLong(presented)) fail(414);
+            break;
+        }
         if (ec) {
             if (ec == bhttp::error::header_limit)
-                fail(lineSeen_ ? 431 : 414);
+                fail(!lineSeen_ && lineTooLong(presented) ? 414 : 431);
             else
                 fail(400);  // the reader's own reasons are already set
             break;
         }
         if (n == 0) break;
+    }
+    // Beast looks at the body only once a byte of it is here: judge the
+    // announced length as soon as the header is complete, so a refusal
+    // needs no body (and a client waiting for "100 Continue" gets it).
+    if (!failed() && !done_ && headerDone()) {
+        if (const auto length = parser_->content_length(); length && *length > bodyLimit_) fail(bodyRefusal_);
     }
     return used;
 }

@@ -53,6 +53,7 @@ private:
     friend class Parser;
 
     void fail(int status);
+    bool lineTooLong(std::string_view bytes) const;
     void onRequestLine(std::string_view method, std::string_view target, int version);
     void onField(std::string_view name, std::string_view value);
     void onHeader(bool keepAlive);

@@ -23,6 +23,7 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = kDefaultHttpPort;    // 0: any free port
     bool quietRequests = false;     // per-request log lines at debug level
+    ServerLimits limits;            // the program reads <data>/server-settings.json into these
 };
 
 class ServerModules {
@@ -44,6 +45,7 @@ public:
     Storage* storage() { return storage_.get(); }
     ConfigModule* config() { return config_.get(); }
     ServerSecrets* secrets() { return secrets_.get(); }
+    HttpServer* http() { return http_.get(); }
 
 private:
     std::unique_ptr<Storage> storage_;
