@@ -72,7 +72,9 @@ private:
 
 HttpRequestReader::HttpRequestReader(const ServerLimits& limits, const HttpRouter& router)
     : limits_(limits), router_(router), parser_(std::make_unique<Parser>(*this)) {
-    parser_->header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
+    // Beast's own header limit stays out of the way (it counts differently
+    // when a header arrives whole or in pieces); feed() keeps ours.
+    parser_->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(limits.maxHeaderBytes * 2 + 1024, 1u << 30)));
     // Each route has its own limit, kept here. (Not boost::none: Beast 1.74
     // compares a Content-Length with an empty limit as "too large".)
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -80,6 +82,19 @@ HttpRequestReader::HttpRequestReader(const ServerLimits& limits, const HttpRoute
 }
 
 HttpRequestReader::~HttpRequestReader() = default;
+
+// The header limit is kept here, on the bytes as they came (Beast counts
+// differently when a header arrives whole or in pieces). Beast takes the
+// request line and each whole field line as they arrive; `bytes` follows
+// the `headerBytes_` it took.
+bool HttpRequestReader::headerFits(std::string_view bytes) const {
+    if (headerBytes_ >= limits_.maxHeaderBytes) return false;
+    const std::size_t room = limits_.maxHeaderBytes - headerBytes_;
+    if (bytes.size() < room) return true;  // may still end in time
+    if (headerBytes_ > 0 && bytes.starts_with("\r\n")) return room >= 2;  // the empty line after the last field
+    const auto end = bytes.find("\r\n\r\n");
+    return end != std::string_view::npos && end + 4 <= room;
+}
 
 bool HttpRequestReader::lineTooLong(std::string_view bytes) const {
     const std::size_t limit = limits_.maxTargetBytes + kRequestLineSlack;
@@ -107,10 +122,16 @@ std::size_t HttpRequestReader::feed(std::string_view bytes) {
         if (bytes.empty()) return used;
         started_ = true;
     }
+    if (!headerDone() && !headerFits(bytes)) {
+        fail(!lineSeen_ && lineTooLong(bytes) ? 414 : 431);
+        return used;
+    }
     while (!bytes.empty() && !done_) {
         const std::string_view presented = bytes;
+        const bool inHeader = !headerDone();
         beast::error_code ec;
         const std::size_t n = parser_->put(boost::asio::const_buffer(bytes.data(), bytes.size()), ec);
+        if (inHeader) headerBytes_ += n;
         used += n;
         bytes.remove_prefix(n);
         // Beast reads the request line only once the whole header is here,

@@ -25,9 +25,8 @@ public:
 
     // Reads from `bytes` and returns how many it used; the rest belongs to a
     // later call (more of this request once more has arrived, or the next
-    // request of a pipelined connection). Stop feeding once done() or
-    // failed(). Bytes left unused while the header is incomplete must be
-    // presented again, followed by whatever arrives next.
+    // request of a pipelined connection): present them again, followed by
+    // whatever arrives next. Stop feeding once done() or failed().
     std::size_t feed(std::string_view bytes);
 
     bool started() const { return started_; }  // a byte of this request arrived
@@ -53,6 +52,7 @@ private:
     friend class Parser;
 
     void fail(int status);
+    bool headerFits(std::string_view bytes) const;
     bool lineTooLong(std::string_view bytes) const;
     void onRequestLine(std::string_view method, std::string_view target, int version);
     void onField(std::string_view name, std::string_view value);
@@ -74,6 +74,7 @@ private:
     bool keepAlive_ = false;
     bool done_ = false;
     int fieldCount_ = 0;
+    std::size_t headerBytes_ = 0;  // header bytes the parser has taken
 };
 
 }  // namespace server

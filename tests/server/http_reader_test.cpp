@@ -1,7 +1,8 @@
 // The request reader alone, fed the way a connection feeds it: whatever
 // size the pieces arrive in, the same requests come out and the same
 // limits hold. (Found by the request fuzzer: a header longer than the
-// target limit, arriving in pieces, was once refused as a long target.)
+// target limit, arriving in pieces, was once refused as a long target; a
+// header just past the limit was taken whole but refused in pieces.)
 #include "server/HttpRequestReader.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,8 @@ TEST_P(Reader, RefusesWithTheSameStatusWhateverThePieces) {
         {"long target", "GET /" + std::string(100, 't') + " HTTP/1.1\r\n\r\n", 414},
         {"long target, no line end yet", "GET /" + std::string(2000, 't'), 414},
         {"header bytes", "GET /get HTTP/1.1\r\nX: " + std::string(1100, 'h') + "\r\n\r\n", 431},
+        // The request line counts too: 19 + 1007 bytes, the fields alone fit.
+        {"header bytes with the line", "GET /get HTTP/1.1\r\nX: " + std::string(1000, 'h') + "\r\n\r\n", 431},
         {"header count", nineHeaders + "\r\n", 431},
         {"body over the route's", "POST /form HTTP/1.1\r\nContent-Length: 101\r\n\r\n", 413},
         {"chunks over the route's", "POST /form HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" +
