@@ -55,8 +55,12 @@ std::string rangeText(const Key& key) {
 
 int ServerLimits::resolvedIoThreads() const { return ioThreads > 0 ? ioThreads : std::max(2, hardwareThreads()); }
 
+// Few by default: measured on 15 hardware threads, the configuration route
+// through the pool served 183,000 requests/s with 2 workers, 148,000 with 4
+// and 30,000 with 15 (threads waking each other), and the SQLite storage
+// takes one request at a time anyway.
 int ServerLimits::resolvedWorkerThreads() const {
-    return workerThreads > 0 ? workerThreads : std::max(4, hardwareThreads());
+    return workerThreads > 0 ? workerThreads : std::clamp(hardwareThreads() / 4, 2, 4);
 }
 
 std::string ServerLimits::check() const {

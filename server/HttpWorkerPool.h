@@ -4,6 +4,7 @@
 // instead of letting waits grow without end.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,6 +33,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
+    std::atomic<std::size_t> queued_{0};  // queue_.size(), for spinning workers to watch without the lock
+    std::atomic<int> sleepers_{0};        // workers waiting on wake_
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
