@@ -137,7 +137,9 @@ public:
         if (now < deadline_) return;
         switch (phase_) {
             case Phase::Reading:
-                // Still possible to say why: 408, then close.
+                // Still possible to say why: 408, then close (unless half a
+                // "100 Continue" may be out already).
+                if (continuePending_) return close();
                 cancelWait();
                 refuse(408);
                 break;
@@ -225,8 +227,10 @@ private:
 
     void sendContinue() {
         continueSent_ = true;
+        continuePending_ = true;
         asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                           [self = shared_from_this()](const error_code& ec, std::size_t) {
+                              self->continuePending_ = false;
                               if (self->phase_ != Phase::Reading) return;
                               if (ec) return self->close();
                               self->waitReadable();
@@ -369,6 +373,7 @@ private:
     boost::beast::flat_buffer in_;
     std::optional<HttpRequestReader> reader_;
     bool continueSent_ = false;
+    bool continuePending_ = false;
     int requests_ = 0;
     std::size_t lingered_ = 0;
 
