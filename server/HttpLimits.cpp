@@ -58,10 +58,8 @@ int ServerLimits::resolvedIoThreads() const { return ioThreads > 0 ? ioThreads :
 // Few by default: measured on 15 hardware threads, the configuration route
 // through the pool served 183,000 requests/s with 2 workers, 148,000 with 4
 // and 30,000 with 15 (threads waking each other), and the SQLite storage
-// takes one request at a time anyway.
-int ServerLimits::resolvedWorkerThreads() const {
-    return workerThreads > 0 ? workerThreads : std::clamp(hardwareThreads() / 4, 2, 4);
-}
+// takes one request at a time anyway. Four leave room for a slow handler.
+int ServerLimits::resolvedWorkerThreads() const { return workerThreads > 0 ? workerThreads : 4; }
 
 std::string ServerLimits::check() const {
     for (const Key& key : kKeys) {

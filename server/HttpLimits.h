@@ -14,7 +14,7 @@ namespace server {
 
 struct ServerLimits {
     int ioThreads = 0;      // network threads (0: one per hardware thread, at least 2)
-    int workerThreads = 0;  // threads running handlers that may block (0: a quarter of the hardware threads, 2 to 4)
+    int workerThreads = 0;  // threads running handlers that may block (0: 4)
     int maxQueuedRequests = 1024;  // requests waiting for a worker; beyond: 503
 
     int maxConnections = 4096;            // open connections in total; beyond: 503 and close
