@@ -3,6 +3,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Paths.h"
 #include "server/ServerModules.h"
+#include "server/rooms/RoomServer.h"
 
 #include <CLI/CLI.hpp>
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     cli.add_option("--data", dataDir, "data folder (default: the user's airstrafe data folder)");
     cli.add_option("--http", address, "HOST:PORT to serve HTTP on; port 0 picks a free port")
         ->capture_default_str();
+    std::string roomsAddress = "127.0.0.1:" + std::to_string(server::kDefaultRoomsPort);
+    cli.add_option("--rooms", roomsAddress,
+                   "HOST:PORT (UDP) for the room and chat service; port 0 picks a free port; \"off\" runs none")
+        ->capture_default_str();
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -46,6 +51,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.dataDir = dataDir.empty() ? engine::userDataDir() : dataDir;
+    server::RoomServerOptions roomOptions;
+    const bool roomsOn = roomsAddress != "off";
+    if (roomsOn && !parseHostPort(roomsAddress, roomOptions.host, roomOptions.port)) {
+        std::cerr << "airstrafe-server: --rooms wants HOST:PORT or off, got \"" << roomsAddress << "\"\n";
+        return 2;
+    }
 
     // Signals are taken by this thread alone (sigwait), never by a handler
     // running inside a server thread; every thread started below inherits
@@ -63,10 +74,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "airstrafe-server: listening on " << modules.baseUrl() << std::endl;
+    server::RoomServer rooms;
+    if (roomsOn) {
+        if (!rooms.start(roomOptions, error)) {
+            std::cerr << "airstrafe-server: room service: " << error << "\n";
+            modules.stop();
+            return 1;
+        }
+        std::cout << "airstrafe-server: rooms on udp://" << roomOptions.host << ":" << rooms.port() << std::endl;
+    }
 
     int signal = 0;
     sigwait(&signals, &signal);
     engine::log::info(std::string("server: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    rooms.stop();
     modules.stop();
     std::cout << "airstrafe-server: stopped" << std::endl;
     return 0;
