@@ -13,6 +13,9 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/StoreLocation.h"
+#include "platform/rooms/OnlineChatClient.h"
+#include "platform/rooms/OnlineRoomClient.h"
+#include "platform/services/Services.h"
 #include "remote/ExcelParser.h"
 #include "remote/LocalBackend.h"
 #include "scenes/MapNames.h"
@@ -106,6 +109,15 @@ bool ClientSession::open(std::string& error) {
             input::get().pollFrom(parts->scripted);
         });
     }
+    // The room and chat clients speak to the configured (or built-in) room service.
+    const auto& services = core::settings().services;
+    rooms::setClient(std::make_unique<rooms::OnlineRoomClient>(
+        rooms::OnlineSettings{.host = services.roomHost, .port = services.roomPort}));
+    services::setChatClient(std::make_unique<rooms::OnlineChatClient>(services.roomHost, services.roomPort,
+                                                                      [] { return Globals::nickname; }));
+    services::setChatClientFactory([host = services.roomHost, port = services.roomPort] {
+        return std::make_unique<rooms::OnlineChatClient>(host, port, [] { return Globals::nickname; });
+    });
     scenes::registerScenes(e, options_.mapsDir);
     run::registerRunComponents(e);
     e.scenes().setBuildList(core::sceneBuildList());
@@ -154,6 +166,9 @@ void ClientSession::close() {
     if (parts_->pollerId != 0 && parts_->engine) parts_->engine->removePoller(parts_->pollerId);
     parts_->pollerId = 0;
     parts_->beforeInput = nullptr;
+    rooms::setClient(nullptr);
+    services::setChatClient(nullptr);
+    services::setChatClientFactory(nullptr);
     parts_->physics.reset();
     parts_->http.reset();
     parts_->engine.reset();
