@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
     cli.add_option("--data", dataDir, "data folder (default: the user's airstrafe data folder)");
     cli.add_option("--http", address, "HOST:PORT to serve HTTP on; port 0 picks a free port")
         ->capture_default_str();
-    std::string roomsAddress = "127.0.0.1:" + std::to_string(server::kDefaultRoomsPort);
+    std::string roomsAddress;
     cli.add_option("--rooms", roomsAddress,
-                   "HOST:PORT (UDP) for the room and chat service; port 0 picks a free port; \"off\" runs none")
-        ->capture_default_str();
+                   "HOST:PORT (UDP) to run the room and chat service on (clients expect port " +
+                       std::to_string(server::kDefaultRoomsPort) + "); port 0 picks a free port; without it, none runs");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
     }
     options.dataDir = dataDir.empty() ? engine::userDataDir() : dataDir;
     server::RoomServerOptions roomOptions;
-    const bool roomsOn = roomsAddress != "off";
+    const bool roomsOn = !roomsAddress.empty();
     if (roomsOn && !parseHostPort(roomsAddress, roomOptions.host, roomOptions.port)) {
-        std::cerr << "airstrafe-server: --rooms wants HOST:PORT or off, got \"" << roomsAddress << "\"\n";
+        std::cerr << "airstrafe-server: --rooms wants HOST:PORT, got \"" << roomsAddress << "\"\n";
         return 2;
     }
 
