@@ -2,7 +2,8 @@
 // Prints the lobby's room list of this game version as one JSON array:
 // [{"name", "players", "max", "map", "password"}], "map" being the room's
 // "map" property ("" without one) and "password" whether one is set.
-// Default server: the settings' room service. Exit codes: 0 done, 1 the
+// Default server: the settings' room service, or the built-in one when the
+// settings name no server (its lobby starts empty). Exit codes: 0 done, 1 the
 // service cannot be reached, 2 bad arguments.
 #include "app/CommandRegistry.h"
 #include "core/Settings.h"
@@ -10,6 +11,7 @@
 #include "platform/engine/Log.h"
 #include "platform/rooms/OnlineRoomClient.h"
 #include "platform/services/Services.h"
+#include "remote/LocalBackend.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +37,14 @@ bool splitHostPort(const std::string& text, std::string& host, int& port) {
 
 int listRooms(const std::string& server, double timeoutSeconds) {
     engine::log::setStderr(false);  // stdout is JSON
+    remote::LocalBackend backend;
+    if (server.empty()) {
+        std::string error;
+        if (!backend.ensure(error)) {
+            std::cerr << "rooms list: cannot start the built-in server: " << error << "\n";
+            return 1;
+        }
+    }
     std::string host = core::settings().services.roomHost;
     int port = core::settings().services.roomPort;
     if (!server.empty() && !splitHostPort(server, host, port)) {
