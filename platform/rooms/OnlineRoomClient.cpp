@@ -341,18 +341,17 @@ void OnlineRoomClient::handleMessage(Reader& r) {
             return;
         }
         case Msg::TransformUpdate: {
-            const int viewId = r.i32();
-            const auto position = r.vec();
-            const auto rotation = r.rot();
-            auto it = objects_.find(viewId);
-            if (it == objects_.end()) return;
-            it->second.position = position;
-            it->second.rotation = rotation;
-            if (onMoved) onMoved(viewId, fromWire(position), fromWire(rotation));
-            if (auto s = spawned_.find(viewId); s != spawned_.end())
-                if (engine::Engine* e = engine::Engine::tryCurrent())
-                    if (engine::GameObject* o = e->resolve(s->second))
-                        o->transform().setPositionAndRotation(fromWire(position), fromWire(rotation));
+            for (const Motion& m : r.motions()) {
+                auto it = objects_.find(m.viewId);
+                if (it == objects_.end() || it->second.owner == local_.actorNumber) continue;
+                it->second.position = m.position;
+                it->second.rotation = m.rotation;
+                if (onMoved) onMoved(m.viewId, fromWire(m.position), fromWire(m.rotation));
+                if (auto s = spawned_.find(m.viewId); s != spawned_.end())
+                    if (engine::Engine* e = engine::Engine::tryCurrent())
+                        if (engine::GameObject* o = e->resolve(s->second))
+                            o->transform().setPositionAndRotation(fromWire(m.position), fromWire(m.rotation));
+            }
             return;
         }
         case Msg::TimeAnswer: {

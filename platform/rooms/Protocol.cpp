@@ -104,6 +104,12 @@ Writer& Writer::player(const Player& p) {
     return *this;
 }
 
+Writer& Writer::motion(const Motion& m) {
+    array(3);
+    i(m.viewId).vec(m.position).rot(m.rotation);
+    return *this;
+}
+
 const std::vector<std::uint8_t>& Writer::bytes() {
     const auto* p = reinterpret_cast<const std::uint8_t*>(impl_->buffer.data());
     impl_->out.assign(p, p + impl_->buffer.size());
@@ -363,6 +369,18 @@ std::vector<ObjectState> Reader::objects() {
 
 std::vector<ChatLine> Reader::chatLines() {
     return listOf<ChatLine>(impl_->top.next(), 1000, asChatLine);
+}
+
+std::vector<Motion> Reader::motions() {
+    return listOf<Motion>(impl_->top.next(), 100000, [](const msgpack::object& o) {
+        Cursor c = Cursor::of(o, "move");
+        if (c.size != 3) fail("a move has 3 fields");
+        Motion m;
+        m.viewId = static_cast<int>(asInt(c.next()));
+        m.position = asVec(c.next());
+        m.rotation = asRot(c.next());
+        return m;
+    });
 }
 
 }  // namespace rooms::protocol

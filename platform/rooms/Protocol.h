@@ -67,7 +67,7 @@ enum class Msg : int {
     ObjectCreated = 59,     // viewId, owner, resource, position, rotation
     ObjectDestroyed = 60,   // viewId
     RpcCall = 61,           // viewId, name, sender, args
-    TransformUpdate = 62,   // viewId, position, rotation
+    TransformUpdate = 62,   // [[viewId, position, rotation]...]: a room's moves of one server round
     TimeAnswer = 63,        // client clock echoed, server time
     ChatHistory = 64,       // app id, channel, [message...]
     ChatMessage = 65,       // message
@@ -84,6 +84,12 @@ struct ObjectState {
     std::string resource;
     std::array<float, 3> position{};
     std::array<float, 4> rotation{1, 0, 0, 0};  // w, x, y, z
+};
+
+struct Motion {
+    int viewId = 0;
+    std::array<float, 3> position{};
+    std::array<float, 4> rotation{1, 0, 0, 0};
 };
 
 struct ChatLine {
@@ -122,6 +128,7 @@ public:
     Writer& chatLine(const ChatLine& c);
     Writer& options(const RoomOptions& o);
     Writer& player(const Player& p);
+    Writer& motion(const Motion& m);
 
     const std::vector<std::uint8_t>& bytes();
 
@@ -160,6 +167,7 @@ public:
     std::vector<Player> players();
     std::vector<ObjectState> objects();
     std::vector<ChatLine> chatLines();
+    std::vector<Motion> motions();
 
 private:
     struct Impl;

@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,7 @@ constexpr std::size_t kMaxObjectsPerPeer = 16;
 constexpr std::size_t kRoomListBytes = 60 * 1024;  // below the transport's packet ceiling
 constexpr double kLobbyUpdateSeconds = 0.1;         // lobby lists go out at most this often
 constexpr int kMaxActor = 2'000'000;                // actor x 1000 + n stays an int
+constexpr std::size_t kMaxMovesPerMessage = 24;     // about one datagram
 
 double steadyNow() {
     using namespace std::chrono;
@@ -122,6 +124,7 @@ struct Room {
     PasswordHash password;
     std::vector<PeerId> members;  // in the order they entered
     std::map<int, ObjectState> objects;
+    std::vector<Motion> moves;  // this round's, sent together at its end
 };
 
 struct RoomServer::State {
@@ -132,6 +135,7 @@ struct RoomServer::State {
     std::map<std::string, double> lobbyDirtySince;           // versions whose list changed
     std::map<std::string, double> lobbyLastSent;
     ChatChannels chat;
+    std::vector<Room*> movedRooms;  // rooms with moves this round
     int lastActor = 0;
     double now = 0.0;
 
@@ -501,6 +505,7 @@ private:
         sendTo(others, left);
         const std::string version = room.version;
         if (room.members.empty()) {
+            std::erase(s_.movedRooms, &room);
             engine::log::info("rooms: room " + quoted(room.name) + " closed (version " + quoted(version) + ")");
             s_.rooms.erase(roomKey(version, room.name));
             stats_.rooms = s_.rooms.size();
@@ -638,10 +643,31 @@ private:
             return breakRule(p, Msg::Transform, "moving another's object " + std::to_string(viewId), kStrikeRuleBreak, false);
         it->second.position = position;
         it->second.rotation = rotation;
-        Writer w(Msg::TransformUpdate, 3);
-        w.i(viewId).vec(position).rot(rotation);
-        sendTo(membersBut(*p.room, p.id), w, kMotion, false);
+        Room& room = *p.room;
+        if (room.moves.empty()) s_.movedRooms.push_back(&room);
+        room.moves.push_back(Motion{viewId, position, rotation});
+        if (room.moves.size() >= kMaxMovesPerMessage) sendMoves(room);
     }
+
+    // One message per room and round carries every move of it to every
+    // member (the owners skip their own), encoded once.
+    void sendMoves(Room& room) {
+        if (room.moves.empty()) return;
+        Writer w(Msg::TransformUpdate, 1);
+        w.array(room.moves.size());
+        for (const Motion& m : room.moves) w.motion(m);
+        s_.host->sendMany(room.members, kMotion, w.bytes(), false);
+        stats_.delivered += room.moves.size() * (room.members.size() - 1);
+        room.moves.clear();
+    }
+
+public:
+    void sendAllMoves() {
+        for (Room* room : s_.movedRooms) sendMoves(*room);
+        s_.movedRooms.clear();
+    }
+
+private:
 
     // --- Chat ---
     void chatJoin(Peer& p, Reader& r) {
@@ -685,14 +711,21 @@ private:
 }  // namespace
 
 void RoomServer::run() {
+    pthread_setname_np(pthread_self(), "rooms");
     State& s = *state_;
     Service service(s, options_, stats_);
     rooms::net::Event ev;
     double lastCpu = 0.0;
     while (!stopping_) {
-        int timeout = 5;
-        while (s.host->service(ev, timeout)) {
-            timeout = 0;
+        // One round per tick: take in everything that came, answer, then
+        // send every peer's queue at once. Sending once per tick rather than
+        // per message packs a peer's updates into few datagrams.
+        const auto roundStart = std::chrono::steady_clock::now();
+        // Under overload the round ends after its time anyway, so moves,
+        // lobby lists and answers keep going out.
+        const auto roundEnd = roundStart + std::chrono::microseconds(options_.tickMicroseconds);
+        int handled = 0;
+        while ((++handled % 256 != 0 || std::chrono::steady_clock::now() < roundEnd) && s.host->service(ev, 0)) {
             s.now = steadyNow();
             switch (ev.kind) {
                 case rooms::net::Event::Kind::Connected: service.onConnected(ev.peer); break;
@@ -702,12 +735,14 @@ void RoomServer::run() {
             }
         }
         s.now = steadyNow();
+        service.sendAllMoves();
         service.tick();
         s.host->flush();
         if (s.now - lastCpu > 0.05) {
             stats_.cpuSeconds = threadCpuSeconds();
             lastCpu = s.now;
         }
+        std::this_thread::sleep_until(roundStart + std::chrono::microseconds(options_.tickMicroseconds));
     }
     service.shutdown();
     stats_.cpuSeconds = threadCpuSeconds();

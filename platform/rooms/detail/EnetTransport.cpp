@@ -20,7 +20,7 @@ bool initialiseOnce() {
 
 class EnetHost final : public Host {
 public:
-    EnetHost(ENetHost* host, const HostLimits& limits) : host_(host) {
+    EnetHost(ENetHost* host, const HostLimits& limits) : host_(host), thin_(limits.thinUnreliableOnSlowLinks) {
         host_->maximumPacketSize = limits.maxPacketBytes;
         host_->maximumWaitingData = limits.maxWaitingBytes;
     }
@@ -32,13 +32,17 @@ public:
     bool service(Event& out, int timeoutMs) override {
         out = Event{};
         ENetEvent e;
-        int got = enet_host_service(host_, &e, static_cast<enet_uint32>(timeoutMs < 0 ? 0 : timeoutMs));
+        // Events already received go first: enet_host_service also sends
+        // every peer's queue, which per event would cost a datagram per
+        // peer per message instead of one per peer per round.
+        int got = enet_host_check_events(host_, &e);
+        if (got <= 0) got = enet_host_service(host_, &e, static_cast<enet_uint32>(timeoutMs < 0 ? 0 : timeoutMs));
         if (got <= 0) return false;
         switch (e.type) {
             case ENET_EVENT_TYPE_CONNECT: {
                 PeerId id = idOf(e.peer);
                 if (id == 0) id = adopt(e.peer);
-                enet_peer_timeout(e.peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
+                configure(e.peer);
                 out.kind = Event::Kind::Connected;
                 out.peer = id;
                 out.code = e.data;
@@ -88,6 +92,7 @@ public:
         address.port = static_cast<enet_uint16>(port);
         ENetPeer* p = enet_host_connect(host_, &address, host_->channelLimit, 0);
         if (!p) return 0;
+        // The throttle is set once connected (it is a message to the other side).
         enet_peer_timeout(p, 0, kTimeoutMinMs, kTimeoutMaxMs);
         return adopt(p);
     }
@@ -142,7 +147,13 @@ private:
         return it == peers_.end() ? nullptr : it->second;
     }
 
+    void configure(ENetPeer* p) const {
+        enet_peer_timeout(p, 0, kTimeoutMinMs, kTimeoutMaxMs);
+        if (!thin_) enet_peer_throttle_configure(p, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    }
+
     ENetHost* host_;
+    bool thin_;
     std::unordered_map<PeerId, ENetPeer*> peers_;
     PeerId lastId_ = 0;
 };

@@ -31,6 +31,9 @@ struct HostLimits {
     std::size_t channels = 3;
     std::size_t maxPacketBytes = 4096;       // larger incoming packets are dropped by the transport
     std::size_t maxWaitingBytes = 64 * 1024;  // per peer, received but not yet handed over
+    // ENet thins unreliable sends when a peer's round trip grows; load
+    // tools that stand in for many devices turn that off.
+    bool thinUnreliableOnSlowLinks = true;
 };
 
 class Host {
