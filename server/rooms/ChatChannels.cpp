@@ -7,6 +7,12 @@ const std::deque<rooms::protocol::ChatLine> kNoLines;
 const std::set<rooms::net::PeerId> kNoMembers;
 }  // namespace
 
+void ChatChannels::join(const std::string& key, rooms::net::PeerId peer) {
+    if (channels_.size() >= kMaxChannels && !channels_.count(key))
+        std::erase_if(channels_, [](const auto& kv) { return kv.second.members.empty(); });
+    channels_[key].members.insert(peer);
+}
+
 void ChatChannels::leave(const std::string& key, rooms::net::PeerId peer) {
     auto it = channels_.find(key);
     if (it == channels_.end()) return;

@@ -19,7 +19,7 @@ public:
 
     static std::string key(const std::string& appId, const std::string& channel) { return appId + '\n' + channel; }
 
-    void join(const std::string& key, rooms::net::PeerId peer) { channels_[key].members.insert(peer); }
+    void join(const std::string& key, rooms::net::PeerId peer);
     void leave(const std::string& key, rooms::net::PeerId peer);
     void add(const std::string& key, rooms::protocol::ChatLine line);
 
@@ -31,6 +31,7 @@ private:
         std::set<rooms::net::PeerId> members;
         std::deque<rooms::protocol::ChatLine> lines;
     };
+    static constexpr std::size_t kMaxChannels = 10000;  // beyond it, channels nobody is in are forgotten
     std::size_t historyLines_;
     std::map<std::string, Channel> channels_;
 };

@@ -1,4 +1,6 @@
 // Several real clients against the real room service on loopback.
+#include "platform/engine/GameObject.h"
+#include "platform/rooms/NetworkIdentity.h"
 #include "tests/rooms/RoomFixture.h"
 
 #include <cmath>
@@ -193,4 +195,50 @@ TEST_F(Online, AFailedFirstConnectIsReported) {
     client.connectUsingSettings(kGameVersion);
     ASSERT_TRUE(until([&] { return !failed.reason.empty(); }, 30.0));
     EXPECT_EQ(client.state(), ClientState::Disconnected);
+}
+
+// The process-wide client builds other peers' objects in the scene, keeps
+// them where their owner says, runs their calls, and sends its own
+// object's moves at the rate the game set.
+TEST_F(Online, TheGameClientMirrorsOtherPeersObjectsInTheScene) {
+    int calls = 0;
+    engine_.registerResource("FPSControllerBhop", [&calls](engine::GameObject& root) {
+        auto& identity = root.addComponent<NetworkIdentity>();
+        identity.registerRpc("RPC_SyncRank", [&calls](const RpcCall& c) { calls += c.args.intAt(0); });
+    });
+    auto own = std::make_unique<OnlineRoomClient>(OnlineSettings{.host = "127.0.0.1", .port = server_.port()});
+    OnlineRoomClient* game = own.get();
+    setClient(std::move(own));
+    game->setNickName("gamer");
+    game->setSendRate(30);
+    game->connectUsingSettings(kGameVersion);
+    ASSERT_TRUE(until([&] { return game->inLobby(); }));
+    ASSERT_TRUE(game->joinOrCreateRoom("bhop_cave", {}));
+    ASSERT_TRUE(until([&] { return game->inRoom(); }));
+
+    Peer& other = connect("other");
+    enter(other, "bhop_cave");
+    const int theirs = other->createObject("FPSControllerBhop", {4, 5, 6}, engine::identityQuat());
+    ASSERT_TRUE(until([&] { return game->find(theirs) != nullptr; }));
+    NetworkIdentity& copy = *game->find(theirs);
+    EXPECT_FALSE(copy.isOwnedLocally());
+    EXPECT_EQ(copy.ownerNickname(), "other");
+    EXPECT_EQ(copy.gameObject().transform().position().z, 6.0f);
+
+    other->sendTransform(theirs, {1, 1, 1}, engine::identityQuat());
+    ASSERT_TRUE(until([&] { return copy.gameObject().transform().position().x == 1.0f; }));
+    other->sendCall(theirs, "RPC_SyncRank", RpcTarget::Others, {7});
+    ASSERT_TRUE(until([&] { return calls == 7; }));
+
+    // Our own object travels the other way, moved by the scene.
+    engine::GameObject* mine = game->instantiate("FPSControllerBhop", {0, 0, 0}, engine::identityQuat());
+    ASSERT_NE(mine, nullptr);
+    const int ours = mine->getComponent<NetworkIdentity>()->viewId();
+    ASSERT_TRUE(until([&] { return other->objects().count(ours) == 1; }));
+    mine->transform().setPosition({9, 0, 0});
+    ASSERT_TRUE(until([&] { return other->objects().at(ours).position[0] == 9.0f; }));
+
+    ASSERT_TRUE(other->leaveRoom());
+    ASSERT_TRUE(until([&] { return game->find(theirs) == nullptr; }));
+    setClient(nullptr);
 }
