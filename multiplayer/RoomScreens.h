@@ -4,8 +4,33 @@
 // (SelectRaceMode, ValidateRoomName, CreateRoom, JoinRoom, PassCheck).
 //
 // The menu builder calls buildRoomScreens(engine, menuCanvas) once and binds
-// the returned widgets to menuManager's fields; menuManager's handlers call
-// the functions below, then set the race mode and load the returned scene.
+// the returned widgets to menuManager's fields (and race_panel /
+// race_notrooms to multiplayerManager's); menuManager's handlers call the
+// functions below, then set the race mode and load the returned scene:
+//
+//     void menuManager::ValidateRoomName() {
+//         createRoomButton->interactable = multiplayer::roomNameAcceptable(
+//             createroom_NameField->text(), EP->GetValueByKey("TitleConstraints", 0));
+//     }
+//     void menuManager::CreateRoom() {
+//         runRaceConnectFuncs();
+//         const std::string scene = multiplayer::createRace(createroom_NameField->text(),
+//                                                           createroom_PassField->text(), roomMap, roomMode);
+//         engine().scenes().load(scene);  prefs::store().save();
+//     }
+//     void menuManager::JoinRoom(engine::GameObject& room_obj) {
+//         if (room_obj.name() == "enteredpas") {
+//             if (!multiplayer::passwordMatches(room_obj.getComponent<ui::InputField>()->text(), curroompas)) return;
+//         } else {
+//             const auto c = multiplayer::readRaceSlot(room_obj);   // remember curroomname, curroompas, ...
+//             if (!c.curroompas.empty()) { pass_win->setActive(true);
+//                 multiplayer::promptNameField(*pass_win)->setText(c.curroomname); return; }
+//         }
+//         runRaceConnectFuncs();
+//         const std::string scene = multiplayer::joinRace(choice);
+//         roomMode != 0 ? modes.setMode_MP_RaceSpeed() : modes.setMode_MP_RaceBhop();
+//         engine().scenes().load(scene);  prefs::store().save();
+//     }
 #pragma once
 
 #include "platform/engine/Ref.h"
