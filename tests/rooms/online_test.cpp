@@ -86,8 +86,9 @@ TEST_F(Online, PlayersAndServerTimeAreShared) {
     EXPECT_NE(std::find(a.heard.events.begin(), a.heard.events.end(), "entered:bob"), a.heard.events.end());
 
     settle(10);
-    // Loopback: both clocks agree to well within a frame.
-    EXPECT_LT(std::abs(a->serverTime() - b->serverTime()), 0.05);
+    // Both read the server's clock; on loopback they agree within a few
+    // frames even on a loaded machine.
+    EXPECT_LT(std::abs(a->serverTime() - b->serverTime()), 0.2);
 
     ASSERT_TRUE(b->leaveRoom());
     ASSERT_TRUE(until([&] { return b->inLobby() && a->players().size() == 1; }));

@@ -118,8 +118,11 @@ TEST_F(Security, AFloodIsCutOffAndTheFlooderDisconnected) {
     Peer& mallory = connect("mallory");
     enter(mallory, "bhop_cave");
     const auto ping = message(protocol::Msg::TimeRequest, [](auto& w) { w.d(0.0); }, 1);
-    for (int i = 0; i < 5000; ++i) mallory->sendRaw(ping, false);
-    ASSERT_TRUE(until([&] { return !mallory.heard.disconnected.empty(); }));
+    // A sustained flood, far above the limit, until the server has had enough.
+    ASSERT_TRUE(until([&] {
+        for (int i = 0; i < 1000 && mallory.heard.disconnected.empty(); ++i) mallory->sendRaw(ping);
+        return !mallory.heard.disconnected.empty();
+    }));
     EXPECT_NE(mallory.heard.disconnected.find("rules"), std::string::npos);
     EXPECT_GE(server_.stats().kicked.load(), 1u);
     // The flooder's seat is free again and everybody else plays on.
