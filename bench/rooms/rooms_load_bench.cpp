@@ -3,7 +3,7 @@
 // the others every second, fanned out by the server to every other member.
 //
 //     rooms_load_bench [--peers 1000] [--room 10] [--seconds 10] [--threads 4]
-//                      [--server HOST:PORT]   (default: an in-process server)
+//                      [--tick-ms 10] [--server HOST:PORT]   (default: an in-process server)
 //
 // Prints one JSON line: messages delivered per second (counted by the
 // receiving peers), p50/p99 delivery latency, and the server thread's CPU
@@ -38,6 +38,7 @@ struct Options {
     double seconds = 10.0;
     int threads = 4;
     int rate = 20;
+    int tickMicroseconds = 10000;  // the server's round
     std::string host = "127.0.0.1";
     int port = 0;
 };
@@ -216,12 +217,13 @@ int main(int argc, char** argv) {
         else if (a == "--room") o.room = std::stoi(next("a room size"));
         else if (a == "--seconds") o.seconds = std::stod(next("seconds"));
         else if (a == "--threads") o.threads = std::stoi(next("a count"));
+        else if (a == "--tick-ms") o.tickMicroseconds = static_cast<int>(std::stod(next("milliseconds")) * 1000);
         else if (a == "--server") {
             const std::string hp = next("HOST:PORT");
             o.host = hp.substr(0, hp.rfind(':'));
             o.port = std::stoi(hp.substr(hp.rfind(':') + 1));
         } else {
-            std::cout << "rooms_load_bench [--peers N] [--room N] [--seconds S] [--threads N] [--server HOST:PORT]\n";
+            std::cout << "rooms_load_bench [--peers N] [--room N] [--seconds S] [--threads N] [--tick-ms MS] [--server HOST:PORT]\n";
             return a == "--help" ? 0 : 2;
         }
     }
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
         so.port = 0;
         so.maxPeers = 4095;
         so.maxRoomPlayers = std::max(500, o.room);
+        so.tickMicroseconds = o.tickMicroseconds;
         std::string error;
         if (!server.start(so, error)) {
             std::cerr << "server: " << error << "\n";
@@ -270,6 +273,7 @@ int main(int argc, char** argv) {
     nlohmann::json out = {
         {"peers", shared.ready.load()},
         {"room_size", o.room},
+        {"tick_ms", o.tickMicroseconds / 1000.0},
         {"seconds", wall},
         {"delivered_per_s", static_cast<double>(shared.delivered) / wall},
         {"expected_per_s", expected},

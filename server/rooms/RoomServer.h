@@ -33,7 +33,7 @@ struct RoomServerOptions {
     int maxRoomPlayers = 500;      // the ceiling for "no limit" and for any asked limit
     std::size_t maxRooms = 10000;
     std::size_t chatHistory = 50;  // lines kept per chat channel
-    int tickMicroseconds = 4000;   // one receive-and-send round per tick
+    int tickMicroseconds = 10000;  // one receive-and-send round per tick: +10 ms at most, few datagrams
     GuardLimits guard;
 };
 
