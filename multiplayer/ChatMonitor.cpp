@@ -14,31 +14,34 @@ namespace {
 constexpr char kMonitorResource[] = "chat_monitor_window";
 }
 
-engine::GameObject& makeChatWindow(engine::Engine& e, const std::string& name, engine::GameObject* parent) {
-    engine::GameObject& root = parent ? ui::makeRect(e, name, *parent, ui::Placement::fill()) : e.createObject(name);
-    engine::GameObject& window =
-        ui::makePanel(e, "chatWindow", root, ui::Placement::at({0.2f, 0.5f}, {}, {700, 800}));
+namespace {
+
+// The window's parts under `root`: the panel shown while open, the lines
+// and the input.
+void buildChatWindow(engine::Engine& e, engine::GameObject& root) {
+    engine::GameObject& window = ui::makePanel(e, "chatWindow", root, ui::Placement::at({0.2f, 0.5f}, {}, {700, 800}));
     auto& text = ui::makeText(e, "chatText", window, ui::Placement::at({0.5f, 0.55f}, {}, {660, 680}), "", 28.0f);
     text.getComponent<ui::Text>()->align = ui::TextAlign::Left;
     auto& input = ui::makePanel(e, "chatInput", window, ui::Placement::at({0.5f, 0.06f}, {}, {660, 70}));
     input.addComponent<ui::InputField>().characterLimit = 256;
     window.setActive(false);
     root.addComponent<services::ChatPanel>();
+}
+
+}  // namespace
+
+engine::GameObject& makeChatWindow(engine::Engine& e, const std::string& name, engine::GameObject* parent) {
+    engine::GameObject& root = parent ? ui::makeRect(e, name, *parent, ui::Placement::fill()) : e.createObject(name);
+    buildChatWindow(e, root);
     return root;
 }
 
-std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, engine::GameObject& chatWindow,
-                                             const engine::Transform& at, const std::vector<std::string>& map_names,
+std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at, const std::vector<std::string>& map_names,
                                              const std::vector<std::string>& map_chatids) {
-    (void)chatWindow;  // the copies are built like it: the engine has no object cloning
+    // The engine copies resources, not objects: each copy is built as the
+    // menu's chat window is.
     if (!e.hasResource(kMonitorResource))
-        e.registerResource(kMonitorResource, [&e](engine::GameObject& root) {
-            engine::GameObject& window = ui::makePanel(e, "chatWindow", root, ui::Placement::at({0.2f, 0.5f}, {}, {700, 800}));
-            ui::makeText(e, "chatText", window, ui::Placement::at({0.5f, 0.55f}, {}, {660, 680}), "", 28.0f);
-            auto& input = ui::makePanel(e, "chatInput", window, ui::Placement::at({0.5f, 0.06f}, {}, {660, 70}));
-            input.addComponent<ui::InputField>().characterLimit = 256;
-            root.addComponent<services::ChatPanel>();
-        });
+        e.registerResource(kMonitorResource, [&e](engine::GameObject& root) { buildChatWindow(e, root); });
     std::vector<engine::ObjectRef> copies;
     const std::size_t n = std::min(map_names.size(), map_chatids.size());
     for (std::size_t k = 0; k < n; ++k) {

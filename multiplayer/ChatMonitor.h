@@ -2,7 +2,7 @@
 // binds its two handlers to these functions:
 //
 //     void menuManager::enableChatBot() {
-//         chatbotctas = multiplayer::enableChatBot(engine(), *chatWindow, transform(), map_names, map_chatids);
+//         chatbotctas = multiplayer::enableChatBot(engine(), transform(), map_names, map_chatids);
 //     }
 //     void menuManager::activateBotChat(ui::Slider& s) { multiplayer::activateBotChat(s, chatbotctas, map_names); }
 //
@@ -26,11 +26,10 @@ class Slider;
 
 namespace multiplayer {
 
-// Builds one copy of `chatWindow` (an object with a ChatPanel, built by
-// makeChatWindow) per map, at the menu object's place, each enabled on
-// map_names[k] with map_chatids[k] and opened.
-std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, engine::GameObject& chatWindow,
-                                             const engine::Transform& at, const std::vector<std::string>& map_names,
+// Builds one copy of the menu's chat window (as makeChatWindow builds it)
+// per map, at the menu object's place, each enabled on map_names[k] with
+// map_chatids[k] and opened.
+std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at, const std::vector<std::string>& map_names,
                                              const std::vector<std::string>& map_chatids);
 // The slider picks a map: its first text child names it, and only that
 // map's window (each copy's first child) is shown.
