@@ -3,7 +3,8 @@
 // the others every second, fanned out by the server to every other member.
 //
 //     rooms_load_bench [--peers 1000] [--room 10] [--seconds 10] [--threads 4]
-//                      [--tick-ms 10] [--server HOST:PORT]   (default: an in-process server)
+//                      [--rate 20] [--tick-ms 10] [--server HOST:PORT]   (default: an in-process server)
+// --rate 0 keeps the peers connected and in their rooms but silent.
 //
 // Prints one JSON line: messages delivered per second (counted by the
 // receiving peers), p50/p99 delivery latency, and the server thread's CPU
@@ -92,7 +93,7 @@ void driver(const Options& o, int first, int count, Shared& shared) {
     std::uint32_t sampleTick = 0;
     std::uint64_t ownMoves = 0;
     std::int64_t net = 0;
-    const double period = 1.0 / o.rate;
+    const double period = o.rate > 0 ? 1.0 / o.rate : 1e9;
     rooms::net::Event ev;
     while (!shared.stop) {
         while (host->service(ev, 0)) {
@@ -166,7 +167,7 @@ void driver(const Options& o, int first, int count, Shared& shared) {
         }
         const double now = std::chrono::duration<double>(Clock::now() - kStart).count();
         for (auto& [id, p] : peers) {
-            if (!p.inRoom) continue;
+            if (!p.inRoom || o.rate == 0) continue;
             if (now >= p.nextMove) {
                 p.nextMove += period;
                 Writer w(Msg::Transform, 3);
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
         else if (a == "--room") o.room = std::stoi(next("a room size"));
         else if (a == "--seconds") o.seconds = std::stod(next("seconds"));
         else if (a == "--threads") o.threads = std::stoi(next("a count"));
+        else if (a == "--rate") o.rate = std::stoi(next("moves per second (0: connected and idle)"));
         else if (a == "--tick-ms") o.tickMicroseconds = static_cast<int>(std::stod(next("milliseconds")) * 1000);
         else if (a == "--server") {
             const std::string hp = next("HOST:PORT");
@@ -269,7 +271,7 @@ int main(int argc, char** argv) {
     for (auto& d : drivers) d.join();
 
     const double cores = cpu / wall;
-    const double expected = static_cast<double>(o.peers) * (o.room - 1) * (o.rate + 1);
+    const double expected = static_cast<double>(o.peers) * (o.room - 1) * (o.rate > 0 ? o.rate + 1 : 0);
     nlohmann::json out = {
         {"peers", shared.ready.load()},
         {"room_size", o.room},
