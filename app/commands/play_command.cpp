@@ -4,6 +4,7 @@
 // player steers, or the bot does while the window only draws.
 #include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
+#include "app/WindowDevices.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/InputScript.h"
 #include "app/headless/LiveBot.h"
@@ -72,6 +73,7 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
         const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
         return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
     };
+    app::WindowDevices devices(window);
     return render::runWindow(session.engine(), window);
 }
 

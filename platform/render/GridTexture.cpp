@@ -65,15 +65,15 @@ GridTexture::GridTexture() {
             break;
         }
     }
-    setFiltering(services::TextureFiltering::Trilinear, 1);
+    setFiltering(TextureFiltering::Trilinear, 1);
 }
 
 GridTexture::~GridTexture() { glDeleteTextures(1, &id_); }
 
-void GridTexture::setFiltering(services::TextureFiltering filtering, int anisotropy) {
+void GridTexture::setFiltering(TextureFiltering filtering, int anisotropy) {
     glBindTexture(GL_TEXTURE_2D, id_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    filtering == services::TextureFiltering::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
+                    filtering == TextureFiltering::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
                                                                        : GL_LINEAR_MIPMAP_NEAREST);
     if (maxAnisotropy_ > 1.0f)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY,

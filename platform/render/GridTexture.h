@@ -4,7 +4,7 @@
 // shader multiplies it with the tag colour and maps it in world space.
 #pragma once
 
-#include "platform/services/Graphics.h"
+#include "platform/render/QualityLevels.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +25,7 @@ public:
     GridTexture(const GridTexture&) = delete;
     GridTexture& operator=(const GridTexture&) = delete;
 
-    void setFiltering(services::TextureFiltering filtering, int anisotropy);
+    void setFiltering(TextureFiltering filtering, int anisotropy);
     void bind(int unit) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/render/SceneRenderer.h"
 
 #include "platform/render/Gl.h"
+#include "platform/render/QualityLevels.h"
 #include "platform/render/SunLight.h"
 #include "platform/render/ViewCulling.h"
 #include "platform/services/Graphics.h"
@@ -161,16 +162,18 @@ const Mesh& SceneRenderer::meshFor(const DrawItem& item) const {
 
 void SceneRenderer::applyOptions(int width, int height) {
     const services::Graphics& g = services::graphics();
+    const RenderOptions& options = renderOptionsFor(g.qualityLevel());
     if (filteringLevel_ != g.qualityLevel()) {
-        grid_.setFiltering(g.quality().filtering, g.quality().anisotropy);
+        grid_.setFiltering(options.filtering, options.anisotropy);
         filteringLevel_ = g.qualityLevel();
     }
-    shadow_.ensure(g.shadowMapSize());
+    shadow_.ensure(g.shadowsOn() ? options.shadowMapSize : 0);
     multisample_.ensure(width, height, g.antiAliasing());
     stats_ = {};
     stats_.shadowMapSize = shadow_.size();
     stats_.samples = multisample_.active() ? multisample_.samples() : 0;
-    stats_.drawDistance = g.quality().drawDistance;
+    stats_.drawDistance = options.drawDistance;
+    shadowDistance_ = options.shadowDistance;
 }
 
 void SceneRenderer::drawItem(const DrawItem& item) {
@@ -181,7 +184,7 @@ void SceneRenderer::drawItem(const DrawItem& item) {
 }
 
 void SceneRenderer::shadowPass(const SceneItems& items, const CameraView& camera) {
-    const float distance = services::graphics().quality().shadowDistance;
+    const float distance = shadowDistance_;
     // Most of the box lies ahead of the runner, where the shadows are seen.
     glm::vec3 ahead = camera.forward();
     ahead.y = 0.0f;

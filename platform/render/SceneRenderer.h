@@ -57,6 +57,7 @@ private:
     MultisampleTarget multisample_;
     unsigned emptyVao_ = 0;  // the sky's full-screen triangle has no vertex data
     int filteringLevel_ = -1;
+    float shadowDistance_ = 0.0f;
     glm::mat4 sunViewProjection_{1.0f};
     FrameStats stats_;
 };

@@ -2,61 +2,46 @@
 
 #include "platform/engine/Log.h"
 
-#include <array>
+#include <algorithm>
 
 namespace services {
 
-namespace {
-using F = TextureFiltering;
-// Cheapest first. The two lowest levels have no shadows (the graphics
-// options rely on that); draw distance grows with the level, since the
-// software renderer pays for every pixel it shades.
-constexpr std::array<QualityLevel, 6> kLevels{{
-    {"Very Low", 0, 0.0f, F::Bilinear, 1, 120.0f},
-    {"Low", 0, 0.0f, F::Bilinear, 1, 200.0f},
-    {"Medium", 1024, 60.0f, F::Trilinear, 1, 350.0f},
-    {"High", 2048, 90.0f, F::Trilinear, 4, 500.0f},
-    {"Very High", 2048, 120.0f, F::Trilinear, 8, 800.0f},
-    {"Ultra", 4096, 150.0f, F::Trilinear, 16, 1200.0f},
-}};
-}  // namespace
-
-std::span<const QualityLevel> qualityLevels() { return kLevels; }
-
-const QualityLevel& Graphics::quality() const { return kLevels[static_cast<std::size_t>(level_)]; }
-
-std::vector<std::string> Graphics::qualityNames() const {
-    std::vector<std::string> names;
-    for (const QualityLevel& q : kLevels) names.emplace_back(q.name);
+const std::vector<std::string>& defaultQualityNames() {
+    static const std::vector<std::string> names = {"VeryLow", "Low", "Medium", "High", "VeryHigh", "Ultra"};
     return names;
 }
 
-int Graphics::qualityIndexOf(const std::string& name) const {
-    for (std::size_t i = 0; i < kLevels.size(); ++i)
-        if (name == kLevels[i].name) return static_cast<int>(i);
-    return -1;
+void LocalGraphics::setQualityLevel(int level, bool applyExpensiveChanges) {
+    level_ = std::clamp(level, 0, static_cast<int>(qualityNames().size()) - 1);
+    ++revision_;
+    engine::log::debug("graphics: quality " + qualityNames()[static_cast<std::size_t>(level_)] +
+                       (applyExpensiveChanges ? " (expensive changes applied)" : ""));
 }
 
-void Graphics::setQualityLevel(int level, bool /*applyExpensiveChanges*/) {
-    if (level < 0 || level >= static_cast<int>(kLevels.size())) {
-        engine::log::warn("graphics: no quality level " + std::to_string(level));
-        return;
-    }
-    level_ = level;
-    shadows_ = quality().shadowMapSize > 0;
+void LocalGraphics::setAntiAliasing(int samples) {
+    samples_ = std::max(samples, 0);
+    ++revision_;
+    engine::log::debug("graphics: anti-aliasing " + std::to_string(samples_));
 }
 
-void Graphics::setAntiAliasing(int samples) {
-    int chosen = 0;
-    for (int offered : kAntiAliasingChoices)
-        if (offered <= samples) chosen = offered;
-    antiAliasing_ = chosen;
+void LocalGraphics::setShadows(bool on) {
+    shadows_ = on;
+    ++revision_;
+    engine::log::debug(std::string("graphics: shadows ") + (on ? "on" : "off"));
 }
 
-void Graphics::setShadows(bool on) { shadows_ = on; }
+namespace {
+std::unique_ptr<Graphics>& slot() {
+    static std::unique_ptr<Graphics> current = std::make_unique<LocalGraphics>();
+    return current;
+}
+}  // namespace
 
-Graphics& graphics() {
-    static Graphics g;
+Graphics& graphics() { return *slot(); }
+
+std::unique_ptr<Graphics> setGraphics(std::unique_ptr<Graphics> g) {
+    if (!g) g = std::make_unique<LocalGraphics>();
+    std::swap(slot(), g);
     return g;
 }
 
