@@ -1,6 +1,8 @@
 // Cost of one client frame at 1280x720: the engine's game code (steps 1-4
 // and 6) against drawing (step 5: the 3D pass, the UI, the swap). On a map
-// course seen from its start when the map file is found, and on the demo course.
+// course seen from its start when the map file is found, and on the demo
+// course; the map at every quality level (the argument, 0 = VeryLow), the
+// demo at the first-run default (2).
 //
 //   tests/render/with_display.sh build/default/bench/render/render_bench
 //
@@ -11,6 +13,7 @@
 #include "platform/render/DemoScene.h"
 #include "platform/render/DesktopClient.h"
 #include "platform/render/RenderError.h"
+#include "platform/services/Graphics.h"
 #include "scenes/SceneRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -22,12 +25,14 @@
 
 namespace {
 
+constexpr int kDefaultQuality = 2;  // the first-run "quality"
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void frameCost(benchmark::State& state, const char* map) {
+void frameCost(benchmark::State& state, const char* map, int quality) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         state.SkipWithError("no display: run under tests/render/with_display.sh");
@@ -48,6 +53,9 @@ void frameCost(benchmark::State& state, const char* map) {
     } else {
         render::buildDemoScene(e);
     }
+    services::graphics().setQualityLevel(quality, true);
+    services::graphics().setShadows(true);
+    services::graphics().setAntiAliasing(0);
     render::WindowConfig config;
     config.width = 1280;
     config.height = 720;
@@ -72,21 +80,23 @@ void frameCost(benchmark::State& state, const char* map) {
         state.counters["game_ms"] = median(game);
         state.counters["game_share"] = f > 0.0 ? median(game) / f : 0.0;
         state.counters["objects"] = static_cast<double>(e.objectCount());
+        state.counters["shadow_map"] = client.lastFrameStats().shadowMapSize;
+        state.counters["drawn"] = client.lastFrameStats().drawn;
     } catch (const render::RenderError& error) {
         state.SkipWithError(error.what());
     }
 }
 
 void BM_DemoCourse(benchmark::State& state) {
-    frameCost(state, nullptr);
+    frameCost(state, nullptr, kDefaultQuality);
 }
 void BM_MapCourse(benchmark::State& state) {
-    frameCost(state, "bhop_first");
+    frameCost(state, "bhop_first", static_cast<int>(state.range(0)));
 }
 
 }  // namespace
 
 BENCHMARK(BM_DemoCourse)->Iterations(600)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapCourse)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCourse)->DenseRange(0, 5)->ArgName("quality")->Iterations(600)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -83,17 +83,21 @@ const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-// One triangle covering the screen; each pixel's view ray picks its colour.
+// One triangle covering the screen at the far plane, drawn after the solid
+// geometry so only the pixels nothing covers pay for it. Each corner
+// carries its far-plane point; interpolated homogeneously, each pixel gets
+// its own view ray.
 const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+out vec4 vFar;
 void main() {
-    vNdc = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    gl_Position = vec4(vNdc, 0.0, 1.0);
+    vec2 ndc = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vFar = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
+    gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+in vec4 vFar;
 uniform vec3 uCamera;
 uniform vec3 uToSun;
 uniform vec3 uHorizon;
@@ -101,8 +105,7 @@ uniform vec3 uZenith;
 uniform vec3 uBelow;
 out vec4 fragColour;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCamera);
+    vec3 dir = normalize(vFar.xyz / vFar.w - uCamera);
     vec3 c = dir.y > 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uBelow, min(-dir.y * 3.0, 1.0));
     float s = max(dot(dir, uToSun), 0.0);
     c += vec3(1.0, 0.9, 0.7) * (0.25 * pow(s, 12.0) + 0.8 * pow(s, 900.0));
@@ -210,7 +213,8 @@ void SceneRenderer::shadowPass(const SceneItems& items, const CameraView& camera
 }
 
 void SceneRenderer::drawSky(const glm::mat4& viewProjection, const glm::vec3& camera) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);  // at the far plane: only where the depth is still clear
     glDepthMask(GL_FALSE);
     sky_.use();
     sky_.set("uInverseViewProjection", glm::inverse(viewProjection));
@@ -218,6 +222,7 @@ void SceneRenderer::drawSky(const glm::mat4& viewProjection, const glm::vec3& ca
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void SceneRenderer::draw(const SceneItems& items, const CameraView& camera, int width, int height) {
@@ -236,8 +241,7 @@ void SceneRenderer::draw(const SceneItems& items, const CameraView& camera, int 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
     }
-    glClear(GL_DEPTH_BUFFER_BIT);  // the sky covers every pixel
-    drawSky(viewProjection, camera.position);
+    glClear(GL_DEPTH_BUFFER_BIT);  // the sky covers every pixel left uncovered
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -252,20 +256,25 @@ void SceneRenderer::draw(const SceneItems& items, const CameraView& camera, int 
     lit_.set("uFogRange", glm::vec2(far * kFogStartShare, far));
 
     const ViewVolume volume(viewProjection);
-    std::vector<const DrawItem*> translucent;
+    std::vector<const DrawItem*> opaque, translucent;
     for (const DrawItem& item : items.world) {
         if (!volume.overlaps(boundsOf(item.model))) {
             ++stats_.culled;
             continue;
         }
         ++stats_.drawn;
-        if (item.colour.w < 1.0f)
-            translucent.push_back(&item);
-        else
-            drawItem(item);
+        (item.colour.w < 1.0f ? translucent : opaque).push_back(&item);
     }
-    // Zones back to front, blended, without hiding each other.
+    // Solid geometry near to far: hidden pixels fail the depth test before
+    // they are shaded, which a software renderer feels.
     auto distance = [&](const DrawItem* d) { return glm::length(glm::vec3(d->model[3]) - camera.position); };
+    std::sort(opaque.begin(), opaque.end(),
+              [&](const DrawItem* a, const DrawItem* b) { return distance(a) < distance(b); });
+    for (const DrawItem* item : opaque) drawItem(*item);
+    drawSky(viewProjection, camera.position);
+    lit_.use();
+
+    // Zones back to front, blended, without hiding each other.
     std::sort(translucent.begin(), translucent.end(),
               [&](const DrawItem* a, const DrawItem* b) { return distance(a) > distance(b); });
     glEnable(GL_BLEND);
