@@ -1,8 +1,10 @@
 // The devices of a game window, installed for as long as it is open: sound
 // on SDL audio under the settings' two sound switches ("enableSound" for
 // every clip, "enableSoundSp1" also for the sound zones' announcer), rumble
-// on game controllers, and the stored mouse sensitivity for mouse steering.
-// Headless programs never create it, so they stay silent and log vibration.
+// on game controllers, the stored mouse sensitivity for mouse steering, and
+// the stored graphics choices (the menu applies them too; a map started
+// straight from the command line gets them here). Headless programs never
+// create it, so they stay silent and log vibration.
 #pragma once
 
 #include "core/PrefKeys.h"
@@ -10,6 +12,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/ControllerRumble.h"
 #include "platform/render/RunWindow.h"
+#include "platform/services/Graphics.h"
 #include "platform/services/Services.h"
 #include "run/controls/MouseSensitivity.h"
 
@@ -31,6 +34,11 @@ public:
         }
         previousVibration_ = services::setVibration(std::make_unique<render::ControllerRumble>());
         options.mouseSensitivity = [] { return run::controls::storedMouseSensitivity(); };
+        const prefs::PreferenceStore& store = prefs::store();
+        services::Graphics& g = services::graphics();
+        if (store.hasKey(core::keys::kQuality)) g.setQualityLevel(store.getInt(core::keys::kQuality), true);
+        if (store.hasKey(core::keys::kOptAa)) g.setAntiAliasing(store.getInt(core::keys::kOptAa));
+        g.setShadows(store.getInt(core::keys::kOptGolge) != 1);  // stored inverted: 1 = off
     }
     ~WindowDevices() {
         services::setVibration(std::move(previousVibration_));
