@@ -7,7 +7,9 @@
 //   tests/render/with_display.sh build/default/bench/render/render_bench
 //
 // Counters: median frame, draw and game milliseconds over the frames of a
-// run, and game_share = game / frame.
+// run, game_share = game / frame, and cpu_ms: the median CPU time per frame
+// of the whole process, the renderer's worker threads included. On a shared
+// machine the wall times follow the load; cpu_ms is the work itself.
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/DemoScene.h"
@@ -20,12 +22,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
 constexpr int kDefaultQuality = 2;  // the first-run "quality"
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -63,10 +72,12 @@ void frameCost(benchmark::State& state, const char* map, int quality) {
     try {
         render::DesktopClient client(e, config);
         for (int i = 0; i < 30; ++i) client.runFrame(1.0 / 60.0);  // warm up caches and the driver
-        std::vector<double> frame, draw, game;
+        std::vector<double> frame, draw, game, cpu;
         for (auto _ : state) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = processCpuMs();
             client.runFrame(1.0 / 60.0);
+            cpu.push_back(processCpuMs() - cpu0);
             const double total =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             const double drawing = client.lastDrawSeconds() * 1000.0;
@@ -79,6 +90,7 @@ void frameCost(benchmark::State& state, const char* map, int quality) {
         state.counters["draw_ms"] = median(draw);
         state.counters["game_ms"] = median(game);
         state.counters["game_share"] = f > 0.0 ? median(game) / f : 0.0;
+        state.counters["cpu_ms"] = median(cpu);
         state.counters["objects"] = static_cast<double>(e.objectCount());
         state.counters["shadow_map"] = client.lastFrameStats().shadowMapSize;
         state.counters["drawn"] = client.lastFrameStats().drawn;
