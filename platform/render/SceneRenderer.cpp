@@ -106,9 +106,13 @@ uniform vec3 uBelow;
 out vec4 fragColour;
 void main() {
     vec3 dir = normalize(vFar.xyz / vFar.w - uCamera);
-    vec3 c = dir.y > 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uBelow, min(-dir.y * 3.0, 1.0));
+    // Powers by multiplication and a smoothstep for the disc: a software
+    // renderer pays for every transcendental on every sky pixel.
+    vec3 c = dir.y > 0.0 ? mix(uHorizon, uZenith, sqrt(dir.y)) : mix(uHorizon, uBelow, min(-dir.y * 3.0, 1.0));
     float s = max(dot(dir, uToSun), 0.0);
-    c += vec3(1.0, 0.9, 0.7) * (0.25 * pow(s, 12.0) + 0.8 * pow(s, 900.0));
+    float s4 = s * s;
+    s4 *= s4;
+    c += vec3(1.0, 0.9, 0.7) * (0.25 * s4 * s4 * s4 + 0.8 * smoothstep(0.9990, 0.9996, s));
     fragColour = vec4(min(c, vec3(1.0)), 1.0);
 }
 )";
