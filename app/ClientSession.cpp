@@ -1,11 +1,15 @@
 #include "app/ClientSession.h"
 
+#include "analytics/AnalyticsQueue.h"
+#include "analytics/ServerAnalyticsSdk.h"
 #include "run/RunComponents.h"
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "core/modeManager.h"
+#include "frontend/bundles/BundleScenes.h"
+#include "frontend/bundles/MapsUpdater.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
@@ -13,6 +17,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/StoreLocation.h"
+#include "remote/ClientSecrets.h"
 #include "remote/ExcelParser.h"
 #include "remote/LocalBackend.h"
 #include "scenes/MapNames.h"
@@ -62,15 +67,15 @@ void seedFirstLaunchSettings() {
 }
 
 // The menu's reader: downloads the configuration and stores the copy that
-// map scenes read. Frames run until it has stored one or time runs out.
+// map scenes read. Frames run until the download has ended or time runs out.
 void downloadConfiguration(engine::Engine& e, double timeoutSeconds) {
     engine::GameObject& holder = e.createObject("ExcelParser_menu");
     auto& reader = holder.addComponent<remote::ExcelParser>();
     reader.mapparser = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!reader.readstate && std::chrono::steady_clock::now() < deadline) {
+    while (!reader.downloadEnded && std::chrono::steady_clock::now() < deadline) {
         e.runFrame(1.0 / 60.0);
-        if (!reader.readstate) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!reader.downloadEnded) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!reader.readstate)
         engine::log::warn("play: no configuration downloaded in time; the map reads the stored copy");
@@ -94,9 +99,17 @@ bool ClientSession::open(std::string& error) {
         error = "cannot start the built-in backend: " + error;
         return false;
     }
+    // The built-in server has written its secrets by now; the client reads its copy.
+    remote::loadClientSecrets(options_.dataDir);
     parts_->engine.emplace();
     engine::Engine& e = *parts_->engine;
     parts_->http.emplace(e);
+    // Analytics reports go to the configured (or built-in) server; the
+    // sending side of the queue travels with every scene.
+    analytics::setSdk(std::make_unique<analytics::ServerAnalyticsSdk>(e, core::settings().services.analyticsUrl));
+    engine::GameObject& analyticsSender = e.createObject("AnalyticsQueue");
+    analyticsSender.addComponent<analytics::AnalyticsQueue>();
+    e.dontDestroyOnLoad(analyticsSender);
     parts_->physics.emplace(e);
     if (options_.scriptedInput) {
         input::get().reset();
@@ -107,6 +120,7 @@ bool ClientSession::open(std::string& error) {
         });
     }
     scenes::registerScenes(e, options_.mapsDir);
+    frontend::registerBundleScenes(e);
     run::registerRunComponents(e);
     e.scenes().setBuildList(core::sceneBuildList());
     Globals::haveInternet = true;
@@ -136,8 +150,33 @@ bool ClientSession::loadMap(const std::string& scene, PlayMode mode, std::string
         case PlayMode::Surf: modes.setMode_Surf(); break;
     }
     Globals::Dead = Globals::Finish = false;
+    if (core::isDownloadablePosition(core::buildPositionOf(scene))) return loadBundleMap(scene, error);
     if (!e.scenes().load(scene)) {
         error = "cannot load map \"" + scene + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ClientSession::loadBundleMap(const std::string& scene, std::string& error) {
+    // The menu's road: the broker fetches the bundle (or holds it), then
+    // the scene loads. Frames run until it has, as the menu would.
+    engine::Engine& e = *parts_->engine;
+    frontend::MapsUpdater& broker = frontend::ensureBundleBroker(e);
+    auto* found = broker.gameObject().getComponent<frontend::BundleMapStarter>();
+    auto& starter = found ? *found : broker.gameObject().addComponent<frontend::BundleMapStarter>();
+    starter.UpdateCurMap("maps/" + scene);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.bundleTimeoutSeconds);
+    while (e.scenes().active().name != scene && !starter.failed && std::chrono::steady_clock::now() < deadline) {
+        e.runFrame(0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (starter.failed) {
+        error = "cannot download map \"" + scene + "\": " + starter.error;
+        return false;
+    }
+    if (e.scenes().active().name != scene) {
+        error = "the download of map \"" + scene + "\" took too long";
         return false;
     }
     return true;
@@ -155,6 +194,7 @@ void ClientSession::close() {
     parts_->pollerId = 0;
     parts_->beforeInput = nullptr;
     parts_->physics.reset();
+    analytics::setSdk(nullptr);
     parts_->http.reset();
     parts_->engine.reset();
     parts_->backend.stop();

@@ -5,6 +5,7 @@
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/detail/BulletConvert.h"
+#include "platform/physics/detail/RayBox.h"
 
 #include <algorithm>
 
@@ -108,6 +109,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, engine::Engine& engine) : owner_(owner
     filter_ = std::make_unique<SameObjectFilter>();
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     world_->setGravity(btVector3(0.0f, PhysicsWorld::kDefaultGravityY, 0.0f));
+    world_->setForceUpdateAllAabbs(false);  // only moving objects' bounds each step
     destroyListener_ = engine_.addDestroyListener([this](engine::GameObject& o) { objectDestroyed(o); });
 }
 
@@ -254,6 +256,10 @@ void WorldImpl::build(Entry& e) {
             }
             o->setCollisionShape(part->shape->root());
             o->setWorldTransform(pose);
+            // Colliders and triggers move only when game code moves their
+            // object, and syncFromObjects() updates their bounds then; asleep,
+            // Bullet skips them in its every-step bounds update.
+            o->setActivationState(ISLAND_SLEEPING);
             o->setUserPointer(&part->handle);
             world_->addCollisionObject(o.get(), c->isTrigger() ? kGroupTrigger : kGroupStatic,
                                        c->isTrigger() ? kMaskTrigger : kMaskStatic);
@@ -508,7 +514,7 @@ bool WorldImpl::sweep(const Entry& self, const btConvexShape& shape, const btVec
 bool WorldImpl::raycast(const btVector3& from, const btVector3& to, bool includeTriggers, RaycastHit& hit) {
     buildDirty();
     RayCallback cb(from, to, includeTriggers);
-    world_->rayTest(from, to, cb);
+    rayTestFast(*world_, *broadphase_, from, to, cb);
     if (!cb.hasHit()) return false;
     const Handle* h = handleOf(cb.m_collisionObject);
     hit.object = h->entry->object;
