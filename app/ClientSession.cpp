@@ -18,6 +18,8 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/StoreLocation.h"
+#include "platform/rooms/OnlineChatClient.h"
+#include "platform/rooms/OnlineRoomClient.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
 #include "remote/ClientSecrets.h"
@@ -160,6 +162,15 @@ bool ClientSession::open(std::string& error) {
             input::get().pollFrom(parts->scripted);
         });
     }
+    // The room and chat clients speak to the configured (or built-in) room service.
+    const auto& services = core::settings().services;
+    rooms::setClient(std::make_unique<rooms::OnlineRoomClient>(
+        rooms::OnlineSettings{.host = services.roomHost, .port = services.roomPort}));
+    services::setChatClient(std::make_unique<rooms::OnlineChatClient>(services.roomHost, services.roomPort,
+                                                                      [] { return Globals::nickname; }));
+    services::setChatClientFactory([host = services.roomHost, port = services.roomPort] {
+        return std::make_unique<rooms::OnlineChatClient>(host, port, [] { return Globals::nickname; });
+    });
     scenes::registerScenes(e, options_.mapsDir);
     frontend::registerBundleScenes(e);
     run::registerRunComponents(e);
@@ -231,6 +242,14 @@ engine::Engine& ClientSession::engine() { return *parts_->engine; }
 input::ScriptedInput& ClientSession::input() { return parts_->scripted; }
 void ClientSession::setBeforeInput(std::function<void()> hook) { parts_->beforeInput = std::move(hook); }
 
+bool ClientSession::saveProgress(std::string& error) {
+    prefs::PreferenceStore& s = prefs::store();
+    if (s.save() && !s.hasUnsavedChanges()) return true;
+    error = "progress could not be saved to " + s.path() + ": " +
+            (s.lastSaveError().empty() ? std::string("unknown error") : s.lastSaveError());
+    return false;
+}
+
 void ClientSession::close() {
     if (!parts_) return;
     if (parts_->open) prefs::store().save();
@@ -248,6 +267,9 @@ void ClientSession::close() {
     }
     if (parts_->servicesInstalled) services::setGameServices(std::move(parts_->previousServices));
     parts_->servicesInstalled = false;
+    rooms::setClient(nullptr);
+    services::setChatClient(nullptr);
+    services::setChatClientFactory(nullptr);
     parts_->physics.reset();
     analytics::setSdk(nullptr);
     parts_->http.reset();

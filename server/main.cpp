@@ -3,12 +3,17 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Paths.h"
 #include "server/ServerModules.h"
+#include "server/rooms/RoomServer.h"
 
 #include <CLI/CLI.hpp>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <pthread.h>
 
 namespace {
@@ -22,6 +27,15 @@ bool parseHostPort(const std::string& text, std::string& host, int& port) {
     if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
     port = std::stoi(digits);
     return port <= 65535;
+}
+
+// Each connection holds a descriptor: take what the system allows this
+// process, so the connection limits are what bounds them.
+void raiseOpenFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
 }
 
 }  // namespace
@@ -38,6 +52,21 @@ int main(int argc, char** argv) {
     cli.add_option("--db", database,
                    "storage: postgresql://USER@HOST:PORT/DB shares one database between servers; "
                    "a file path uses SQLite (default: server.sqlite3 in the data folder)");
+    // Over <data>/server-settings.json, which holds every limit.
+    std::optional<int> maxConnections, maxPerAddress, ioThreads, workerThreads;
+    cli.add_option("--max-connections", maxConnections, "open connections in total (over server-settings.json)")
+        ->check(CLI::Range(1, 10000000));
+    cli.add_option("--max-connections-per-address", maxPerAddress,
+                   "open connections from one remote address, 0 for no cap (over server-settings.json)")
+        ->check(CLI::Range(0, 10000000));
+    cli.add_option("--io-threads", ioThreads, "network threads, 0 for one per hardware thread")
+        ->check(CLI::Range(0, 1024));
+    cli.add_option("--worker-threads", workerThreads, "threads for handlers that may block, 0 for automatic")
+        ->check(CLI::Range(0, 1024));
+    std::string roomsAddress;
+    cli.add_option("--rooms", roomsAddress,
+                   "HOST:PORT (UDP) to run the room and chat service on (clients expect port " +
+                       std::to_string(server::kDefaultRoomsPort) + "); port 0 picks a free port; without it, none runs");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -51,6 +80,23 @@ int main(int argc, char** argv) {
     }
     options.dataDir = dataDir.empty() ? engine::userDataDir() : dataDir;
     options.database = database;
+    std::string settingsError;
+    if (!server::loadServerLimits(std::filesystem::path(options.dataDir) / server::kServerSettingsFile,
+                                  options.limits, settingsError)) {
+        std::cerr << "airstrafe-server: " << settingsError << "\n";
+        return 2;
+    }
+    if (maxConnections) options.limits.maxConnections = *maxConnections;
+    if (maxPerAddress) options.limits.maxConnectionsPerAddress = *maxPerAddress;
+    if (ioThreads) options.limits.ioThreads = *ioThreads;
+    if (workerThreads) options.limits.workerThreads = *workerThreads;
+    raiseOpenFileLimit();
+    server::RoomServerOptions roomOptions;
+    const bool roomsOn = !roomsAddress.empty();
+    if (roomsOn && !parseHostPort(roomsAddress, roomOptions.host, roomOptions.port)) {
+        std::cerr << "airstrafe-server: --rooms wants HOST:PORT, got \"" << roomsAddress << "\"\n";
+        return 2;
+    }
 
     // Signals are taken by this thread alone (sigwait), never by a handler
     // running inside a server thread; every thread started below inherits
@@ -68,10 +114,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "airstrafe-server: listening on " << modules.baseUrl() << std::endl;
+    server::RoomServer rooms;
+    if (roomsOn) {
+        if (!rooms.start(roomOptions, error)) {
+            std::cerr << "airstrafe-server: room service: " << error << "\n";
+            modules.stop();
+            return 1;
+        }
+        std::cout << "airstrafe-server: rooms on udp://" << roomOptions.host << ":" << rooms.port() << std::endl;
+    }
 
     int signal = 0;
     sigwait(&signals, &signal);
     engine::log::info(std::string("server: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    rooms.stop();
     modules.stop();
     std::cout << "airstrafe-server: stopped" << std::endl;
     return 0;

@@ -4,6 +4,7 @@
 // player steers, or the bot does while the window only draws.
 #include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
+#include "app/WindowDevices.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/InputScript.h"
 #include "app/headless/LiveBot.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int kUsage = 2;
 constexpr int kFailed = 1;
+constexpr int kNotSaved = 4;
 
 struct PlayArgs {
     std::string map;
@@ -48,7 +50,7 @@ struct PlayArgs {
 constexpr char kFooter[] = R"(Headless runs print one JSON object on stdout:
   map, mode, finished, deaths, time (run clock at the finish), valid,
   min_time, record_before, record_after, bp_before, bp_after, rank_before,
-  rank_after, leaderboard, simulated_seconds, restarts
+  rank_after, leaderboard, simulated_seconds, restarts, saved, save_error
 and a progress line on stderr every 5 simulated seconds. The first touch
 starts the run. Without --bot the run follows --input (the sim command's
 event list, frame 0 = the player's first frame) or waits untouched.
@@ -57,7 +59,8 @@ the strafe buttons, Escape is back, F12 saves a screenshot. With --bot the
 bot steers and the window's mouse and keys leave the game alone.
 Exit codes: 0 run done (window closed), 1 could not start or the
 --screenshot file could not be written, 2 bad arguments or input file,
-3 no window could be opened (no display).)";
+3 no window could be opened (no display), 4 the run's progress could not
+be saved (full disk, read-only or broken store; the summary says why).)";
 
 int fail(int code, const std::string& line) {
     std::cerr << "play: " << line << '\n';
@@ -120,9 +123,15 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
         const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
         return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
     };
-    const int code = render::runWindow(session.engine(), window);
+    int code = 0;
+    {
+        app::WindowDevices devices(window);  // sound and rumble for as long as the window is open
+        code = render::runWindow(session.engine(), window);
+    }
     // No finish: --record still gets what was played.
     if (!a.record.empty() && !recorder.finishedReplay()) keepReplay(recorder.replay(), a.record);
+    std::string saveError;
+    if (!session.saveProgress(saveError)) return fail(code == 0 ? kNotSaved : code, saveError);
     return code;
 }
 
@@ -146,10 +155,9 @@ int runPlay(const PlayArgs& a) {
     if (!a.input.empty()) {
         std::ifstream file(a.input, std::ios::binary);
         if (!file) return fail(kUsage, "--input: cannot read " + a.input);
-        std::stringstream text;
-        text << file.rdbuf();
+        const std::string text = run::sim::readScriptText(file);
         const int frames = static_cast<int>(a.maxSeconds / options.frameSeconds + 0.5);
-        auto parsed = headless::parseInputScript(text.str(), frames);
+        auto parsed = headless::parseInputScript(text, frames);
         if (auto* err = std::get_if<headless::InputScriptError>(&parsed))
             return fail(kUsage, "bad --input file " + a.input + ": " + err->message);
         options.script = std::move(std::get<std::vector<run::sim::SimEvent>>(parsed));
@@ -173,7 +181,9 @@ int runPlay(const PlayArgs& a) {
     options.record = &replay;
     if (!headless::playHeadless(session, options, summary, error)) return fail(kUsage, error);
     keepReplay(replay, a.record);
+    summary.saved = session.saveProgress(summary.saveError);
     std::cout << headless::toJson(summary).dump() << std::endl;
+    if (!summary.saved) return fail(kNotSaved, summary.saveError);
     return 0;
 }
 
