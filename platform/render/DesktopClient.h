@@ -14,8 +14,13 @@
 #include <memory>
 #include <optional>
 
+struct SDL_KeyboardEvent;
+
 namespace engine {
 class Engine;
+}
+namespace ui {
+class KeyboardNavigator;
 }
 
 namespace render {
@@ -56,6 +61,9 @@ public:
 
 private:
     void poll();
+    // Menu keys (arrows, Tab, Enter, Space) move and press the UI focus
+    // where no player steers; true when the key was used.
+    bool navigationKey(const SDL_KeyboardEvent& key);
     void draw();
     void saveScreenshot();
 
@@ -65,6 +73,7 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiPainter> ui_;
     std::unique_ptr<DesktopInput> input_;
+    std::unique_ptr<ui::KeyboardNavigator> keys_;
     FieldOfViewLookup fieldOfView_;
     int pollerId_ = 0;
     bool closeRequested_ = false;

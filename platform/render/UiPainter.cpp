@@ -29,6 +29,7 @@ const ui::Color kFill{0.95f, 0.65f, 0.15f, 1.0f};
 const ui::Color kFieldBack{1.0f, 1.0f, 1.0f, 0.9f};
 const ui::Color kFieldText{0.05f, 0.05f, 0.05f, 1.0f};
 const ui::Color kListBack{0.12f, 0.12f, 0.15f, 0.95f};
+const ui::Color kHoverLight{1.0f, 1.0f, 1.0f, 0.12f};
 
 // Roll of the object on screen, degrees; positive turns counter-clockwise
 // (the spinner turns itself clockwise with a negative roll).
@@ -168,6 +169,15 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
         }
     }
     for (const engine::GameObject* child : object.children()) paintObject(*child, draw);
+    // Over the widget and its label: the hover light and the focus frame.
+    if (const auto* selectable = object.getComponent<ui::Selectable>();
+        selectable && (selectable == hover_ || selectable == focus_) && object.getComponent<ui::RectTransform>()) {
+        const ui::Rect r = scaler_.toWindow(ui::screenRectOf(object));
+        if (selectable == hover_) fillRect(draw, r, colour(kHoverLight));
+        if (selectable == focus_)
+            draw->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), colour(kFill), 0.0f, 0,
+                          std::max(2.0f, 4.0f * scaler_.scale()));
+    }
 }
 
 void UiPainter::paintOverlays(const engine::Engine& engine, ImDrawList* draw) {
