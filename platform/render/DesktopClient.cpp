@@ -41,7 +41,7 @@ DesktopClient::DesktopClient(engine::Engine& engine, const WindowConfig& config)
     window_ = std::make_unique<Window>(config);
     imgui_ = std::make_unique<ImGuiLayer>(*window_);
     scene_ = std::make_unique<SceneRenderer>();
-    ui_ = std::make_unique<UiPainter>(imgui_->font());
+    ui_ = std::make_unique<UiPainter>(imgui_->font(), imgui_->titleFont());
     input_ = std::make_unique<DesktopInput>(engine_);
     keys_ = std::make_unique<ui::KeyboardNavigator>(engine_);
     pollerId_ = engine_.addPoller([this] { poll(); });
@@ -90,6 +90,7 @@ void DesktopClient::poll() {
                 continue;
             }
         }
+        if (event.type == SDL_MOUSEMOTION) mouseMoved_ = true;
         if (event.type == SDL_KEYDOWN && navigationKey(event.key)) continue;
         input_->handle(event, window_->sdlWindow());
     }
@@ -127,7 +128,9 @@ void DesktopClient::draw() {
     ui_->setFocus(keys_->focused());
     {
         const ImVec2 mouse = ImGui::GetIO().MousePos;
-        const bool inside = mouse.x >= 0.0f && mouse.y >= 0.0f && mouse.x < display.x && mouse.y < display.y;
+        // Only a mouse that moved over the window lights widgets up (not
+        // wherever the pointer happened to rest when the window opened).
+        const bool inside = mouseMoved_ && mouse.x >= 0.0f && mouse.y >= 0.0f && mouse.x < display.x && mouse.y < display.y;
         ui_->setHover(inside ? ui::PointerDispatcher(engine_).hitTest(ui_->toReference({mouse.x, mouse.y})) : nullptr);
     }
     ui_->paint(engine_, ImGui::GetBackgroundDrawList(), display.x, display.y);

@@ -77,6 +77,7 @@ private:
     FieldOfViewLookup fieldOfView_;
     int pollerId_ = 0;
     bool closeRequested_ = false;
+    bool mouseMoved_ = false;
     std::optional<std::filesystem::path> pendingShot_;
     bool shotByKey_ = false;
     bool lastScreenshotOk_ = true;

@@ -29,6 +29,8 @@ const ui::Color kFill{0.95f, 0.65f, 0.15f, 1.0f};
 const ui::Color kFieldBack{1.0f, 1.0f, 1.0f, 0.9f};
 const ui::Color kFieldText{0.05f, 0.05f, 0.05f, 1.0f};
 const ui::Color kListBack{0.12f, 0.12f, 0.15f, 0.95f};
+// Texts drawn larger than this (pixels) use the large rasterisation.
+constexpr float kLargeTextPixels = 52.0f;
 const ui::Color kHoverLight{1.0f, 1.0f, 1.0f, 0.12f};
 
 // Roll of the object on screen, degrees; positive turns counter-clockwise
@@ -132,7 +134,8 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
         for (const ui::Graphic* g : object.getComponents<ui::Graphic>()) {
             if (!g->enabled()) continue;
             if (const auto* text = dynamic_cast<const ui::Text*>(g))
-                drawText(draw, font_, r, text->text, text->fontSize * s, colour(text->color), text->align);
+                drawText(draw, text->fontSize * s > kLargeTextPixels ? titleFont_ : font_, r, text->text,
+                         text->fontSize * s, colour(text->color), text->align);
             else
                 fillRect(draw, r, colour(g->color), rollOf(object));
         }

@@ -22,7 +22,8 @@ namespace render {
 
 class UiPainter {
 public:
-    explicit UiPainter(ImFont* font) : font_(font) {}
+    // titleFont: the same face rasterised larger, for big texts (may be font).
+    explicit UiPainter(ImFont* font, ImFont* titleFont = nullptr) : font_(font), titleFont_(titleFont ? titleFont : font) {}
 
     // width and height in ImGui display units (window units).
     void paint(const engine::Engine& engine, ImDrawList* draw, float width, float height);
@@ -39,6 +40,7 @@ private:
     void paintOverlays(const engine::Engine& engine, ImDrawList* draw);
 
     ImFont* font_;
+    ImFont* titleFont_;
     ui::ReferenceScaler scaler_;
     const ui::Selectable* hover_ = nullptr;
     const ui::Selectable* focus_ = nullptr;
