@@ -7,6 +7,7 @@
 #include "platform/services/Services.h"
 #include "platform/services/SystemBrowser.h"
 #include "platform/ui/Button.h"
+#include "run/BHopController.h"
 
 #include <iostream>
 #include <utility>
@@ -80,9 +81,14 @@ void addGameOptions(CLI::App& cli, GameOptions& o) {
     cli.add_option("--frame-time", o.window.fixedFrameSeconds,
                    "Feed each window frame this many seconds instead of the clock (reproducible shots)")
         ->check(CLI::Range(0.0, 1.0));
-    std::string pages;
-    for (const std::string& p : menuPageNames()) pages += (pages.empty() ? "" : ", ") + p;
-    cli.add_option("--page", o.page, "Start in the menu on this page: " + pages)->check(CLI::IsMember(menuPageNames()));
+    cli.add_option("--page", o.page, "Start in the menu on this page (skips launch and sign-in)")
+        ->check(CLI::IsMember(menuPageNames()));
+    cli.footer(R"(In the menu: click or touch; the arrow keys and Tab move the focus, Enter or
+Space presses, Escape goes back (on the main page it quits the game). In a
+map: the first click starts the run, A/D or the arrows steer (see
+airstrafe play --help). F11 fullscreen, F12 screenshot.
+Exit codes: 0 window closed, 1 could not start or the --screenshot file
+could not be written, 2 bad arguments, 3 no window could be opened.)");
 }
 
 int runGame(const GameOptions& o) {
@@ -107,6 +113,11 @@ int runGame(const GameOptions& o) {
     auto previousBrowser = services::setBrowser(std::make_unique<services::SystemBrowser>());
     render::WindowOptions window = o.window;
     if (!window.screenshotPath.empty()) window.afterFrames = o.afterFrames;
+    // In a map the camera follows the player's "fieldofview" setting.
+    window.fieldOfView = [](const engine::GameObject& camera) {
+        const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
+        return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
+    };
     const int code = render::runWindow(e, window);
     services::setBrowser(std::move(previousBrowser));
     return code;
