@@ -1,5 +1,6 @@
 #include "scenes/MenuScene.h"
 
+#include "core/Globals.h"
 #include "core/MapCatalogue.h"
 #include "core/Settings.h"
 #include "core/modeManager.h"
@@ -60,6 +61,11 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
                    GameObject& host, GameObject& speedHost, GameObject& race, GameObject& stats) {
     GameObject& main = *b.main;
     label(e, "title", main, Placement::at(kTop, {0, 40}, {1200, 130}), "airstrafe", 110.0f, ui::TextAlign::Center);
+    // Who plays: the signed-in name, and where the rank picture goes.
+    GameObject& badge = ui::makeRect(e, "playerBadge", main, Placement::at(kTopLeft, {40, 30}, {520, 90}));
+    ui::makeRect(e, "rankImage", badge, Placement::at(kLeft, {0, 0}, {90, 90})).addComponent<ui::Image>().color =
+        ui::colors::clear;
+    label(e, "nickname", badge, Placement::at(kLeft, {110, 0}, {410, 60}), Globals::nickname, 38.0f);
     label(e, "subtitle", main, Placement::at(kTop, {0, 165}, {1200, 50}), "bunny hop against the clock", 34.0f,
           ui::TextAlign::Center)
         .color = kMuted;
@@ -398,7 +404,7 @@ GameObject& buildSettings(engine::Engine& e, Built& b, MenuScene& out) {
         {"cameratilt", "Camera tilt", "setCameratilt", 0.0f, 60.0f, &menuManager::slider_cameratilt,
          &menuManager::text_cameratilt, &menuManager::setCameratilt},
     };
-    float y = 190;
+    float y = 170;
     for (const auto& s : sliders) {
         GameObject& row = ui::makeRect(e, std::string(s.name) + "Row", settings, Placement::at(kTopLeft, {100, y}, {860, 110}));
         label(e, "label", row, Placement::at(kTopLeft, {0, 0}, {600, 44}), s.text, 32.0f).color = kMuted;
@@ -418,11 +424,12 @@ GameObject& buildSettings(engine::Engine& e, Built& b, MenuScene& out) {
         });
         m.*s.readout = engine::Ref<ui::Text>(
             &label(e, "readout", row, Placement::at(kBottomLeft, {740, 0}, {120, 60}), "0", 36.0f));
-        y += 140;
+        y += 125;
     }
 
-    label(e, "qualityLabel", settings, Placement::at(kTopLeft, {100, 620}, {300, 80}), "Quality", 32.0f).color = kMuted;
-    GameObject& quality = ui::makeRect(e, "dropdown_quality", settings, Placement::at(kTopLeft, {330, 620}, {400, 80}));
+    // Low enough that the open list of six levels stays on screen.
+    label(e, "qualityLabel", settings, Placement::at(kTopLeft, {100, 560}, {300, 64}), "Quality", 32.0f).color = kMuted;
+    GameObject& quality = ui::makeRect(e, "dropdown_quality", settings, Placement::at(kTopLeft, {330, 560}, {400, 64}));
     quality.addComponent<ui::Image>().color = kButton;
     auto& dropdown = quality.addComponent<ui::Dropdown>();
     dropdown.setOptions(services::graphics().qualityNames());

@@ -3,6 +3,7 @@
 #include "tests/frontend/MenuFixture.h"
 
 #include "platform/ui/KeyboardNavigator.h"
+#include "platform/ui/Rect.h"
 
 namespace menutest {
 namespace {
@@ -64,6 +65,34 @@ TEST_F(MenuTest, ArrowsStepAFocusedSliderAndAnOpenDropDown) {
     EXPECT_FALSE(m.dropdown_quality->expanded());
     EXPECT_EQ(store().getInt("quality"), 3);
     EXPECT_EQ(services::graphics().qualityLevel(), 3);
+}
+
+}  // namespace
+}  // namespace menutest
+
+namespace menutest {
+namespace {
+
+// Every control of every page, and every entry of an open drop-down, lies
+// on the reference screen, so the window's fit shows all of it at any size.
+TEST_F(MenuTest, EveryControlFitsOnTheScreen) {
+    start();
+    const ui::Rect screen{0.0f, 0.0f, ui::kReferenceSize.x, ui::kReferenceSize.y};
+    auto inside = [&](const ui::Rect& r) {
+        return r.x >= screen.x && r.y >= screen.y && r.x + r.width <= screen.width && r.y + r.height <= screen.height;
+    };
+    int checked = 0;
+    for (ui::Selectable* s : engine.findObjectsOfType<ui::Selectable>(true)) {
+        const ui::Rect r = ui::screenRectOf(s->gameObject());
+        if (r.width <= 0.0f) continue;  // not a placed widget
+        ++checked;
+        EXPECT_TRUE(inside(r)) << s->gameObject().path();
+        if (auto* d = dynamic_cast<ui::Dropdown*>(s)) {
+            EXPECT_LE(r.y + r.height * static_cast<float>(d->options().size() + 1), screen.height)
+                << s->gameObject().path() << ": the open list runs off the screen";
+        }
+    }
+    EXPECT_GT(checked, 300);
 }
 
 }  // namespace
