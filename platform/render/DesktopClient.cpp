@@ -130,7 +130,7 @@ void DesktopClient::draw() {
         const ImVec2 mouse = ImGui::GetIO().MousePos;
         // Only a mouse that moved over the window lights widgets up (not
         // wherever the pointer happened to rest when the window opened).
-        const bool inside = mouseMoved_ && mouse.x >= 0.0f && mouse.y >= 0.0f && mouse.x < display.x && mouse.y < display.y;
+        const bool inside = hoverLight_ && mouseMoved_ && mouse.x >= 0.0f && mouse.y >= 0.0f && mouse.x < display.x && mouse.y < display.y;
         ui_->setHover(inside ? ui::PointerDispatcher(engine_).hitTest(ui_->toReference({mouse.x, mouse.y})) : nullptr);
     }
     ui_->paint(engine_, ImGui::GetBackgroundDrawList(), display.x, display.y);

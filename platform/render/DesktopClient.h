@@ -52,6 +52,8 @@ public:
     // Off: the window's touches and keys no longer reach the game's input
     // (a bot or script drives it); clicks still reach the UI.
     void setFeedsGameInput(bool on);
+    // Off: widgets under the mouse are not lit up (reproducible screenshots).
+    void setHoverLight(bool on) { hoverLight_ = on; }
     // Where the camera's field of view comes from (see CameraView.h).
     void setFieldOfView(FieldOfViewLookup lookup) { fieldOfView_ = std::move(lookup); }
 
@@ -78,6 +80,7 @@ private:
     int pollerId_ = 0;
     bool closeRequested_ = false;
     bool mouseMoved_ = false;
+    bool hoverLight_ = true;
     std::optional<std::filesystem::path> pendingShot_;
     bool shotByKey_ = false;
     bool lastScreenshotOk_ = true;
