@@ -6,6 +6,8 @@
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "core/modeManager.h"
+#include "frontend/bundles/BundleScenes.h"
+#include "frontend/bundles/MapsUpdater.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
@@ -62,15 +64,15 @@ void seedFirstLaunchSettings() {
 }
 
 // The menu's reader: downloads the configuration and stores the copy that
-// map scenes read. Frames run until it has stored one or time runs out.
+// map scenes read. Frames run until the download has ended or time runs out.
 void downloadConfiguration(engine::Engine& e, double timeoutSeconds) {
     engine::GameObject& holder = e.createObject("ExcelParser_menu");
     auto& reader = holder.addComponent<remote::ExcelParser>();
     reader.mapparser = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!reader.readstate && std::chrono::steady_clock::now() < deadline) {
+    while (!reader.downloadEnded && std::chrono::steady_clock::now() < deadline) {
         e.runFrame(1.0 / 60.0);
-        if (!reader.readstate) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!reader.downloadEnded) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!reader.readstate)
         engine::log::warn("play: no configuration downloaded in time; the map reads the stored copy");
@@ -107,6 +109,7 @@ bool ClientSession::open(std::string& error) {
         });
     }
     scenes::registerScenes(e, options_.mapsDir);
+    frontend::registerBundleScenes(e);
     run::registerRunComponents(e);
     e.scenes().setBuildList(core::sceneBuildList());
     Globals::haveInternet = true;
@@ -136,8 +139,33 @@ bool ClientSession::loadMap(const std::string& scene, PlayMode mode, std::string
         case PlayMode::Surf: modes.setMode_Surf(); break;
     }
     Globals::Dead = Globals::Finish = false;
+    if (core::isDownloadablePosition(core::buildPositionOf(scene))) return loadBundleMap(scene, error);
     if (!e.scenes().load(scene)) {
         error = "cannot load map \"" + scene + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ClientSession::loadBundleMap(const std::string& scene, std::string& error) {
+    // The menu's road: the broker fetches the bundle (or holds it), then
+    // the scene loads. Frames run until it has, as the menu would.
+    engine::Engine& e = *parts_->engine;
+    frontend::MapsUpdater& broker = frontend::ensureBundleBroker(e);
+    auto* found = broker.gameObject().getComponent<frontend::BundleMapStarter>();
+    auto& starter = found ? *found : broker.gameObject().addComponent<frontend::BundleMapStarter>();
+    starter.UpdateCurMap("maps/" + scene);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.bundleTimeoutSeconds);
+    while (e.scenes().active().name != scene && !starter.failed && std::chrono::steady_clock::now() < deadline) {
+        e.runFrame(0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (starter.failed) {
+        error = "cannot download map \"" + scene + "\": " + starter.error;
+        return false;
+    }
+    if (e.scenes().active().name != scene) {
+        error = "the download of map \"" + scene + "\" took too long";
         return false;
     }
     return true;

@@ -39,6 +39,8 @@ struct SessionOptions {
     // On timeout the map reads whatever copy is stored.
     double configTimeoutSeconds = 5.0;
     bool downloadConfig = true;
+    // How long loadMap() waits for a downloadable map's bundle, wall seconds.
+    double bundleTimeoutSeconds = 120.0;
     // Off for a window, whose own input source feeds the game.
     bool scriptedInput = true;
 };
@@ -53,7 +55,9 @@ public:
     // False with `error` set when the store or the backend cannot start.
     bool open(std::string& error);
     // Sets the mode through the menu's handler and loads the map scene (at
-    // the end of the next frame). False for a name that is not a map.
+    // the end of the next frame). A downloadable map's bundle is fetched (or
+    // read from the download cache) first, and its scene is loaded when this
+    // returns. False for a name that is not a map or a failed download.
     bool loadMap(const std::string& scene, PlayMode mode, std::string& error);
 
     engine::Engine& engine();
@@ -67,6 +71,7 @@ public:
     void close();
 
 private:
+    bool loadBundleMap(const std::string& scene, std::string& error);
     struct Parts;
     SessionOptions options_;
     std::unique_ptr<Parts> parts_;

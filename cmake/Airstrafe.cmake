@@ -81,3 +81,23 @@ macro(airstrafe_add_area_folders)
     endif()
   endforeach()
 endmacro()
+
+# airstrafe_storage_tests(TARGET): runs TARGET's tests a second time with
+# the server modules on PostgreSQL (a cluster ctest starts once per run, or
+# a plain skip when PostgreSQL is not installed). Tests of the storage
+# layer itself, which pick their backend, are only run once.
+function(airstrafe_storage_tests target)
+  if(NOT TEST postgres_cluster_start)
+    set(dir ${PROJECT_BINARY_DIR}/postgres-cluster)
+    add_test(NAME postgres_cluster_start
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/common/postgres_cluster.sh start ${dir})
+    add_test(NAME postgres_cluster_stop
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/common/postgres_cluster.sh stop ${dir})
+    set_tests_properties(postgres_cluster_start PROPERTIES FIXTURES_SETUP postgres)
+    set_tests_properties(postgres_cluster_stop PROPERTIES FIXTURES_CLEANUP postgres)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "postgres/"
+                       TEST_FILTER "-*Sqlite*:StorageTest.*:Backends*:PostgresDialect.*"
+                       PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED postgres
+                       ENVIRONMENT "AIRSTRAFE_LOG_LEVEL=warn;AIRSTRAFE_TEST_STORAGE=postgres;AIRSTRAFE_TEST_PG_DIR=${PROJECT_BINARY_DIR}/postgres-cluster")
+endfunction()

@@ -69,11 +69,12 @@ const std::vector<MapInfo> kMaps = {
     {"kzeed_prohop",        "speed_prohop",         true, 51},
     {"bhop_max",            "speed_max",            true, 52},
 
-    // No leaderboards, no picture, not in the build list.
-    {"bhop_adventure",      "speed_adventure",      false, -1},
-    {"bhop_eazy",           "speed_eazy",           false, -1},
-    {"bhop_trainingfun",    "speed_trainingfun",    false, -1},
-    {"kzarg_grassland",     "speed_grassland",      false, -1},
+    // Downloadable maps: no leaderboards, no picture; their content comes
+    // as a map bundle, their scenes sit after the numbered sequence.
+    {"bhop_adventure",      "speed_adventure",      false, 53},
+    {"bhop_eazy",           "speed_eazy",           false, 54},
+    {"bhop_trainingfun",    "speed_trainingfun",    false, 55},
+    {"kzarg_grassland",     "speed_grassland",      false, 56},
 };
 // clang-format on
 
@@ -154,27 +155,39 @@ std::string sceneAtPosition(int buildPosition) {
     return list[static_cast<std::size_t>(buildPosition)];
 }
 
+bool isDownloadablePosition(int buildPosition) {
+    return buildPosition >= kFirstDownloadablePosition && buildPosition <= kLastDownloadablePosition;
+}
+
 int mapNumber(int buildPosition) {
-    if (buildPosition < kFirstMapPosition || buildPosition > kLastMapPosition) return -1;
+    if ((buildPosition < kFirstMapPosition || buildPosition > kLastMapPosition) &&
+        !isDownloadablePosition(buildPosition))
+        return -1;
     return buildPosition - kFirstMapPosition;
 }
 
 int classicColumn(int buildPosition) {
+    if (isDownloadablePosition(buildPosition))
+        return kDownloadableColumnBase + (buildPosition - kFirstDownloadablePosition);
     return mapNumber(buildPosition);
 }
 
 int speedrunColumn(int buildPosition) {
+    if (isDownloadablePosition(buildPosition))
+        return kDownloadableColumnBase + kDownloadableMapCount + (buildPosition - kFirstDownloadablePosition);
     int n = mapNumber(buildPosition);
     return n < 0 ? -1 : n + kLeaderboardMapCount;
 }
 
 int nextMapPosition(int buildPosition) {
     if (mapNumber(buildPosition) < 0) return -1;
-    return buildPosition == kLastMapPosition ? kFirstMapPosition : buildPosition + 1;
+    if (buildPosition == kLastMapPosition) return kFirstMapPosition;
+    if (buildPosition == kLastDownloadablePosition) return kFirstDownloadablePosition;
+    return buildPosition + 1;
 }
 
 std::vector<std::string> sceneBuildList() {
-    std::vector<std::string> list(kLastMapPosition + 1);
+    std::vector<std::string> list(kLastDownloadablePosition + 1);
     list[0] = kLaunchScene;
     list[1] = kAuthScene;
     list[2] = kMenuScene;

@@ -17,6 +17,12 @@ namespace core {
 inline constexpr int kFirstMapPosition = 3;
 inline constexpr int kLastMapPosition = 52;
 inline constexpr int kLeaderboardMapCount = 50;
+// The downloadable maps follow the numbered sequence; their configuration
+// columns follow the 100 of the sequence: 100-103 classic, 104-107 speedrun.
+inline constexpr int kFirstDownloadablePosition = 53;
+inline constexpr int kLastDownloadablePosition = 56;
+inline constexpr int kDownloadableMapCount = 4;
+inline constexpr int kDownloadableColumnBase = 100;
 inline constexpr char kLaunchScene[] = "launch";
 inline constexpr char kAuthScene[] = "auth";
 inline constexpr char kMenuScene[] = "menu";
@@ -25,7 +31,7 @@ struct MapInfo {
     std::string_view scene;
     std::string_view speedName;  // "speed_..."; also the race map key of a speed race
     bool hasLeaderboards;        // classic board, speed board and lobby picture
-    int buildPosition;           // 3..52, or -1 when not in the build list
+    int buildPosition;           // 3..52; 53..56 for the downloadable maps
 };
 
 // All 54 maps, leaderboard maps first in build order.
@@ -47,13 +53,14 @@ std::string replace_MapID(std::string_view scene);   // speed name, empty outsid
 int MPMap_spriteIndex(std::string_view scene);
 
 int buildPositionOf(std::string_view scene);     // -1 when not in the build list
-std::string sceneAtPosition(int buildPosition);  // empty outside 0..52
+std::string sceneAtPosition(int buildPosition);  // empty outside 0..56
 
-// Defined on build positions 3..52 only; -1 elsewhere.
+// Defined on the map positions 3..52 and 53..56 only; -1 elsewhere.
 int mapNumber(int buildPosition);        // position - 3
-int classicColumn(int buildPosition);    // map number
-int speedrunColumn(int buildPosition);   // map number + 50
-int nextMapPosition(int buildPosition);  // position + 1, and 52 -> 3
+int classicColumn(int buildPosition);    // map number; 100 + (position - 53) for 53..56
+int speedrunColumn(int buildPosition);   // map number + 50; 104 + (position - 53) for 53..56
+int nextMapPosition(int buildPosition);  // position + 1, and 52 -> 3, 56 -> 53
+bool isDownloadablePosition(int buildPosition);  // 53..56
 
 // For engine::SceneManager::setBuildList.
 std::vector<std::string> sceneBuildList();

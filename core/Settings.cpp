@@ -243,6 +243,7 @@ void reloadSettings() {
 void pointHttpServicesAt(Settings& s, std::string_view baseUrl) {
     std::string base(baseUrl);
     while (!base.empty() && base.back() == '/') base.pop_back();
+    if (s.services.bundleCacheBase.empty()) s.services.bundleCacheBase = s.services.bundleStorageUrl;
     for (const UrlField& f : kUrlFields) {
         std::string& url = s.services.*f.member;
         std::size_t scheme = url.find("://");

@@ -35,7 +35,15 @@ struct ServiceAddresses {
     std::string cloudSaveUrl;
     std::string cloudPrefsUrl;  // the cloud preference web script (its password is a secret elsewhere)
     std::string analyticsUrl;
+    // What the download cache keys bundles by: the bundle storage address,
+    // or, on the built-in backend (whose port changes every launch), the
+    // configured address it stands in for. Set by pointHttpServicesAt.
+    std::string bundleCacheBase;
 
+    // The bundle storage address the download cache keys by.
+    const std::string& bundleCacheAddress() const {
+        return bundleCacheBase.empty() ? bundleStorageUrl : bundleCacheBase;
+    }
     // configBaseUrl + "configurations/configs.bcf".
     std::string configUrl() const;
 };

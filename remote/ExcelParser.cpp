@@ -7,6 +7,8 @@
 #include "remote/RemoteEnvironment.h"
 #include "remote/StoredConfig.h"
 
+#include <algorithm>
+
 namespace remote {
 
 ExcelParser::ExcelParser() : url(configUrl()), timeUrl(timeSourceUrl()) {}
@@ -42,6 +44,11 @@ void ExcelParser::storeCurrent() {
 }
 
 engine::Routine ExcelParser::loadconfigs(std::string from) {
+    // Whichever way the download ends, it has ended.
+    struct Ended {
+        bool& flag;
+        ~Ended() { flag = true; }
+    } ended{downloadEnded};
     http::Client* client = http::Client::current();
     if (!client) {
         engine::log::warn("remote configuration: no web client, using the stored copy");
@@ -77,7 +84,7 @@ engine::Routine ExcelParser::loadconfigs(std::string from) {
 
 void ExcelParser::update() {
     connectlosttimer += engine().time().deltaTime();
-    if (connectlosttimer > kTimeRequestPatience || !timestate) {
+    if (!timestate && (!nextTimeRequest_ || monotonicNow() >= *nextTimeRequest_)) {
         // Set before the routine runs: it may finish at once (no client).
         timestate = true;
         connectlosttimer = 0.0f;
@@ -93,14 +100,27 @@ engine::Routine ExcelParser::GetInternetTime() {
         co_return;
     }
     http::Options options;
-    options.timeoutSeconds = 10.0;  // later polls start after 3 s anyway
+    options.timeoutSeconds = kTimeRequestTimeoutSeconds;
     http::RequestPtr request = client->get(timeUrl, options);
     co_await http::untilDone(request);
+    const auto now = monotonicNow();
     // Any answer carries the server's clock, an error status too.
-    if (request->responded() && request->hasHeader("date"))
+    if (request->responded() && request->hasHeader("date")) {
         netTime = request->header("date");
-    else
+        clock_.set(*netTime, now);
+        timeFailures_ = 0;
+        nextTimeRequest_ = now + std::chrono::duration_cast<ServerClock::TimePoint::duration>(
+                                     std::chrono::duration<double>(timeRefreshSeconds));
+    } else {
         netTime.reset();
+        clock_.clear();
+        double retry = kTimeRetryFirstSeconds;
+        for (int i = 0; i < timeFailures_ && retry < kTimeRetryMaxSeconds; ++i) retry *= 2.0;
+        retry = std::min({retry, kTimeRetryMaxSeconds, timeRefreshSeconds});
+        ++timeFailures_;
+        nextTimeRequest_ = now + std::chrono::duration_cast<ServerClock::TimePoint::duration>(
+                                     std::chrono::duration<double>(retry));
+    }
     timestate = false;
 }
 
@@ -117,6 +137,10 @@ std::string ExcelParser::GetValueByKey(const std::string& keyname, int valnum) {
     return {};
 }
 
-std::string ExcelParser::GetServTime() const { return netTime ? *netTime : std::string("error"); }
+std::string ExcelParser::GetServTime() const {
+    if (!netTime) return "error";
+    auto advanced = clock_.text(monotonicNow());
+    return advanced ? *advanced : *netTime;
+}
 
 }  // namespace remote

@@ -7,15 +7,21 @@
 // never replaces the stored copy: the instance then reads it as an offline
 // start would.
 //
-// Server time: every frame, if no time request is in flight (or the last one
-// has been pending for more than 3 s), a GET to the time source starts; the
-// text of its "date" header becomes the server time.
+// Server time: a GET to the time source on the first frame, then one per
+// refresh interval; between answers the last "date" header is advanced by
+// the monotonic clock, so the clock stays trusted without a request every
+// frame (a million clients polling continuously would flood the server). A
+// failed request reads as "error" until the next success and is retried
+// sooner, with a doubling back-off.
 #pragma once
 
 #include "platform/engine/Component.h"
 #include "remote/ConfigLookup.h"
 #include "remote/ConfigParser.h"
+#include "remote/ServerClock.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +30,13 @@ namespace remote {
 
 class ExcelParser : public engine::Component, public ConfigLookup {
 public:
-    // A time request pending longer than this is given up for a new one.
-    static constexpr float kTimeRequestPatience = 3.0f;
+    // Real seconds between time requests while they succeed.
+    static constexpr double kTimeRefreshSeconds = 60.0;
+    // After a failure: the first retry, doubled per failure up to the cap.
+    static constexpr double kTimeRetryFirstSeconds = 1.0;
+    static constexpr double kTimeRetryMaxSeconds = 30.0;
+    // A time request gives up after this; a failure then.
+    static constexpr double kTimeRequestTimeoutSeconds = 10.0;
 
     ExcelParser();
 
@@ -35,8 +46,12 @@ public:
     std::vector<configvals> configkeys;  // a scene may pre-fill it
     bool mapparser = true;               // true: never download, read the stored copy
     bool readstate = false;              // a configuration has been stored
+    bool downloadEnded = false;          // the download finished, stored or not
     bool timestate = false;              // a time request is in flight
     float connectlosttimer = 0.0f;       // seconds since the last time request started
+    double timeRefreshSeconds = kTimeRefreshSeconds;
+    // The monotonic clock (tests replace it).
+    std::function<ServerClock::TimePoint()> monotonicNow = [] { return std::chrono::steady_clock::now(); };
 
     void start() override;
     void update() override;
@@ -56,6 +71,9 @@ private:
     void useStoredCopy();
     void storeCurrent();
     bool startedOnce_ = false;
+    ServerClock clock_;
+    int timeFailures_ = 0;
+    std::optional<ServerClock::TimePoint> nextTimeRequest_;  // unset: at once
 };
 
 }  // namespace remote

@@ -22,12 +22,17 @@ LocalBackend::~LocalBackend() { stop(); }
 bool LocalBackend::ensure(std::string& error, const std::string& dataDir) {
     if (server_->running() || serverConfigured()) return true;
     if (!server_->start(dataDir.empty() ? engine::userDataDir() : dataDir, error)) return false;
+    before_ = core::settings().services;
     core::pointHttpServicesAt(core::settings(), server_->baseUrl());
     engine::log::info("remote: no server configured, using the built-in one at " + server_->baseUrl());
     return true;
 }
 
-void LocalBackend::stop() { server_->stop(); }
+void LocalBackend::stop() {
+    server_->stop();
+    if (before_) core::settings().services = *before_;
+    before_.reset();
+}
 bool LocalBackend::embedded() const { return server_->running(); }
 
 }  // namespace remote

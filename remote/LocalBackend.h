@@ -11,7 +11,10 @@
 //     ...                                   // the destructor stops it
 #pragma once
 
+#include "core/Settings.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace server {
@@ -34,11 +37,14 @@ public:
     // on `dataDir` (empty: the user's data folder) and points the settings at
     // it. False with `error` set when it cannot start.
     bool ensure(std::string& error, const std::string& dataDir = {});
+    // Stops the embedded server and gives the settings back the addresses
+    // they had, so a later session in the same process starts its own.
     void stop();
     bool embedded() const;
 
 private:
     std::unique_ptr<server::EmbeddedServer> server_;
+    std::optional<core::ServiceAddresses> before_;  // set while we point the settings at ours
 };
 
 }  // namespace remote

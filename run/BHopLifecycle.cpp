@@ -31,7 +31,6 @@ namespace {
 
 constexpr char kMinTimeKey[] = "Min time";
 constexpr char kRewardKey[] = "Bunny Points";
-constexpr int kSpeedrunColumnOffset = 50;
 constexpr int kPrimaryMouseButton = 0;
 constexpr int kRaceRewardFactor = 2;  // a race win pays twice the map's reward
 // Intended: at the paused time scale this short scaled wait is about
@@ -205,9 +204,9 @@ engine::Routine BHopController::automaticRestart() {
 // --- Finish --------------------------------------------------------------------
 
 int BHopController::configColumn() const {
-    int column = core::classicColumn(engine().scenes().active().buildIndex);
-    if (column < 0) return -1;  // not a build-list map: no column of its own
-    return Globals::isSpeedrun ? column + kSpeedrunColumnOffset : column;
+    const int position = engine().scenes().active().buildIndex;
+    // -1 for a scene outside the build list: no column of its own.
+    return Globals::isSpeedrun ? core::speedrunColumn(position) : core::classicColumn(position);
 }
 
 std::optional<int> BHopController::configNumber(const char* key) const {

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Log.h"
 #include "server/HealthModule.h"
+#include "server/PostgresStorage.h"
 
 #include <filesystem>
 
@@ -24,7 +25,14 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
         error = "cannot create the data folder " + options.dataDir + ": " + ec.message();
         return false;
     }
-    auto storage = openSqliteStorage((std::filesystem::path(options.dataDir) / "server.sqlite3").string(), error);
+    std::unique_ptr<Storage> storage;
+    if (isPostgresUrl(options.database))
+        storage = openPostgresStorage(options.database, error);
+    else
+        storage = openSqliteStorage(options.database.empty()
+                                        ? (std::filesystem::path(options.dataDir) / "server.sqlite3").string()
+                                        : options.database,
+                                    error);
     if (!storage) return false;
     auto config = std::make_unique<ConfigModule>(options.dataDir);
     if (!config->seed(error)) return false;

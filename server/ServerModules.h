@@ -23,6 +23,9 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = kDefaultHttpPort;    // 0: any free port
     bool quietRequests = false;     // per-request log lines at debug level
+    // Where the modules keep their tables: empty for server.sqlite3 in the
+    // data folder, a postgresql:// address, or the path of a SQLite file.
+    std::string database;
 };
 
 class ServerModules {

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     cli.add_option("--data", dataDir, "data folder (default: the user's airstrafe data folder)");
     cli.add_option("--http", address, "HOST:PORT to serve HTTP on; port 0 picks a free port")
         ->capture_default_str();
+    std::string database;
+    cli.add_option("--db", database,
+                   "storage: postgresql://USER@HOST:PORT/DB shares one database between servers; "
+                   "a file path uses SQLite (default: server.sqlite3 in the data folder)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.dataDir = dataDir.empty() ? engine::userDataDir() : dataDir;
+    options.database = database;
 
     // Signals are taken by this thread alone (sigwait), never by a handler
     // running inside a server thread; every thread started below inherits

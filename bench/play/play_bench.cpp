@@ -1,61 +1,137 @@
-// Simulated seconds per wall-clock second of a whole map scene (scene
-// manager, HUD relay, triggers, configuration reader, the player and the
-// bot) at a fixed 1/60 s frame time: the same path as
-// `airstrafe play --headless --bot`, minus the process start.
-#include "app/ClientSession.h"
-#include "app/headless/HeadlessRunner.h"
-#include "platform/engine/Log.h"
-
+// Headless play as players' tools run it: each iteration starts the real
+// `airstrafe play --headless --bot` program on a fresh data folder (its own
+// preference store and built-in backend, as on a first launch) and reads
+// the simulated seconds from its JSON summary. Rates are simulated seconds
+// per wall-clock second.
+//
+// - BM_WholeRun: the whole command, process start, backend start, map
+//   loading and configuration download included.
+// - BM_SteadyState: the same run minus the same run cut after its first
+//   half second (--max-seconds 0.5), so start-up and loading cancel out and
+//   what is left is the frame loop of a running map scene.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-void BM_HeadlessBotRun(benchmark::State& state, const char* map, app::PlayMode mode) {
-    engine::log::setLevel(engine::log::Level::Error);
-    const std::string dir = (std::filesystem::temp_directory_path() / "airstrafe-play-bench").string();
+struct Run {
+    bool ok = false;
+    double wallSeconds = 0.0;
     double simulated = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        app::SessionOptions so;
-        so.storePath = dir + "/prefs.sqlite";
-        so.dataDir = dir + "/data";
-        app::ClientSession session(so);
-        std::string error;
-        if (!session.open(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        headless::HeadlessOptions o;
-        o.map = map;
-        o.mode = mode;
-        o.bot = true;
-        o.maxSeconds = 120.0;
-        headless::RunSummary summary;
-        state.ResumeTiming();
-        if (!headless::playHeadless(session, o, summary, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        state.PauseTiming();
-        simulated += summary.simulatedSeconds;
-        session.close();
-        state.ResumeTiming();
+    std::string error;
+};
+
+// Runs the program with a fresh data folder; stdout to a file.
+Run playOnce(const std::string& map, const std::string& mode, double maxSeconds) {
+    Run run;
+    const auto dir = std::filesystem::temp_directory_path() / ("airstrafe-play-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string out = (dir / "summary.json").string();
+    const std::string data = "XDG_DATA_HOME=" + (dir / "data").string();
+    const std::string store = "AIRSTRAFE_PREFS=" + (dir / "prefs.sqlite").string();
+    std::vector<std::string> env = {data, store, "AIRSTRAFE_LOG_LEVEL=error"};
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("XDG_DATA_HOME=", 0) && v.rfind("AIRSTRAFE_PREFS=", 0) && v.rfind("AIRSTRAFE_LOG_LEVEL=", 0))
+            env.push_back(v);
     }
-    // Iteration time covers the frames only (set-up and tear-down paused);
-    // rates are per wall-clock second (UseRealTime), the in-process server included.
-    state.counters["sim_seconds"] = benchmark::Counter(simulated / static_cast<double>(state.iterations()));
-    state.counters["x_real_time"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    std::vector<std::string> args = {AIRSTRAFE_PROGRAM, "play", "--headless", "--bot", "--map", map, "--mode", mode};
+    if (maxSeconds > 0) {
+        args.push_back("--max-seconds");
+        args.push_back(std::to_string(maxSeconds));
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, AIRSTRAFE_PROGRAM, &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    if (rc == 0) ::waitpid(pid, &status, 0);
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        run.error = "airstrafe play failed";
+        return run;
+    }
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto summary = nlohmann::json::parse(text.str(), nullptr, false);
+    if (summary.is_discarded() || !summary.contains("simulated_seconds")) {
+        run.error = "no JSON summary";
+        return run;
+    }
+    run.simulated = summary["simulated_seconds"].get<double>();
+    run.ok = true;
+    std::filesystem::remove_all(dir);
+    return run;
 }
 
-BENCHMARK_CAPTURE(BM_HeadlessBotRun, bhop_first_classic, "bhop_first", app::PlayMode::Classic)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_HeadlessBotRun, bhop_max_classic, "bhop_max", app::PlayMode::Classic)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_HeadlessBotRun, bkz_nightlife_speedrun, "bkz_nightlife", app::PlayMode::Speedrun)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
+    double simulated = 0.0, wall = 0.0;
+    for (auto _ : state) {
+        const Run r = playOnce(map, mode, 0.0);
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+            return;
+        }
+        state.SetIterationTime(r.wallSeconds);
+        simulated += r.simulated;
+        wall += r.wallSeconds;
+    }
+    state.counters["sim_seconds"] = simulated / static_cast<double>(state.iterations());
+    state.counters["x_real_time"] = simulated / wall;
+}
+
+void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) {
+    double simulated = 0.0, wall = 0.0;
+    for (auto _ : state) {
+        const Run cut = playOnce(map, mode, 0.5);
+        const Run whole = playOnce(map, mode, 0.0);
+        if (!cut.ok || !whole.ok) {
+            state.SkipWithError((cut.ok ? whole.error : cut.error).c_str());
+            return;
+        }
+        const double frames = whole.wallSeconds - cut.wallSeconds;
+        state.SetIterationTime(frames > 0 ? frames : 1e-9);
+        simulated += whole.simulated - cut.simulated;
+        wall += frames;
+    }
+    state.counters["sim_seconds"] = simulated / static_cast<double>(state.iterations());
+    state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0.0;
+}
+
+#define PLAY_BENCH(name, map, mode)                                                                       \
+    BENCHMARK_CAPTURE(BM_WholeRun, name, map, mode)->Unit(benchmark::kMillisecond)->UseManualTime();    \
+    BENCHMARK_CAPTURE(BM_SteadyState, name, map, mode)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+PLAY_BENCH(bhop_first_classic, "bhop_first", "classic")
+PLAY_BENCH(bhop_max_classic, "bhop_max", "classic")
+PLAY_BENCH(bkz_nightlife_speedrun, "bkz_nightlife", "speedrun")
 
 }  // namespace
 

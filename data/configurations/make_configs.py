@@ -3,6 +3,8 @@
 
 Columns 0-49 are the classic runs of the maps at build positions 3-52
 (column = position - 3), columns 50-99 their speedruns (position + 47).
+Columns 100-103 are the classic runs of the downloadable maps at build
+positions 53-56, columns 104-107 their speedruns.
 Edit the tables below and run this script; the server embeds the result.
 """
 import math
@@ -12,6 +14,9 @@ MAPS = 50
 
 # Maps at build positions 3-52, in build order (core/MapCatalogue.cpp).
 BUILD_ORDER = ["bhop_training", "bhop_first", "bkz_noob", "bhop_easyaztec", "bhop_blocks", "fu_plainhop", "bhop_colorhop", "bhop_sand", "bhop_desert", "bhop_poolday", "bhop_cave", "bhop_india", "bhop_iceberg", "cg_coldbhop", "jro_snowcrate", "tundra_bhop", "bhop_gamebox", "bhop_csr", "bkz_bhopaztec", "bhkz_bronzebhop", "bkz_goldbhop", "bhop_platinum", "bhop_walls", "bhop_turm", "bhop_fabrit", "bhop_brk", "kzbr_cartoonbhop", "tharvik_bhoptoon", "tharvik_bhopriver", "bhop_terrainhop", "bhop_flyblocks", "bhop_continuous", "bhop_avantura", "bhop_pedreiro", "bhop_varnok", "bhop_marevtil", "cnd_flasherhop", "mtd_mazebhop", "py_bunnz", "infrahealth_bhop", "bkz_nightlife", "bkz_volcanobhop", "bhop_darkstars", "bhop_bloody", "bhop_aeonflux", "kzarg_longbhop", "shtkz_bhoprun", "kzm_fatalisbhop", "kzeed_prohop", "bhop_max"]
+
+# The downloadable maps at build positions 53-56 (core/MapCatalogue.cpp).
+DOWNLOADABLE = ["bhop_adventure", "bhop_eazy", "bhop_trainingfun", "kzarg_grassland"]
 
 # Minimum valid time per map, whole seconds: a run must take longer than this
 # to count. Set from the bot's times (bot_times.txt, made by
@@ -51,6 +56,10 @@ SPEEDRUN_MIN_TIME = [min_time(BOT_TIMES, name, "speedrun") for name in BUILD_ORD
 CLASSIC_BP = [10 + 5 * (i // 5) for i in range(MAPS)]
 SPEEDRUN_BP = [bp + 10 for bp in CLASSIC_BP]
 
+# The downloadable maps pay like the middle of the sequence.
+DOWNLOADABLE_CLASSIC = [(min_time(BOT_TIMES, name, "classic"), 30) for name in DOWNLOADABLE]
+DOWNLOADABLE_SPEEDRUN = [(min_time(BOT_TIMES, name, "speedrun"), 40) for name in DOWNLOADABLE]
+
 PARAMETERS = [
     ("JoySens", "1"),       # joystick turning gain factor
     ("Versions", "1"),      # latest released version number
@@ -64,6 +73,10 @@ def main() -> None:
     lines += [f"{t}:{bp}" for t, bp in zip(CLASSIC_MIN_TIME, CLASSIC_BP)]
     lines.append("// speedruns: columns 50-99, build positions 3-52")
     lines += [f"{t}:{bp}" for t, bp in zip(SPEEDRUN_MIN_TIME, SPEEDRUN_BP)]
+    lines.append("// downloadable maps, classic runs: columns 100-103, build positions 53-56")
+    lines += [f"{t}:{bp}" for t, bp in DOWNLOADABLE_CLASSIC]
+    lines.append("// downloadable maps, speedruns: columns 104-107, build positions 53-56")
+    lines += [f"{t}:{bp}" for t, bp in DOWNLOADABLE_SPEEDRUN]
     lines.append("//parametrs")
     lines += [f"{name}:{value}" for name, value in PARAMETERS]
     # No final LF: after the marker every line, an empty one too, is a key.

@@ -46,6 +46,7 @@ Engine* Engine::tryCurrent() { return g_current; }
 // --- Objects ---------------------------------------------------------------
 
 GameObject& Engine::createObject(std::string name, GameObject* parent) {
+    ++structureVersion_;
     std::uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -154,6 +155,7 @@ Engine::BuildScope::~BuildScope() {
 }
 
 void Engine::componentAdded(Component& c) {
+    ++structureVersion_;
     if (!c.gameObject().activeInHierarchy()) return;  // wakes when activated
     if (buildDepth_ > 0)
         pendingAwake_.push_back(&c);
@@ -283,6 +285,7 @@ void Engine::resumeRoutines() {
 }
 
 void Engine::destroyNow(GameObject& root) {
+    ++structureVersion_;
     std::vector<GameObject*> subtree;
     walk(root, [&](GameObject& o) { subtree.push_back(&o); });
     for (GameObject* o : subtree) {

@@ -82,6 +82,9 @@ public:
         return out;
     }
     std::size_t objectCount() const { return objects_.size(); }
+    // Changes whenever an object is created, destroyed or re-parented or a
+    // component is added: caches of what the scene holds compare it.
+    std::uint64_t structureVersion() const { return structureVersion_; }
     // Every live object, in creation order.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
@@ -127,6 +130,8 @@ private:
     friend class GameObject;
     friend class Component;
     friend class SceneManager;
+
+    std::uint64_t structureVersion_ = 0;
 
     struct ScheduledRoutine {
         ObjectId owner;

@@ -36,6 +36,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     vec3 worldPos = transform_.position();
     quat worldRot = transform_.rotation();
     bool was = activeInHierarchy();
+    ++engine_.structureVersion_;
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

@@ -6,6 +6,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -37,6 +39,7 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     std::string body;
     Headers headers;
+    long long expected = -1;  // the announced Content-Length
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -58,8 +61,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
         t->headers.clear();  // a new response (after a redirect or 100 Continue)
+        t->expected = -1;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        std::string name = t->headers.back().first;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "content-length") {
+            const std::string& v = t->headers.back().second;
+            char* end = nullptr;
+            const long long n = std::strtoll(v.c_str(), &end, 10);
+            t->expected = end && *end == '\0' && n >= 0 ? n : -1;
+        }
     }
     return size * count;
 }
@@ -130,6 +142,8 @@ struct Client::Impl {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             r.status_ = status;
+            r.received_ = t->body.size();
+            r.expected_ = t->expected;
             r.body_ = std::move(t->body);
             r.headers_ = std::move(t->headers);
         } else {
@@ -142,6 +156,10 @@ struct Client::Impl {
     void poll() {
         int running = 0;
         curl_multi_perform(multi, &running);
+        for (auto& [easy, t] : transfers) {  // progress, for download bars
+            t->request->received_ = t->body.size();
+            t->request->expected_ = t->expected;
+        }
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
             if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);

@@ -36,6 +36,10 @@ public:
     bool responded() const { return done_ && error_.empty() && status_ > 0; }
 
     long status() const { return status_; }       // 0 without a response
+    // Progress while the answer arrives (and after): body bytes so far, and
+    // the length the server announced (-1 when it did not).
+    std::size_t bytesReceived() const { return received_; }
+    long long bytesExpected() const { return expected_; }
     const std::string& body() const { return body_; }
     const std::string& error() const { return error_; }  // network error text; empty when a response arrived
     const Headers& headers() const { return headers_; }
@@ -48,6 +52,8 @@ private:
     std::string url_;
     bool done_ = false;
     long status_ = 0;
+    std::size_t received_ = 0;
+    long long expected_ = -1;
     std::string body_;
     std::string error_;
     Headers headers_;

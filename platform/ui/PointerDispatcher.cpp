@@ -17,7 +17,12 @@ bool acceptsPointer(const engine::GameObject& o) {
     return true;
 }
 
-// Whether this object takes part in hit testing at all.
+// Whether this object could take part in hit testing.
+bool mayBeTarget(const engine::GameObject& o) {
+    return o.getComponent<RectTransform>() && (o.getComponent<Graphic>() || o.getComponent<Selectable>());
+}
+
+// Whether this object takes part in hit testing now.
 bool isTarget(const engine::GameObject& o) {
     if (!o.getComponent<RectTransform>()) return false;
     for (auto* g : o.getComponents<Graphic>())
@@ -27,11 +32,10 @@ bool isTarget(const engine::GameObject& o) {
     return false;
 }
 
-// Depth-first in drawing order; the last hit is the one drawn on top.
-void collect(engine::GameObject& o, engine::vec2 point, engine::GameObject*& top) {
-    if (!o.activeSelf()) return;
-    if (isTarget(o) && acceptsPointer(o) && screenRectOf(o).contains(point)) top = &o;
-    for (engine::GameObject* child : o.children()) collect(*child, point, top);
+// Depth-first in drawing order.
+void collect(engine::GameObject& o, std::vector<engine::Ref<engine::GameObject>>& out) {
+    if (mayBeTarget(o)) out.emplace_back(&o);
+    for (engine::GameObject* child : o.children()) collect(*child, out);
 }
 
 Selectable* selectableFor(engine::GameObject* o) {
@@ -42,16 +46,35 @@ Selectable* selectableFor(engine::GameObject* o) {
 
 }  // namespace
 
-Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
-    std::vector<Canvas*> canvases = engine_.findObjectsOfType<Canvas>();
-    // Stable: equal sort orders keep creation order.
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-    engine::GameObject* top = nullptr;
-    for (Canvas* canvas : canvases) {
-        if (!canvas->isActiveAndEnabled()) continue;
-        collect(canvas->gameObject(), point, top);
+const std::vector<PointerDispatcher::CanvasTargets>& PointerDispatcher::targets() const {
+    if (targetsVersion_ == engine_.structureVersion()) return targets_;
+    targets_.clear();
+    for (Canvas* canvas : engine_.findObjectsOfType<Canvas>(true)) {
+        CanvasTargets t;
+        t.canvas = engine::Ref<Canvas>(canvas);
+        collect(canvas->gameObject(), t.targets);
+        targets_.push_back(std::move(t));
     }
+    targetsVersion_ = engine_.structureVersion();
+    return targets_;
+}
+
+Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
+    std::vector<const CanvasTargets*> canvases;
+    for (const CanvasTargets& t : targets())
+        if (t.canvas && t.canvas->isActiveAndEnabled()) canvases.push_back(&t);
+    // Stable: equal sort orders keep creation order.
+    std::stable_sort(canvases.begin(), canvases.end(), [](const CanvasTargets* a, const CanvasTargets* b) {
+        return a->canvas->sortOrder < b->canvas->sortOrder;
+    });
+    // The last hit is the one drawn on top.
+    engine::GameObject* top = nullptr;
+    for (const CanvasTargets* t : canvases)
+        for (const auto& ref : t->targets) {
+            engine::GameObject* o = ref.get();
+            if (o && o->activeInHierarchy() && isTarget(*o) && acceptsPointer(*o) && screenRectOf(*o).contains(point))
+                top = o;
+        }
     Selectable* s = selectableFor(top);
     return s && s->isInteractable() ? s : nullptr;
 }

@@ -13,13 +13,17 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Selectable.h"
 
+#include <cstdint>
 #include <map>
+#include <vector>
 
 namespace engine {
 class Engine;
 }
 
 namespace ui {
+
+class Canvas;
 
 enum class PointerPhase { Down, Move, Up, Cancel };
 
@@ -40,8 +44,20 @@ public:
     void cancelAll();
 
 private:
+    // Per canvas, in creation order, the objects that could take a touch
+    // (a rect and a graphic or a selectable), depth-first in drawing order.
+    // Rebuilt when the scene's structure changes; what is enabled, active
+    // or where is asked anew on every test.
+    struct CanvasTargets {
+        engine::Ref<Canvas> canvas;
+        std::vector<engine::Ref<engine::GameObject>> targets;
+    };
+    const std::vector<CanvasTargets>& targets() const;
+
     engine::Engine& engine_;
     std::map<int, engine::Ref<Selectable>> captures_;
+    mutable std::vector<CanvasTargets> targets_;
+    mutable std::uint64_t targetsVersion_ = ~std::uint64_t{0};
 };
 
 }  // namespace ui

@@ -20,7 +20,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Catalogue, HoldsFiftyFourMapsFiftyWithBoardsOnPositionsThreeToFiftyTwo) {
+TEST_F(Catalogue, HoldsFiftyFourMapsFiftyWithBoardsOnPositionsThreeToFiftyTwoAndFourDownloadableAfter) {
     ASSERT_EQ(allMaps().size(), 54u);
     std::set<int> positions;
     std::set<std::string_view> scenes;
@@ -31,7 +31,8 @@ TEST_F(Catalogue, HoldsFiftyFourMapsFiftyWithBoardsOnPositionsThreeToFiftyTwo) {
             positions.insert(m.buildPosition);
             EXPECT_EQ(buildPositionOf(m.scene), m.buildPosition);
         } else {
-            EXPECT_EQ(m.buildPosition, -1) << m.scene;
+            EXPECT_TRUE(isDownloadablePosition(m.buildPosition)) << m.scene;
+            EXPECT_EQ(buildPositionOf(m.scene), m.buildPosition);
         }
     }
     EXPECT_EQ(scenes.size(), 54u);
@@ -40,13 +41,15 @@ TEST_F(Catalogue, HoldsFiftyFourMapsFiftyWithBoardsOnPositionsThreeToFiftyTwo) {
     EXPECT_EQ(*positions.rbegin(), 52);
 
     std::vector<std::string> list = sceneBuildList();
-    ASSERT_EQ(list.size(), 53u);
+    ASSERT_EQ(list.size(), 57u);
     EXPECT_EQ(list[0], "launch");
     EXPECT_EQ(list[1], "auth");
     EXPECT_EQ(list[2], "menu");
     for (int p = 3; p <= 52; ++p) EXPECT_EQ(findMap(list[static_cast<std::size_t>(p)])->buildPosition, p);
     EXPECT_EQ(sceneAtPosition(2), "menu");
-    EXPECT_EQ(sceneAtPosition(53), "");
+    EXPECT_EQ(sceneAtPosition(53), "bhop_adventure");
+    EXPECT_EQ(sceneAtPosition(56), "kzarg_grassland");
+    EXPECT_EQ(sceneAtPosition(57), "");
 }
 
 TEST_F(Catalogue, BoardLookupsDifferOnlyInTheFallBack) {
@@ -97,7 +100,8 @@ TEST_F(Catalogue, ColumnsAndNextMapFollowTheBuildPosition) {
     };
     const Case cases[] = {
         {3, 0, 0, 50, 4},    {4, 1, 1, 51, 5},    {27, 24, 24, 74, 28}, {51, 48, 48, 98, 52},
-        {52, 49, 49, 99, 3}, {2, -1, -1, -1, -1}, {53, -1, -1, -1, -1}, {-1, -1, -1, -1, -1},
+        {52, 49, 49, 99, 3}, {2, -1, -1, -1, -1}, {53, 50, 100, 104, 54}, {56, 53, 103, 107, 53},
+        {57, -1, -1, -1, -1}, {-1, -1, -1, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);

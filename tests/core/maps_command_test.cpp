@@ -28,6 +28,12 @@ TEST(MapsCommand, PrintsTheCatalogueAsJson) {
         }
         int position = m["build_position"];
         EXPECT_EQ(m["map_number"], position - 3);
+        if (position >= 53) {  // a downloadable map: no boards, its own columns
+            EXPECT_EQ(m["classic_board"], "");
+            EXPECT_EQ(m["classic_column"], 100 + position - 53);
+            EXPECT_EQ(m["speedrun_column"], 104 + position - 53);
+            continue;
+        }
         EXPECT_EQ(m["classic_column"], position - 3);
         EXPECT_EQ(m["speedrun_column"], position + 47);
         EXPECT_EQ(m["classic_board"].get<std::string>().size(), 19u);

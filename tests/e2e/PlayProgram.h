@@ -41,11 +41,12 @@ inline std::string quote(const std::string& s) {
     return q + "'";
 }
 
-inline Result play(const Workspace& ws, const std::vector<std::string>& args) {
+// Runs `airstrafe COMMAND ARGS...` in the workspace's own data folder.
+inline Result run(const Workspace& ws, const std::string& command, const std::vector<std::string>& args) {
     const std::string err = ws.file("stderr.txt");
     std::string cmd = "env -u AIRSTRAFE_CONFIG_URL -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" +
                       quote(ws.file("data")) + " XDG_CONFIG_HOME=" + quote(ws.file("config")) + " " +
-                      quote(AIRSTRAFE_PROGRAM) + " play";
+                      quote(AIRSTRAFE_PROGRAM) + " " + command;
     for (const std::string& a : args) cmd += " " + quote(a);
     cmd += " 2>" + quote(err);
     Result r;
@@ -60,5 +61,7 @@ inline Result play(const Workspace& ws, const std::vector<std::string>& args) {
     for (std::string line; std::getline(in, line);) r.errLines.push_back(line);
     return r;
 }
+
+inline Result play(const Workspace& ws, const std::vector<std::string>& args) { return run(ws, "play", args); }
 
 }  // namespace e2e

@@ -89,6 +89,8 @@ TEST_F(HttpClientTest, GetDeliversStatusHeadersAndBodyInTheFramePoll) {
     EXPECT_TRUE(request->hasHeader("date"));
     EXPECT_FALSE(request->hasHeader("X-Absent"));
     EXPECT_EQ(request->header("X-Absent"), "");
+    EXPECT_EQ(request->bytesReceived(), 5u);
+    EXPECT_EQ(request->bytesExpected(), 5) << "the announced length, for progress bars";
 }
 
 TEST_F(HttpClientTest, SendsRequestHeadersAndUrlEncodedForms) {

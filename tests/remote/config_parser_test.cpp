@@ -94,7 +94,7 @@ TEST(ShippedConfiguration, HasTheKeysTheGameReads) {
     for (const auto& key : result.keys) byName.emplace(key.keyname, key.values);
     EXPECT_EQ(byName.size(), result.keys.size()) << "no key twice, no stray key";
     for (const char* perMap : {"Min time", "Bunny Points"}) {
-        ASSERT_EQ(byName[perMap].size(), 100u) << perMap;
+        ASSERT_EQ(byName[perMap].size(), 108u) << perMap << ": 100 for the sequence, 8 for the downloadable maps";
         for (const auto& v : byName[perMap]) EXPECT_GT(std::stoi(v), 0) << perMap;
     }
     EXPECT_GT(std::stod(byName["JoySens"].at(0)), 0.0);

@@ -1,9 +1,13 @@
 // The real server modules on a free loopback port over a fresh data folder,
 // plus a frame loop that waits for a condition, for integration tests.
+// With AIRSTRAFE_TEST_STORAGE=postgres the modules keep their tables in a
+// fresh database of a throw-away PostgreSQL server instead of SQLite, so the
+// same tests cover both backends (ctest runs the module tests both ways).
 #pragma once
 
 #include "platform/engine/Engine.h"
 #include "server/ServerModules.h"
+#include "tests/common/PostgresCluster.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -28,6 +33,7 @@ public:
         server::ServerOptions options;
         options.dataDir = data_.path().string();
         options.port = 0;
+        options.database = database();
         std::string error;
         started_ = modules_.start(options, error);
         EXPECT_TRUE(started_) << error;
@@ -48,10 +54,30 @@ public:
 
     server::ServerModules& modules() { return modules_; }
 
+    // The database this test's server uses: "" (SQLite in the data folder),
+    // or a new PostgreSQL database per server when asked for.
+    const std::string& database() {
+        if (!databaseChosen_) {
+            databaseChosen_ = true;
+            const char* kind = std::getenv("AIRSTRAFE_TEST_STORAGE");
+            if (kind && std::string(kind) == "postgres") {
+                auto& cluster = PostgresCluster::shared();
+                static int count = 0;
+                if (cluster.available())
+                    database_ = cluster.url("srv" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+                else  // said once per run by the cluster's start step too
+                    std::cerr << "PostgreSQL skipped (" << cluster.reason() << "): this run uses SQLite\n";
+            }
+        }
+        return database_;
+    }
+
 private:
     TempFolder data_;
     server::ServerModules modules_;
     bool started_ = false;
+    bool databaseChosen_ = false;
+    std::string database_;
 };
 
 // Runs 60 Hz frames until `done` holds or `seconds` of real time pass. Real

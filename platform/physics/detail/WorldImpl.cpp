@@ -108,6 +108,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, engine::Engine& engine) : owner_(owner
     filter_ = std::make_unique<SameObjectFilter>();
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     world_->setGravity(btVector3(0.0f, PhysicsWorld::kDefaultGravityY, 0.0f));
+    world_->setForceUpdateAllAabbs(false);  // only moving objects' bounds each step
     destroyListener_ = engine_.addDestroyListener([this](engine::GameObject& o) { objectDestroyed(o); });
 }
 
@@ -254,6 +255,10 @@ void WorldImpl::build(Entry& e) {
             }
             o->setCollisionShape(part->shape->root());
             o->setWorldTransform(pose);
+            // Colliders and triggers move only when game code moves their
+            // object, and syncFromObjects() updates their bounds then; asleep,
+            // Bullet skips them in its every-step bounds update.
+            o->setActivationState(ISLAND_SLEEPING);
             o->setUserPointer(&part->handle);
             world_->addCollisionObject(o.get(), c->isTrigger() ? kGroupTrigger : kGroupStatic,
                                        c->isTrigger() ? kMaskTrigger : kMaskStatic);

@@ -1,0 +1,259 @@
+#include "server/PostgresStorage.h"
+
+#include "platform/engine/Log.h"
+
+#include <pqxx/pqxx>
+
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace server {
+
+namespace {
+
+bool startsWithWord(std::string_view sql, std::string_view word) {
+    std::size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (sql.size() - i < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k]) return false;
+    return true;
+}
+
+// Replaces whole words outside quotes, case-insensitively.
+std::string replaceWord(const std::string& sql, std::string_view word, std::string_view with) {
+    std::string out;
+    char quote = 0;
+    for (std::size_t i = 0; i < sql.size();) {
+        const char c = sql[i];
+        if (quote) {
+            out.push_back(c);
+            if (c == quote) quote = 0;
+            ++i;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        const bool boundaryBefore = i == 0 || !(std::isalnum(static_cast<unsigned char>(sql[i - 1])) || sql[i - 1] == '_');
+        if (boundaryBefore && sql.size() - i >= word.size()) {
+            bool match = true;
+            for (std::size_t k = 0; k < word.size() && match; ++k)
+                match = std::toupper(static_cast<unsigned char>(sql[i + k])) == word[k];
+            const std::size_t after = i + word.size();
+            const bool boundaryAfter =
+                after == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[after])) || sql[after] == '_');
+            if (match && boundaryAfter) {
+                out += with;
+                i = after;
+                continue;
+            }
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+SqlValue fromField(const pqxx::field& f) {
+    if (f.is_null()) return nullptr;
+    const std::string text = f.c_str();
+    switch (f.type()) {
+        case 20:  // int8
+        case 21:  // int2
+        case 23:  // int4
+            return static_cast<std::int64_t>(std::stoll(text));
+        case 16:  // bool
+            return std::int64_t{text == "t" ? 1 : 0};
+        case 700:   // float4
+        case 701:   // float8
+            return std::stod(text);
+        case 1700: {  // numeric: SUM() of integers arrives as one
+            if (text.find_first_of(".eE") == std::string::npos) return static_cast<std::int64_t>(std::stoll(text));
+            return std::stod(text);
+        }
+        default: return text;
+    }
+}
+
+std::string paramText(const SqlValue& v) {
+    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(&v)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", *d);
+        return buf;
+    }
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    return {};
+}
+
+SqlResult run(pqxx::transaction_base& work, std::string_view sql, const std::vector<SqlValue>& params) {
+    SqlResult result;
+    const std::string text = postgresDialect(sql);
+    std::vector<std::string> storage;
+    storage.reserve(params.size());
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& p : params) {
+        storage.push_back(paramText(p));
+        values.push_back(std::holds_alternative<std::nullptr_t>(p) ? nullptr : storage.back().c_str());
+    }
+    const pqxx::result r = work.exec_params(text, pqxx::prepare::make_dynamic_params(values));
+    for (const auto& row : r) {
+        SqlRow out;
+        out.reserve(row.size());
+        for (const auto& f : row) out.push_back(fromField(f));
+        result.rows.push_back(std::move(out));
+    }
+    result.changes = static_cast<std::int64_t>(r.affected_rows());
+    result.ok = true;
+    return result;
+}
+
+// The statements of one transaction on one connection.
+class TransactionStorage final : public Storage {
+public:
+    explicit TransactionStorage(pqxx::work& work) : work_(work) {}
+    SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
+        // A failed statement aborts a PostgreSQL transaction; a savepoint
+        // keeps the others, as SQLite would.
+        SqlResult result;
+        try {
+            work_.exec0("SAVEPOINT statement");
+            result = run(work_, sql, params);
+            work_.exec0("RELEASE SAVEPOINT statement");
+        } catch (const std::exception& e) {
+            result = SqlResult{};
+            result.error = e.what();
+            try {
+                work_.exec0("ROLLBACK TO SAVEPOINT statement");
+            } catch (const std::exception&) {
+                // The connection is gone; the commit fails and says so.
+            }
+        }
+        return result;
+    }
+    bool transaction(const std::function<bool(Storage&)>& body) override { return body(*this); }
+
+private:
+    pqxx::work& work_;
+};
+
+class PostgresStorage final : public Storage {
+public:
+    PostgresStorage(std::string url, std::deque<std::unique_ptr<pqxx::connection>> pool)
+        : url_(std::move(url)), idle_(std::move(pool)) {}
+
+    SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
+        SqlResult result;
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work work(c);
+            result = run(work, sql, params);
+            work.commit();
+        }, result.error);
+        if (!result.error.empty()) result.ok = false;
+        return result;
+    }
+
+    bool transaction(const std::function<bool(Storage&)>& body) override {
+        bool committed = false;
+        std::string error;
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work work(c);
+            TransactionStorage inner(work);
+            if (body(inner)) {
+                work.commit();
+                committed = true;
+            }
+        }, error);
+        if (!error.empty()) engine::log::warn("storage: transaction failed: " + error);
+        return committed && error.empty();
+    }
+
+private:
+    template <typename F>
+    void withConnection(F&& use, std::string& error) {
+        std::unique_ptr<pqxx::connection> c = take();
+        try {
+            if (!c || !c->is_open()) c = std::make_unique<pqxx::connection>(url_);
+            use(*c);
+        } catch (const pqxx::broken_connection& e) {
+            error = e.what();
+            c.reset();  // a new one next time
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        give(std::move(c));
+    }
+
+    std::unique_ptr<pqxx::connection> take() {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [&] { return !idle_.empty(); });
+        auto c = std::move(idle_.front());
+        idle_.pop_front();
+        return c;
+    }
+
+    void give(std::unique_ptr<pqxx::connection> c) {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(c));  // may be empty: reconnects on next use
+        available_.notify_one();
+    }
+
+    std::string url_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::deque<std::unique_ptr<pqxx::connection>> idle_;
+};
+
+}  // namespace
+
+std::string postgresDialect(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size() + 8);
+    char quote = 0;
+    int n = 0;
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            out.push_back(c);
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out.push_back(c);
+        } else if (c == '?') {
+            out += "$" + std::to_string(++n);
+        } else {
+            out.push_back(c);
+        }
+    }
+    if (startsWithWord(out, "CREATE") || startsWithWord(out, "ALTER")) {
+        out = replaceWord(out, "INTEGER PRIMARY KEY", "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+        out = replaceWord(out, "INTEGER", "BIGINT");
+        out = replaceWord(out, "REAL", "DOUBLE PRECISION");
+        out = replaceWord(out, "BLOB", "BYTEA");
+    }
+    return out;
+}
+
+bool isPostgresUrl(std::string_view url) {
+    return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<Storage> openPostgresStorage(const std::string& url, std::string& error, int connections) {
+    std::deque<std::unique_ptr<pqxx::connection>> pool;
+    try {
+        for (int i = 0; i < std::max(1, connections); ++i) pool.push_back(std::make_unique<pqxx::connection>(url));
+    } catch (const std::exception& e) {
+        // The message names host and database, never the password.
+        error = std::string("cannot connect to PostgreSQL: ") + e.what();
+        return nullptr;
+    }
+    return std::make_unique<PostgresStorage>(url, std::move(pool));
+}
+
+}  // namespace server
