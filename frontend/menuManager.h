@@ -11,6 +11,7 @@
 #pragma once
 
 #include "frontend/MenuRules.h"
+#include "frontend/bundles/BundleTypes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
@@ -27,7 +28,7 @@ class Button;
 class InputField;
 }  // namespace ui
 
-class menuManager : public engine::Component {
+class menuManager : public engine::Component, public frontend::BundleOwner {
 public:
     template <class T>
     using Ref = engine::Ref<T>;
@@ -66,6 +67,9 @@ public:
     std::string roomMap, curroomname, curroompas, curroomap;
     ObjectRef SyncronizatorObj;  // record synchronisation's object
     std::vector<ObjectRef> chatbotctas;
+
+    // Shown when a downloadable map cannot be fetched; its "card/message" says why.
+    ObjectRef downloadFailed_panel;
 
     // The lists step 5 of the start-up hands to record synchronisation.
     frontend::SyncIdentifierLists syncLists;
@@ -116,6 +120,13 @@ public:
     void setUseGPGS();
     void setQuality(int q_id);
     void setControls(int id);
+
+    // --- Downloadable maps (menuBundles.cpp) ---
+    // Fetches the bundle "maps/<scene>" through the broker (or takes the one
+    // it holds), then enters the map; the map buttons set the mode first.
+    void UpdateCurMap(const std::string& thisname);
+    void OnObjLoaded(const frontend::BundlePtr& bundle) override;
+    void OnObjLoadFailed(const std::string& name, const std::string& error) override;
 
     // The lobby (Part of the multiplayer screens); called by the reopen step.
     void multiplayerEnter();

@@ -2,12 +2,15 @@
 
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
+#include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "core/modeManager.h"
 #include "frontend/OptionsManager.h"
+#include "frontend/bundles/MapsUpdater.h"
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/services/ChatPanel.h"
 #include "platform/services/Graphics.h"
 #include "platform/ui/Button.h"
@@ -142,7 +145,7 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
     engine::Ref<ui::Toggle> surf;
     if (speed)
         surf = engine::Ref<ui::Toggle>(
-            &toggle(e, "surfToggle", list, Placement::at(kTopRight, {-40, 150}, {300, 80}), "Surf ramps"));
+            &toggle(e, "surfToggle", list, Placement::at(kTopRight, {-40, 150}, {240, 80}), "Surf"));
 
     auto& tabs = spec.kind == ListKind::SPClassic ? m.tab_SPclassic
                  : spec.kind == ListKind::SPSpeed ? m.tab_SPspeed
@@ -157,11 +160,15 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
                         : spec.kind == ListKind::MPClassic ? m.records_mp
                                                            : m.records_mpsp;
 
-    GameObject& toggleRow = ui::makeRect(e, "tabToggles", list, Placement::at(kTopLeft, {120, 150}, {1650, 80}));
-    for (int k = 0; k < kMapTabs; ++k) {
+    // The difficulty tabs, and in the solo lists the downloadable maps' tab.
+    const bool downloads = !online;
+    const int tabCount = kMapTabs + (downloads ? 1 : 0);
+    GameObject& toggleRow = ui::makeRect(e, "tabToggles", list, Placement::at(kTopLeft, {120, 150}, {1500, 80}));
+    for (int k = 0; k < tabCount; ++k) {
         const std::string range = std::to_string(k * kMapsPerTab + 1) + "-" + std::to_string((k + 1) * kMapsPerTab);
         ui::Toggle& t = toggle(e, "tab_" + std::to_string(k), toggleRow,
-                               Placement::at(kTopLeft, {static_cast<float>(k) * 290.0f, 0}, {270, 80}), "Maps " + range);
+                               Placement::at(kTopLeft, {static_cast<float>(k) * 250.0f, 0}, {235, 80}),
+                               k < kMapTabs ? "Maps " + range : std::string("Downloads"));
         toggles.emplace_back(&t);
         GameObject& tab = ui::makeRect(e, "tab_" + std::to_string(k), list, Placement::at(kTopLeft, {120, 260}, {1680, 780}));
         tabs.emplace_back(&tab);
@@ -169,19 +176,49 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
         t.setIsOnWithoutNotify(k == 0);
     }
     // A tab toggle turned on shows its tab and turns the others off.
-    for (int k = 0; k < kMapTabs; ++k) {
-        toggles[static_cast<std::size_t>(k)]->onValueChanged.addListener([&tabs, &toggles, k, menu = b.menu](bool on) {
+    for (int k = 0; k < tabCount; ++k) {
+        toggles[static_cast<std::size_t>(k)]->onValueChanged.addListener([&tabs, &toggles, k, tabCount, menu = b.menu](bool on) {
             if (!menu) return;
             if (!on) {  // the chosen tab stays chosen
                 toggles[static_cast<std::size_t>(k)]->setIsOnWithoutNotify(true);
                 return;
             }
-            for (int j = 0; j < kMapTabs; ++j) {
+            for (int j = 0; j < tabCount; ++j) {
                 if (ui::Toggle* other = toggles[static_cast<std::size_t>(j)].get(); other && j != k)
                     other->setIsOnWithoutNotify(false);
                 if (GameObject* tab = tabs[static_cast<std::size_t>(j)].get()) tab->setActive(j == k);
             }
         });
+    }
+
+    if (downloads) {
+        // Fetched on first play and kept for the rest of the game.
+        GameObject& tab = *tabs.back().get();
+        int row = 0;
+        for (const core::MapInfo& map : core::allMaps()) {
+            if (!core::isDownloadablePosition(map.buildPosition)) continue;
+            const std::string scene(map.scene);
+            const Placement at = Placement::at(
+                kTopLeft, {static_cast<float>(row % 2) * 850.0f, static_cast<float>(row / 2) * 152.0f}, {820, 130});
+            GameObject& mapButton = button(e, scene, tab, at, scene,
+                                           [menu = b.menu, modes = b.modes, kind = spec.kind, surf, k = kMapTabs, scene] {
+                                               if (!menu || !modes) return;
+                                               if (kind == ListKind::SPClassic) modes->setMode_Offline();
+                                               else if (surf && surf->isOn()) modes->setMode_Surf();
+                                               else modes->setMode_Speedrun();
+                                               modes->setDifficulty(k);
+                                               menu->UpdateCurMap("maps/" + scene);
+                                           });
+            GameObject* caption = mapButton.findChild("Text");
+            caption->getComponent<ui::RectTransform>()->stretch(30, 0, 300, 0);
+            textOf(*caption)->align = ui::TextAlign::Left;
+            textOf(*caption)->text = speed ? std::string(map.speedName) : scene;
+            const float best = prefs::store().getFloat(speed ? core::keys::speedRecordKey(scene) : core::keys::classicRecordKey(scene));
+            ui::Text& note = label(e, "record", mapButton, Placement::at(kRight, {-30, 0}, {280, 60}),
+                                   best > 0.0f ? frontend::recordText(best) : "download", 36.0f, ui::TextAlign::Right);
+            note.color = best > 0.0f ? kAccent : kMuted;
+            ++row;
+        }
     }
 
     auto& onlineTexts = spec.kind == ListKind::MPClassic ? m.online_mp : m.online_mpsp;
@@ -576,7 +613,19 @@ MenuScene buildMenuScene(engine::Engine& e) {
     for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.shopPanel.get(),
                           out.casesPanel.get(), out.inventoryPanel.get(), out.wheelPanel.get(), out.syncPanel.get()})
         keys.pages.push_back({ObjectRef(p), ObjectRef(&main)});
+    // The download failure notice, over everything but the dialogs above.
+    GameObject& failed = ui::makePanel(e, "downloadFailed", canvas, Placement::fill(), ui::colors::dim);
+    GameObject& card = ui::makePanel(e, "card", failed, Placement::at(kCentre, {0, 0}, {1100, 420}), kCard);
+    label(e, "message", card, Placement::at(kTop, {0, 50}, {1000, 200}), "", 40.0f, ui::TextAlign::Center);
+    button(e, "okButton", card, Placement::at(kBottom, {0, -40}, {320, 100}), "OK", [f = ObjectRef(&failed)] {
+        if (f) f->setActive(false);
+    }, kAccent);
+    failed.setActive(false);
+    m.downloadFailed_panel = ObjectRef(&failed);
+    keys.pages.insert(keys.pages.begin(), {ObjectRef(&failed), {}});
+
     ensureMenuChat(e);
+    frontend::ensureBundleBroker(e);  // on the chat's carried object, so it outlives the menu
     return out;
 }
 

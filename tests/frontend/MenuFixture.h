@@ -91,7 +91,12 @@ public:
         return *o;
     }
     bool shown(const std::string& path) { return at(path).activeInHierarchy(); }
-    void press(const std::string& path) { at(path).getComponent<ui::Button>()->click(); }
+    // A tap on a button, toggle or other widget, as a finger would.
+    void press(const std::string& path) {
+        ui::Selectable* widget = at(path).getComponent<ui::Selectable>();
+        ASSERT_NE(widget, nullptr) << path << " is not a widget";
+        widget->click();
+    }
     ui::Toggle& toggleAt(const std::string& path) { return *at(path).getComponent<ui::Toggle>(); }
     std::string textAt(const std::string& path) { return at(path).getComponent<ui::Text>()->text; }
 

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <optional>
 
 namespace {
@@ -114,6 +116,33 @@ TEST_F(MenuPlay, PickATabAndAMapPlayItAndComeBackToTheSameTab) {
         e().find("menuCanvas/bhopclassic_panel/tab_" + std::to_string(kTab) + "/" + kMap + "/record");
     ASSERT_NE(shownRecord, nullptr);
     EXPECT_NE(shownRecord->getComponent<ui::Text>()->text, "0.00 s");
+}
+
+// A downloadable map from the solo list's Downloads tab: the broker fetches
+// its bundle from the built-in backend, the map's scene places it and the
+// run starts as on any other map.
+TEST_F(MenuPlay, ADownloadableMapIsFetchedAndEntered) {
+    app::SessionOptions options;
+    options.storePath = dir_.file("prefs.sqlite");
+    options.dataDir = dir_.file("server");
+    session.emplace(options);
+    std::string error;
+    ASSERT_TRUE(session->open(error)) << error;
+    ASSERT_TRUE(e().scenes().loadNow("menu"));
+    e().runFrames(3, kFrame);
+    tap("menuCanvas/mainmenu_panel/classicButton");
+    tap("menuCanvas/bhopclassic_panel/tabToggles/tab_5");
+    tap("menuCanvas/bhopclassic_panel/tab_5/bhop_eazy");
+    // Real downloads on loopback: wall time, not frames, bounds the wait.
+    bool entered = false;
+    for (int i = 0; i < 3000 && !entered; ++i) {
+        e().runFrame(kFrame);
+        entered = inScene("bhop_eazy") && e().find("playa_local") != nullptr;
+        if (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(entered) << "the downloadable map did not load";
+    EXPECT_TRUE(Globals::isOffline);
+    EXPECT_EQ(Globals::difficulty, 5);
 }
 
 }  // namespace

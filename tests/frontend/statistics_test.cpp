@@ -131,3 +131,26 @@ TEST_F(MenuTest, ChatMonitorShowsOnlyTheChosenMapsWindow) {
 
 }  // namespace
 }  // namespace menutest
+
+namespace menutest {
+namespace {
+
+// Without a web client the bundle cannot come: the menu stays, says so,
+// and the next try goes through the queue again.
+TEST_F(MenuTest, AFailedDownloadLeavesTheMenuUsable) {
+    start();
+    press("mainmenu_panel/speedrunButton");
+    press("bhopspeed_panel/tabToggles/tab_5");
+    press("bhopspeed_panel/tab_5/kzarg_grassland");
+    engine.runFrames(5, 1.0 / 60.0);
+    EXPECT_EQ(engine.scenes().active().name, "menu");
+    EXPECT_FALSE(engine.scenes().loadPending());
+    ASSERT_TRUE(shown("downloadFailed"));
+    EXPECT_NE(textAt("downloadFailed/card/message").find("kzarg_grassland"), std::string::npos);
+    press("downloadFailed/card/okButton");
+    EXPECT_FALSE(shown("downloadFailed"));
+    EXPECT_TRUE(shown("bhopspeed_panel"));
+}
+
+}  // namespace
+}  // namespace menutest
