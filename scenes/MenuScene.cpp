@@ -7,6 +7,7 @@
 #include "core/modeManager.h"
 #include "frontend/OptionsManager.h"
 #include "frontend/bundles/MapsUpdater.h"
+#include "frontend/bundles/mapsearchHandler.h"
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
 #include "platform/engine/Engine.h"
@@ -15,6 +16,7 @@
 #include "platform/services/Graphics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
 #include "remote/ExcelParser.h"
 #include "scenes/MenuWidgets.h"
@@ -168,7 +170,8 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
         const std::string range = std::to_string(k * kMapsPerTab + 1) + "-" + std::to_string((k + 1) * kMapsPerTab);
         ui::Toggle& t = toggle(e, "tab_" + std::to_string(k), toggleRow,
                                Placement::at(kTopLeft, {static_cast<float>(k) * 250.0f, 0}, {235, 80}),
-                               k < kMapTabs ? "Maps " + range : std::string("Downloads"));
+                               k < kMapTabs ? "Maps " + range : std::string("Download"));
+        t.gameObject().findChild("Label")->getComponent<ui::Text>()->fontSize = 28.0f;
         toggles.emplace_back(&t);
         GameObject& tab = ui::makeRect(e, "tab_" + std::to_string(k), list, Placement::at(kTopLeft, {120, 260}, {1680, 780}));
         tabs.emplace_back(&tab);
@@ -257,6 +260,20 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
             onlineTexts.emplace_back(&count);
         }
     }
+    // The search field: shows the entries whose scene name holds the typed text.
+    auto& search = list.addComponent<frontend::mapsearchHandler>();
+    for (const ObjectRef& tab : tabs)
+        if (tab)
+            for (GameObject* entry : tab->children()) search.maps_panel.emplace_back(entry);
+    label(e, "searchLabel", list, Placement::at(kBottomRight, {-600, -14}, {180, 56}), "Search", 30.0f,
+          ui::TextAlign::Right)
+        .color = kMuted;
+    GameObject& field = ui::makeRect(e, "searchField", list, Placement::at(kBottomRight, {-40, -14}, {540, 56}));
+    auto& input = field.addComponent<ui::InputField>();
+    input.characterLimit = 32;
+    input.onValueChanged.addListener([handler = engine::Ref<frontend::mapsearchHandler>(&search)](const std::string& text) {
+        if (handler) handler->updateSearch(text);
+    });
     return list;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"

@@ -154,3 +154,23 @@ TEST_F(MenuTest, AFailedDownloadLeavesTheMenuUsable) {
 
 }  // namespace
 }  // namespace menutest
+
+namespace menutest {
+namespace {
+
+TEST_F(MenuTest, SearchFieldFiltersTheListsEntries) {
+    start();
+    press("mainmenu_panel/classicButton");
+    auto* field = at("bhopclassic_panel/searchField").getComponent<ui::InputField>();
+    ASSERT_NE(field, nullptr);
+    field->click();
+    field->setText("bhop_b");
+    EXPECT_TRUE(shown("bhopclassic_panel/tab_0/bhop_blocks"));
+    EXPECT_FALSE(shown("bhopclassic_panel/tab_0/bhop_first"));
+    EXPECT_TRUE(at("bhopclassic_panel/tab_2/bhop_brk").activeSelf());  // on its tab, too
+    field->setText("");
+    EXPECT_TRUE(shown("bhopclassic_panel/tab_0/bhop_first"));
+}
+
+}  // namespace
+}  // namespace menutest
