@@ -1,5 +1,7 @@
 #include "app/ClientSession.h"
 
+#include "analytics/AnalyticsQueue.h"
+#include "analytics/ServerAnalyticsSdk.h"
 #include "run/RunComponents.h"
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
@@ -15,6 +17,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/StoreLocation.h"
+#include "remote/ClientSecrets.h"
 #include "remote/ExcelParser.h"
 #include "remote/LocalBackend.h"
 #include "scenes/MapNames.h"
@@ -96,9 +99,17 @@ bool ClientSession::open(std::string& error) {
         error = "cannot start the built-in backend: " + error;
         return false;
     }
+    // The built-in server has written its secrets by now; the client reads its copy.
+    remote::loadClientSecrets(options_.dataDir);
     parts_->engine.emplace();
     engine::Engine& e = *parts_->engine;
     parts_->http.emplace(e);
+    // Analytics reports go to the configured (or built-in) server; the
+    // sending side of the queue travels with every scene.
+    analytics::setSdk(std::make_unique<analytics::ServerAnalyticsSdk>(e, core::settings().services.analyticsUrl));
+    engine::GameObject& analyticsSender = e.createObject("AnalyticsQueue");
+    analyticsSender.addComponent<analytics::AnalyticsQueue>();
+    e.dontDestroyOnLoad(analyticsSender);
     parts_->physics.emplace(e);
     if (options_.scriptedInput) {
         input::get().reset();
@@ -183,6 +194,7 @@ void ClientSession::close() {
     parts_->pollerId = 0;
     parts_->beforeInput = nullptr;
     parts_->physics.reset();
+    analytics::setSdk(nullptr);
     parts_->http.reset();
     parts_->engine.reset();
     parts_->backend.stop();

@@ -87,7 +87,11 @@ endmacro()
 # a plain skip when PostgreSQL is not installed). Tests of the storage
 # layer itself, which pick their backend, are only run once.
 function(airstrafe_storage_tests target)
-  if(NOT TEST postgres_cluster_start)
+  # Once per build: if(TEST) only sees the current folder's tests, and two
+  # start steps would race for the same cluster folder.
+  get_property(cluster_added GLOBAL PROPERTY AIRSTRAFE_POSTGRES_CLUSTER_ADDED)
+  if(NOT cluster_added)
+    set_property(GLOBAL PROPERTY AIRSTRAFE_POSTGRES_CLUSTER_ADDED TRUE)
     set(dir ${PROJECT_BINARY_DIR}/postgres-cluster)
     add_test(NAME postgres_cluster_start
              COMMAND ${PROJECT_SOURCE_DIR}/tests/common/postgres_cluster.sh start ${dir})

@@ -1,13 +1,19 @@
 #include "server/ServerModule.h"
 
+#include "server/AnalyticsModule.h"
 #include "server/BundleModule.h"
+#include "server/CloudPrefsModule.h"
+#include "server/CloudSaveModule.h"
 
 namespace server {
 
 std::vector<std::unique_ptr<ServerModule>> makeHttpModules() {
     std::vector<std::unique_ptr<ServerModule>> modules;
     // One line per module: modules.push_back(std::make_unique<XModule>());
+    modules.push_back(std::make_unique<AnalyticsModule>());
     modules.push_back(std::make_unique<BundleModule>());
+    modules.push_back(std::make_unique<CloudSaveModule>());
+    modules.push_back(std::make_unique<CloudPrefsModule>());
     return modules;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/detail/BulletConvert.h"
+#include "platform/physics/detail/RayBox.h"
 
 #include <algorithm>
 
@@ -513,7 +514,7 @@ bool WorldImpl::sweep(const Entry& self, const btConvexShape& shape, const btVec
 bool WorldImpl::raycast(const btVector3& from, const btVector3& to, bool includeTriggers, RaycastHit& hit) {
     buildDirty();
     RayCallback cb(from, to, includeTriggers);
-    world_->rayTest(from, to, cb);
+    rayTestFast(*world_, *broadphase_, from, to, cb);
     if (!cb.hasHit()) return false;
     const Handle* h = handleOf(cb.m_collisionObject);
     hit.object = h->entry->object;

@@ -1,0 +1,158 @@
+#include "server/AnalyticsModule.h"
+
+#include "analytics/ReportFormat.h"
+#include "platform/engine/Log.h"
+#include "server/Storage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+namespace server {
+
+namespace {
+
+namespace wire = analytics::wire;
+using nlohmann::json;
+
+const std::vector<std::string> kSchema = {
+    "CREATE TABLE analytics_reports (client TEXT NOT NULL, seq BIGINT NOT NULL, kind TEXT NOT NULL, "
+    "name TEXT NOT NULL, params TEXT NOT NULL, received_at BIGINT NOT NULL, PRIMARY KEY (client, seq))",
+    "CREATE TABLE analytics_clients (client TEXT PRIMARY KEY, dropped BIGINT NOT NULL, last_seen BIGINT NOT NULL)",
+};
+
+struct Report {
+    std::int64_t seq;
+    std::string kind;
+    std::string name;
+    std::string params;  // JSON object text
+};
+
+struct Batch {
+    std::string client;
+    std::int64_t dropped = 0;
+    std::vector<Report> reports;
+};
+
+bool validClientId(const std::string& id) {
+    if (id.empty() || id.size() > wire::kMaxClientIdBytes) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+// The whole batch is checked before anything is stored; `error` says what is wrong.
+bool parseBatch(const std::string& text, Batch& out, std::string& error) {
+    const json j = json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return error = "the batch is not a JSON object", false;
+    if (!j.contains("client") || !j["client"].is_string() || !validClientId(j["client"].get<std::string>()))
+        return error = "\"client\" must be 1 to 64 letters, digits, '-' or '_'", false;
+    out.client = j["client"].get<std::string>();
+    if (j.contains("dropped")) {
+        if (!j["dropped"].is_number_integer() || j["dropped"].get<std::int64_t>() < 0)
+            return error = "\"dropped\" must be a whole number of at least 0", false;
+        out.dropped = j["dropped"].get<std::int64_t>();
+    }
+    if (!j.contains("reports") || !j["reports"].is_array()) return error = "\"reports\" must be a list", false;
+    const json& reports = j["reports"];
+    if (reports.size() > wire::kMaxReportsPerBatch)
+        return error = "at most " + std::to_string(wire::kMaxReportsPerBatch) + " reports per batch", false;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const json& r = reports[i];
+        const std::string at = "report " + std::to_string(i) + ": ";
+        if (!r.is_object()) return error = at + "not an object", false;
+        if (!r.contains("seq") || !r["seq"].is_number_integer() || r["seq"].get<std::int64_t>() < 0)
+            return error = at + "\"seq\" must be a whole number of at least 0", false;
+        if (!r.contains("type") || !r["type"].is_string() ||
+            (r["type"].get<std::string>() != "event" && r["type"].get<std::string>() != "error"))
+            return error = at + "\"type\" must be \"event\" or \"error\"", false;
+        if (!r.contains("name") || !r["name"].is_string() || r["name"].get<std::string>().empty() ||
+            r["name"].get<std::string>().size() > wire::kMaxNameBytes)
+            return error = at + "\"name\" must be a text of 1 to " + std::to_string(wire::kMaxNameBytes) + " bytes", false;
+        const json params = r.contains("params") ? r["params"] : json::object();
+        if (!params.is_object() || params.size() > wire::kMaxParams)
+            return error = at + "\"params\" must be an object of at most " + std::to_string(wire::kMaxParams) + " texts", false;
+        for (const auto& [key, value] : params.items()) {
+            if (key.size() > wire::kMaxParamKeyBytes || !value.is_string() ||
+                value.get<std::string>().size() > wire::kMaxParamValueBytes)
+                return error = at + "parameter \"" + key.substr(0, 64) + "\" is too long or not a text", false;
+        }
+        out.reports.push_back({r["seq"].get<std::int64_t>(), r["type"].get<std::string>(), r["name"].get<std::string>(),
+                               params.dump()});
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AnalyticsModule::open(ModuleContext& context, std::string& error) {
+    storage_ = &context.storage;
+    return storage_->migrate("analytics", kSchema, error);
+}
+
+void AnalyticsModule::addRoutes(HttpRouter& routes) {
+    routes.post(kReportsRoute, [this](const HttpRequest& req, HttpResponse& res) { postReports(req, res); },
+                RouteOptions{wire::kMaxBodyBytes});
+    routes.get(kSummaryRoute, [this](const HttpRequest& req, HttpResponse& res) { getSummary(req, res); });
+}
+
+void AnalyticsModule::postReports(const HttpRequest& req, HttpResponse& res) {
+    if (!req.hasParam(wire::kBatchField)) {
+        jsonError(res, 400, "missing_batch", "the form field \"batch\" is missing");
+        return;
+    }
+    Batch batch;
+    std::string error;
+    if (!parseBatch(req.param(wire::kBatchField), batch, error)) {
+        jsonError(res, 400, "malformed_batch", error);
+        return;
+    }
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    std::int64_t stored = 0;
+    const bool ok = storage_->transaction([&](Storage& s) {
+        for (const Report& r : batch.reports) {
+            SqlResult q = s.execute(
+                "INSERT INTO analytics_reports (client, seq, kind, name, params, received_at) VALUES (?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT (client, seq) DO NOTHING",
+                {batch.client, r.seq, r.kind, r.name, r.params, now});
+            if (!q.ok) return error = q.error, false;
+            stored += q.changes;
+        }
+        SqlResult q = s.execute(
+            "INSERT INTO analytics_clients (client, dropped, last_seen) VALUES (?, ?, ?) "
+            "ON CONFLICT (client) DO UPDATE SET last_seen = excluded.last_seen, dropped = CASE WHEN "
+            "excluded.dropped > analytics_clients.dropped THEN excluded.dropped ELSE analytics_clients.dropped END",
+            {batch.client, batch.dropped, now});
+        if (!q.ok) error = q.error;
+        return q.ok;
+    });
+    if (!ok) {
+        engine::log::error("analytics: cannot store a batch: " + error);
+        jsonError(res, 500, "storage_error", "the reports could not be stored");
+        return;
+    }
+    res.json(200, json{{"accepted", batch.reports.size()}, {"stored", stored}}.dump());
+}
+
+void AnalyticsModule::getSummary(const HttpRequest&, HttpResponse& res) {
+    SqlResult counts = storage_->execute(
+        "SELECT kind, name, COUNT(*) FROM analytics_reports GROUP BY kind, name ORDER BY kind, name");
+    SqlResult dropped = storage_->execute("SELECT COALESCE(SUM(dropped), 0) FROM analytics_clients");
+    if (!counts.ok || !dropped.ok) {
+        jsonError(res, 500, "storage_error", "the summary could not be read");
+        return;
+    }
+    json events = json::object(), errors = json::object();
+    std::int64_t total = 0;
+    for (const SqlRow& row : counts.rows) {
+        const std::int64_t n = sqlInt(row[2]);
+        (sqlText(row[0]) == "error" ? errors : events)[sqlText(row[1])] = n;
+        total += n;
+    }
+    const std::int64_t lost = dropped.rows.empty() ? 0 : sqlInt(dropped.rows[0][0]);
+    res.json(200, json{{"reports", total}, {"events", events}, {"errors", errors}, {"dropped", lost}}
+                      .dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+}  // namespace server

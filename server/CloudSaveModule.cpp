@@ -1,0 +1,232 @@
+#include "server/CloudSaveModule.h"
+
+#include "server/ServerSecrets.h"
+#include "server/Storage.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/sha.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace server {
+
+namespace {
+
+const std::vector<std::string> kMigrations = {
+    "CREATE TABLE cloudsave_accounts ("
+    " account_key TEXT PRIMARY KEY,"
+    " username TEXT NOT NULL,"
+    " created_at BIGINT NOT NULL)",
+    "CREATE TABLE cloudsave_values ("
+    " account_key TEXT NOT NULL,"
+    " data_key TEXT NOT NULL,"
+    " data_value TEXT NOT NULL,"
+    " updated_at BIGINT NOT NULL,"
+    " PRIMARY KEY (account_key, data_key))",
+};
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool isUtf8Text(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+namespace {
+
+// Identifiers are preference keys: printable ASCII without spaces.
+bool validDataKey(std::string_view key) {
+    if (key.empty() || key.size() > kCloudSaveMaxKey) return false;
+    for (unsigned char c : key)
+        if (c <= 0x20 || c >= 0x7F) return false;
+    return true;
+}
+
+std::string hex(const unsigned char* bytes, std::size_t n) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(kHex[bytes[i] >> 4]);
+        out.push_back(kHex[bytes[i] & 15]);
+    }
+    return out;
+}
+
+void answer(HttpResponse& res, const nlohmann::json& body) { res.json(200, body.dump() + "\n"); }
+
+}  // namespace
+
+bool secretsEqual(std::string_view a, std::string_view b) {
+    unsigned char ha[SHA256_DIGEST_LENGTH];
+    unsigned char hb[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(a.data()), a.size(), ha);
+    SHA256(reinterpret_cast<const unsigned char*>(b.data()), b.size(), hb);
+    return CRYPTO_memcmp(ha, hb, sizeof ha) == 0;
+}
+
+bool CloudSaveModule::open(ModuleContext& context, std::string& error) {
+    storage_ = &context.storage;
+    // Both are made on the first start, so the client that shares this data
+    // folder finds its key in secrets.json from then on.
+    secretKey_ = context.secrets.get(kCloudSaveSecretName);
+    accountHashKey_ = context.secrets.get(kCloudSaveAccountKeyName);
+    if (secretKey_.empty() || accountHashKey_.empty()) {
+        error = "cannot store the cloud-save secrets in " + context.secrets.file().string();
+        return false;
+    }
+    return storage_->migrate("cloudsave", kMigrations, error);
+}
+
+void CloudSaveModule::addRoutes(HttpRouter& routes) {
+    RouteOptions options;
+    options.maxBody = kCloudSaveMaxBody;
+    routes.post(kCloudSavePath, [this](const HttpRequest& req, HttpResponse& res) { handle(req, res); }, options);
+}
+
+// HMAC-SHA256 over the length-prefixed name and id: the same player always
+// reaches the same account, and the stored key reveals neither id nor a way
+// to test guesses without the server's key.
+std::string CloudSaveModule::accountKey(std::string_view username, std::string_view userId) const {
+    std::string message = std::to_string(username.size()) + ":";
+    message.append(username);
+    message.append(userId);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), accountHashKey_.data(), static_cast<int>(accountHashKey_.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &length);
+    return hex(mac, length);
+}
+
+void CloudSaveModule::handle(const HttpRequest& req, HttpResponse& res) const {
+    if (!req.hasParam("secret-key")) return jsonError(res, 400, "missing_field", "the form has no \"secret-key\"");
+    if (!secretsEqual(req.param("secret-key"), secretKey_))
+        return jsonError(res, 403, "wrong_secret", "the secret key is not this service's");
+    for (const char* field : {"username", "password", "action"})
+        if (req.param(field).empty())
+            return jsonError(res, 400, "missing_field", std::string("the form has no \"") + field + "\"");
+
+    const std::string username = req.param("username");
+    const std::string userId = req.param("password");
+    if (username.size() > kCloudSaveMaxName || userId.size() > kCloudSaveMaxName)
+        return jsonError(res, 400, "bad_account", "the user name or id is longer than 256 bytes");
+    if (!isUtf8Text(username)) return jsonError(res, 400, "bad_account", "the user name is not UTF-8 text");
+
+    const std::string action = req.param("action");
+    if (action != "save" && action != "load")
+        return jsonError(res, 400, "unknown_action", "\"action\" is \"save\" or \"load\"");
+    const std::string key = req.param("data-key");
+    if (key.empty()) return jsonError(res, 400, "missing_field", "the form has no \"data-key\"");
+    if (!validDataKey(key))
+        return jsonError(res, 400, "bad_key", "\"data-key\" is 1 to 128 printable ASCII characters without spaces");
+
+    const std::string account = accountKey(username, userId);
+    const bool create = req.hasParam("create-account");
+
+    if (action == "save") {
+        if (!req.hasParam("data-value")) return jsonError(res, 400, "missing_field", "the form has no \"data-value\"");
+        const std::string value = req.param("data-value");
+        if (value.size() > kCloudSaveMaxValue)
+            return jsonError(res, 413, "value_too_large", "\"data-value\" is longer than 4096 bytes");
+        if (!isUtf8Text(value)) return jsonError(res, 400, "bad_value", "\"data-value\" is not UTF-8 text");
+
+        int status = 200;
+        std::string code;
+        std::string message;
+        const bool committed = storage_->transaction([&](Storage& db) {
+            const std::int64_t now = nowSeconds();
+            if (create) {
+                auto made = db.execute(
+                    "INSERT INTO cloudsave_accounts (account_key, username, created_at) VALUES (?, ?, ?) "
+                    "ON CONFLICT (account_key) DO NOTHING",
+                    {account, username, now});
+                if (!made.ok) return false;
+            } else {
+                auto found = db.execute("SELECT 1 FROM cloudsave_accounts WHERE account_key = ?", {account});
+                if (!found.ok) return false;
+                if (found.rows.empty()) {
+                    status = 404, code = "no_account", message = "no such account; send \"create-account\" to make it";
+                    return false;
+                }
+            }
+            auto count = db.execute("SELECT COUNT(*) FROM cloudsave_values WHERE account_key = ? AND data_key <> ?",
+                                    {account, key});
+            if (!count.ok || count.rows.empty()) return false;
+            if (sqlInt(count.rows[0][0]) >= kCloudSaveMaxValuesPerAccount) {
+                status = 409, code = "too_many_values", message = "the account holds 256 identifiers already";
+                return false;
+            }
+            auto put = db.execute(
+                "INSERT INTO cloudsave_values (account_key, data_key, data_value, updated_at) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT (account_key, data_key) DO UPDATE SET data_value = excluded.data_value, "
+                "updated_at = excluded.updated_at",
+                {account, key, value, now});
+            return put.ok;
+        });
+        if (!committed) {
+            if (status != 200) return jsonError(res, status, code, message);
+            return jsonError(res, 500, "storage_error", "the value could not be stored");
+        }
+        return answer(res, {{"action", "save"}, {"key", key}});
+    }
+
+    // load: reads only, unless the account has to be made first.
+    auto found = storage_->execute("SELECT 1 FROM cloudsave_accounts WHERE account_key = ?", {account});
+    if (!found.ok) return jsonError(res, 500, "storage_error", "the account could not be read");
+    if (found.rows.empty()) {
+        if (!create) return jsonError(res, 404, "no_account", "no such account; send \"create-account\" to make it");
+        auto made = storage_->execute(
+            "INSERT INTO cloudsave_accounts (account_key, username, created_at) VALUES (?, ?, ?) "
+            "ON CONFLICT (account_key) DO NOTHING",
+            {account, username, nowSeconds()});
+        if (!made.ok) return jsonError(res, 500, "storage_error", "the account could not be stored");
+    }
+    auto got = storage_->execute("SELECT data_value FROM cloudsave_values WHERE account_key = ? AND data_key = ?",
+                                 {account, key});
+    if (!got.ok) return jsonError(res, 500, "storage_error", "the value could not be read");
+    nlohmann::json body{{"action", "load"}, {"key", key}, {"value", nullptr}};
+    if (!got.rows.empty()) body["value"] = sqlText(got.rows[0][0]);
+    answer(res, body);
+}
+
+}  // namespace server
