@@ -34,6 +34,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& pageRoutes(
         {"cases", {"mainmenu_panel/casesButton"}},
         {"wheel", {"mainmenu_panel/wheelButton"}},
         {"sync", {"mainmenu_panel/syncButton"}},
+        {"cloud", {"mainmenu_panel/cloudButton"}},
     };
     return routes;
 }

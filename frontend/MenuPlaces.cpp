@@ -1,18 +1,15 @@
 #include "frontend/MenuPlaces.h"
 
-#include "core/Globals.h"
+#include "economy/shopManager.h"
 #include "frontend/menuManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
-#include "platform/ui/Graphic.h"
 
 namespace frontend {
 
 void startShop(menuManager& menu) {
-    // Until the shop lands: its BP text, written as the shop would.
     if (engine::GameObject* shop = menu.shop_manager.get())
-        if (engine::GameObject* text = shop->findChild("bpoints_text"))
-            if (auto* t = text->getComponent<ui::Text>()) t->text = std::to_string(Globals::points) + " BP";
+        if (auto* s = shop->getComponent<economy::shopManager>()) s->Start();
 }
 
 void fillSynchronisation(menuManager& menu) {

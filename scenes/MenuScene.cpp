@@ -5,6 +5,11 @@
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "core/modeManager.h"
+#include "economy/CaseManager.h"
+#include "economy/EconomyPanels.h"
+#include "economy/RouletteScript.h"
+#include "economy/invManager.h"
+#include "economy/shopManager.h"
 #include "frontend/OptionsManager.h"
 #include "frontend/bundles/MapsUpdater.h"
 #include "frontend/bundles/mapsearchHandler.h"
@@ -18,7 +23,9 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
+#include "remote/CloudSaveUi.h"
 #include "remote/ExcelParser.h"
+#include "remote/cloudsaveManager.h"
 #include "scenes/MenuWidgets.h"
 
 namespace scenes {
@@ -54,13 +61,6 @@ struct Built {
 };
 
 // --- The main page ------------------------------------------------------------------------
-
-void buildTopBar(engine::Engine& e, Built& b, menuManager& m) {
-    // The case shop owns the BP text (its start-up writes it).
-    GameObject& shop = ui::makeRect(e, "shopManager", *b.canvas, Placement::at(kTopRight, {-30, 30}, {420, 80}));
-    label(e, "bpoints_text", shop, Placement::fill(), "0 BP", 44.0f, ui::TextAlign::Right);
-    m.shop_manager = ObjectRef(&shop);
-}
 
 void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObject& classic, GameObject& speed,
                    GameObject& host, GameObject& speedHost, GameObject& race, GameObject& stats) {
@@ -99,10 +99,19 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
     });
 
     label(e, "shopHeading", main, Placement::at(kTopLeft, {1280, 215}, {520, 50}), "Skins", 34.0f).color = kMuted;
-    button(e, "shopButton", main, column(1280, 0), "Case shop", go(main, *places.shopPanel));
-    button(e, "casesButton", main, column(1280, 1), "Open cases", go(main, *places.casesPanel));
-    button(e, "inventoryButton", main, column(1280, 2), "Inventory", go(main, *places.inventoryPanel));
-    button(e, "wheelButton", main, column(1280, 3), "Prize wheel", go(main, *places.wheelPanel));
+    button(e, "cloudButton", main, column(700, 3), "Cloud save", go(main, *places.cloudPanel));
+    // The economy's panels open over the main page and close themselves.
+    auto show = [](const ObjectRef& panel) {
+        return [panel] {
+            if (panel) panel->setActive(true);
+        };
+    };
+    button(e, "shopButton", main, column(1280, 0), "Case shop", show(places.shopPanel));
+    button(e, "casesButton", main, column(1280, 1), "Open cases", show(places.casesPanel));
+    button(e, "inventoryButton", main, column(1280, 2), "Inventory", show(places.inventoryPanel));
+    button(e, "wheelButton", main, column(1280, 3), "Prize wheel", [wheel = places.wheel] {
+        if (wheel) wheel->openWheel();
+    });
 
     // Links to the outside pages.
     const struct {
@@ -547,6 +556,21 @@ GameObject& place(engine::Engine& e, Built& b, const char* name, const char* tit
     return p;
 }
 
+// Cloud save: the player's BP, cases, rank and inventories to the cloud and
+// back; the two buttons and the progress panel are cloud save's own.
+GameObject& buildCloudPage(engine::Engine& e, Built& b, MenuScene& out) {
+    GameObject& p = page(e, "cloudPanel", *b.canvas, "Cloud save", {});
+    p.findChild("backButton")->getComponent<ui::Button>()->onClick.addListener(go(p, *b.main));
+    label(e, "about", p, Placement::at(kTop, {0, 240}, {1400, 200}),
+          "Save your Bunny Points, cases, rank and skins to your account, or load them on another device. "
+          "Loading replaces what this device holds.",
+          40.0f, ui::TextAlign::Center);
+    remote::CloudSaveUiOptions placement;
+    placement.anchor = {0.5f, 0.65f};
+    out.cloud = engine::Ref<cloudsaveManager>(&remote::buildCloudSaveUi(e, p, placement));
+    return p;
+}
+
 void ensureMenuChat(engine::Engine& e) {
     // The chat window lives in the menu and is carried into map scenes.
     if (e.findIncludingInactive("CanvasChat")) return;
@@ -598,11 +622,23 @@ MenuScene buildMenuScene(engine::Engine& e) {
     GameObject& race = buildRacePlace(e, b);
     GameObject& stats = buildStatistics(e, b);
     GameObject& settings = buildSettings(e, b, out);
-    out.shopPanel = ObjectRef(&place(e, b, "shopPanel", "Case shop", "The case shop opens here."));
-    out.casesPanel = ObjectRef(&place(e, b, "casesPanel", "Open cases", "Your cases open here."));
-    out.inventoryPanel = ObjectRef(&place(e, b, "inventoryPanel", "Inventory", "Your skins show here."));
-    out.wheelPanel = ObjectRef(&place(e, b, "wheelPanel", "Prize wheel", "The prize wheel spins here."));
     out.syncPanel = ObjectRef(&place(e, b, "syncPanel", "Synchronise records", "Record synchronisation runs here."));
+    GameObject& cloudPage = buildCloudPage(e, b, out);
+    out.cloudPanel = ObjectRef(&cloudPage);
+    // The economy: the BP text (top right, over every page) and its panels.
+    const economy::EconomyPanels economyPanels = economy::buildEconomyPanels(e, canvas);
+    m.shop_manager = ObjectRef(economyPanels.root);
+    out.shopPanel = ObjectRef(economyPanels.shopPanel);
+    out.casesPanel = ObjectRef(economyPanels.casePanel);
+    out.inventoryPanel = ObjectRef(economyPanels.inventoryPanel);
+    out.wheel = engine::Ref<economy::roulleteManager>(economyPanels.wheel);
+    // What cloud save refreshes after a load (the others join with their parts).
+    if (cloudsaveManager* cloud = out.cloud.get()) {
+        cloud->_invManager = engine::Ref<engine::Component>(economyPanels.inventory);
+        cloud->_caseManager = engine::Ref<engine::Component>(economyPanels.cases);
+        cloud->_shopManager = engine::Ref<engine::Component>(economyPanels.shop);
+        cloud->_modeManager = engine::Ref<engine::Component>(b.modes.get());
+    }
     buildMainPage(e, b, out, classic, speed, host, speedHost, race, stats);
     m.mainmenu_panel = ObjectRef(&main);
     m.bhopclassic_panel = ObjectRef(&classic);
@@ -610,7 +646,6 @@ MenuScene buildMenuScene(engine::Engine& e) {
     m.bhopHost_panel = ObjectRef(&host);
     m.speedHost_panel = ObjectRef(&speedHost);
     m.race_panel = ObjectRef(&race);
-    buildTopBar(e, b, m);  // over every page
 
     buildControlChooser(e, b, settings);
     buildGraphicsOptions(e, b, out);
@@ -626,9 +661,11 @@ MenuScene buildMenuScene(engine::Engine& e) {
     keys.pages = {{m.selectControls, out.settingsPanel},
                   {out.options->PanelOptions, out.settingsPanel},
                   {m.statsPanel1, m.leaderboardPanel},
-                  {m.statsPanel2, m.leaderboardPanel}};
-    for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.shopPanel.get(),
-                          out.casesPanel.get(), out.inventoryPanel.get(), out.wheelPanel.get(), out.syncPanel.get()})
+                  {m.statsPanel2, m.leaderboardPanel},
+                  {out.shopPanel, {}},
+                  {out.casesPanel, {}},
+                  {out.inventoryPanel, {}}};
+    for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(), &cloudPage})
         keys.pages.push_back({ObjectRef(p), ObjectRef(&main)});
     // The download failure notice, over everything but the dialogs above.
     GameObject& failed = ui::makePanel(e, "downloadFailed", canvas, Placement::fill(), ui::colors::dim);

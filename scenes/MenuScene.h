@@ -16,6 +16,10 @@ class Engine;
 class menuManager;
 class modeManager;
 class OptionsManager;
+class cloudsaveManager;
+namespace economy {
+class roulleteManager;
+}
 
 namespace scenes {
 
@@ -30,8 +34,14 @@ struct MenuScene {
     engine::Ref<OptionsManager> options;
     engine::ObjectRef canvas;
     engine::ObjectRef settingsPanel;
-    // Places: each a hidden page whose child "content" the part's builder fills.
-    engine::ObjectRef shopPanel, inventoryPanel, casesPanel, wheelPanel, syncPanel;
+    // The economy's panels (economy::buildEconomyPanels) and the wheel.
+    engine::ObjectRef shopPanel, inventoryPanel, casesPanel;
+    engine::Ref<economy::roulleteManager> wheel;
+    // Cloud save's page and manager (remote::buildCloudSaveUi).
+    engine::ObjectRef cloudPanel;
+    engine::Ref<cloudsaveManager> cloud;
+    // Record synchronisation's page; its child "content" is the part's place.
+    engine::ObjectRef syncPanel;
 };
 
 MenuScene buildMenuScene(engine::Engine& e);

@@ -174,3 +174,33 @@ TEST_F(MenuTest, SearchFieldFiltersTheListsEntries) {
 
 }  // namespace
 }  // namespace menutest
+
+namespace menutest {
+namespace {
+
+// The economy's panels open over the main page and the back key closes
+// them; cloud save has a page of its own with its two buttons.
+TEST_F(MenuTest, EconomyPanelsAndCloudSaveOpenFromTheMainPage) {
+    start();
+    auto* keys = engine.findObjectOfType<menuBackKey>();
+    ASSERT_NE(keys, nullptr);
+    for (const char* open : {"shopButton", "casesButton", "inventoryButton"}) {
+        SCOPED_TRACE(open);
+        const std::size_t before = engine.findObjectsOfType<ui::Selectable>().size();
+        press(std::string("mainmenu_panel/") + open);
+        EXPECT_GT(engine.findObjectsOfType<ui::Selectable>().size(), before) << "a panel opened";
+        EXPECT_TRUE(shown("mainmenu_panel"));
+        keys->back();
+        EXPECT_EQ(engine.findObjectsOfType<ui::Selectable>().size(), before) << "and closed";
+        EXPECT_FALSE(engine.quitRequested());
+    }
+    press("mainmenu_panel/cloudButton");
+    EXPECT_TRUE(shown("cloudPanel/cloudSaveButton"));
+    EXPECT_TRUE(shown("cloudPanel/cloudLoadButton"));
+    EXPECT_FALSE(shown("mainmenu_panel"));
+    keys->back();
+    EXPECT_TRUE(shown("mainmenu_panel"));
+}
+
+}  // namespace
+}  // namespace menutest
