@@ -81,9 +81,16 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
     label(e, "playHeading", main, Placement::at(kTopLeft, {120, 215}, {520, 50}), "Play", 34.0f).color = kMuted;
     button(e, "classicButton", main, column(120, 0), "Classic", go(main, classic), kAccent);
     button(e, "speedrunButton", main, column(120, 1), "Speedrun and surf", go(main, speed));
-    button(e, "onlineClassicButton", main, column(120, 2), "Online classic", go(main, host));
-    button(e, "onlineSpeedButton", main, column(120, 3), "Online speedrun", go(main, speedHost));
-    button(e, "raceButton", main, column(120, 4), "Races", go(main, race));
+    // The lobby connects when a multiplayer list opens.
+    auto online = [menu = b.menu](std::function<void()> open) {
+        return [menu, open = std::move(open)] {
+            open();
+            if (menu) menu->multiplayerEnter();
+        };
+    };
+    button(e, "onlineClassicButton", main, column(120, 2), "Online classic", online(go(main, host)));
+    button(e, "onlineSpeedButton", main, column(120, 3), "Online speedrun", online(go(main, speedHost)));
+    button(e, "raceButton", main, column(120, 4), "Races", online(go(main, race)));
 
     label(e, "progressHeading", main, Placement::at(kTopLeft, {700, 215}, {520, 50}), "Progress", 34.0f).color = kMuted;
     button(e, "statisticsButton", main, column(700, 0), "Statistics", [menu = b.menu, main = ObjectRef(&main),
