@@ -7,6 +7,7 @@
 #include "core/MapCatalogue.h"
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
+#include "frontend/LeaderboardScreen.h"
 #include "core/modeManager.h"
 #include "frontend/bundles/BundleScenes.h"
 #include "frontend/bundles/MapsUpdater.h"
@@ -17,6 +18,8 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/StoreLocation.h"
+#include "platform/services/OnlineGameServices.h"
+#include "platform/services/Services.h"
 #include "remote/ClientSecrets.h"
 #include "remote/ExcelParser.h"
 #include "remote/LocalBackend.h"
@@ -24,6 +27,7 @@
 #include "scenes/SceneRegistry.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -39,6 +43,8 @@ struct ClientSession::Parts {
     input::ScriptedInput scripted;
     std::function<void()> beforeInput;
     int pollerId = 0;  // the scripted input's poller; 0: none
+    std::unique_ptr<services::GameServices> previousServices;
+    bool servicesInstalled = false;
     bool open = false;
 };
 
@@ -83,6 +89,41 @@ void downloadConfiguration(engine::Engine& e, double timeoutSeconds) {
     e.runFrame(0.0);
 }
 
+// The game-services provider of this client: the settings' server (the
+// built-in one when none is configured) and the device credential kept
+// beside the preference store, so every store of one data folder is one
+// account.
+std::unique_ptr<services::GameServices> makeGameServices(const std::string& storePath) {
+    services::OnlineGameServicesOptions options;
+    options.baseUrl = core::settings().services.gameServicesUrl;
+    if (!options.baseUrl.empty() && options.baseUrl.back() != '/') options.baseUrl += '/';
+    const std::string store = storePath.empty() ? prefs::defaultStorePath() : storePath;
+    options.credentialDir = std::filesystem::absolute(store).parent_path();
+    return std::make_unique<services::OnlineGameServices>(std::move(options));
+}
+
+// The sign-in scene's share: "useGPGS" seeded 1, and a sign-in when it is 1.
+// Frames run until the answer or the time limit; failure is not an error.
+void signIn(engine::Engine& e, double timeoutSeconds) {
+    prefs::PreferenceStore& s = prefs::store();
+    if (!s.hasKey(core::keys::kUseGPGS)) {
+        s.setInt(core::keys::kUseGPGS, 1);
+        s.save();
+    }
+    if (s.getInt(core::keys::kUseGPGS) != 1) return;
+    bool answered = false;
+    services::gameServices().authenticate([&answered](bool ok) {
+        answered = true;
+        if (ok) Globals::nickname = services::gameServices().userName();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        e.runFrame(1.0 / 60.0);
+        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!answered) engine::log::warn("play: no sign-in answer in time; playing signed out");
+}
+
 }  // namespace
 
 ClientSession::ClientSession(SessionOptions options) : options_(std::move(options)), parts_(std::make_unique<Parts>()) {}
@@ -124,6 +165,10 @@ bool ClientSession::open(std::string& error) {
     run::registerRunComponents(e);
     e.scenes().setBuildList(core::sceneBuildList());
     Globals::haveInternet = true;
+    parts_->previousServices = services::setGameServices(makeGameServices(options_.storePath));
+    parts_->servicesInstalled = true;
+    ensureLeaderboardScreen(e);  // where the provider shows boards
+    if (options_.signInTimeoutSeconds > 0) signIn(e, options_.signInTimeoutSeconds);
     if (options_.downloadConfig) downloadConfiguration(e, options_.configTimeoutSeconds);
     parts_->open = true;
     return true;
@@ -193,6 +238,16 @@ void ClientSession::close() {
     if (parts_->pollerId != 0 && parts_->engine) parts_->engine->removePoller(parts_->pollerId);
     parts_->pollerId = 0;
     parts_->beforeInput = nullptr;
+    // Scores and other reports still on their way get a moment to arrive.
+    if (parts_->http) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (parts_->http->inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+            parts_->http->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    if (parts_->servicesInstalled) services::setGameServices(std::move(parts_->previousServices));
+    parts_->servicesInstalled = false;
     parts_->physics.reset();
     analytics::setSdk(nullptr);
     parts_->http.reset();

@@ -4,8 +4,9 @@
 // configured, the web client, the physics world, scripted input, the scene
 // builders and the run's game components, and the build list.
 //
-// Starting a map straight from the build skips the menu, so open() does the
-// menu's share of the road: it seeds the control and HUD settings the menu
+// Starting a map straight from the build skips the sign-in scene and the
+// menu, so open() does their share of the road: it installs the game-services
+// provider and signs in with the data folder's device credential; it seeds the control and HUD settings the menu
 // seeds on a first launch (only keys that are missing), loads Globals from the store
 // and downloads the remote configuration into the stored copy the map
 // scene's reader uses. loadMap() then calls the mode handler the menu's
@@ -43,6 +44,10 @@ struct SessionOptions {
     double bundleTimeoutSeconds = 120.0;
     // Off for a window, whose own input source feeds the game.
     bool scriptedInput = true;
+    // Signs in to the game services as the sign-in scene would (when
+    // "useGPGS" is 1), waiting at most this long; 0: open() does not sign in
+    // (the sign-in scene will).
+    double signInTimeoutSeconds = 10.0;
 };
 
 class ClientSession {

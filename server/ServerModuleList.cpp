@@ -4,6 +4,7 @@
 #include "server/BundleModule.h"
 #include "server/CloudPrefsModule.h"
 #include "server/CloudSaveModule.h"
+#include "server/games/GameServicesModule.h"
 
 namespace server {
 
@@ -14,6 +15,7 @@ std::vector<std::unique_ptr<ServerModule>> makeHttpModules() {
     modules.push_back(std::make_unique<BundleModule>());
     modules.push_back(std::make_unique<CloudSaveModule>());
     modules.push_back(std::make_unique<CloudPrefsModule>());
+    modules.push_back(std::make_unique<games::GameServicesModule>());
     return modules;
 }
 

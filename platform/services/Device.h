@@ -50,6 +50,20 @@ public:
     std::vector<std::string> opened;
 };
 
+// The screen and application settings the launch and sign-in scenes set,
+// and what the device reports about the network. A window build reads
+// them; headless runs keep them as plain state.
+struct DisplaySettings {
+    bool autorotateToPortrait = true;
+    bool autorotateToPortraitUpsideDown = true;
+    bool autorotateToLandscapeLeft = true;
+    bool autorotateToLandscapeRight = true;
+    bool autoRotation = false;  // the screen follows the device's orientation
+    bool fullScreen = true;
+    bool runInBackground = false;
+    bool networkReachable = true;  // false: the device reports no network at all
+};
+
 // Only plain web addresses may be handed to a browser (no file:, no
 // javascript:, no spaces or control characters).
 bool isWebAddress(const std::string& url);

@@ -1,22 +1,8 @@
-// The headless stand-ins of the provider, the chat client and the device.
+// The headless stand-ins of the chat client and the device.
 #include "platform/engine/Log.h"
 #include "platform/services/Services.h"
 
 namespace services {
-
-void LocalGameServices::reportScore(const std::string& board, std::int64_t score, ReportDone done) {
-    engine::log::info("services: not signed in; score " + std::to_string(score) + " for board \"" + board + "\" not reported");
-    if (done) mainThread().post([done] { done(false); });
-}
-
-void LocalGameServices::loadTopScore(const std::string& board, TopScoreDone done) {
-    engine::log::debug("services: not signed in; no top score for board \"" + board + "\"");
-    if (done) mainThread().post([done] { done(std::nullopt); });
-}
-
-void LocalGameServices::showLeaderboard(const std::string& board) {
-    engine::log::info("services: not signed in; leaderboard \"" + board + "\" not shown");
-}
 
 void LocalChatClient::enable(const std::string& channel, const std::string& appId) {
     enabled_ = true;

@@ -1,5 +1,7 @@
 #include "platform/services/Services.h"
 
+#include "platform/services/OnlineGameServices.h"
+
 namespace services {
 namespace {
 
@@ -13,8 +15,8 @@ struct Slot {
     }
 };
 
-Slot<GameServices, LocalGameServices>& gameSlot() {
-    static Slot<GameServices, LocalGameServices> s;
+Slot<GameServices, OnlineGameServices>& gameSlot() {
+    static Slot<GameServices, OnlineGameServices> s;
     return s;
 }
 Slot<ChatClient, LocalChatClient>& chatSlot() {
@@ -41,6 +43,10 @@ ChatClient& chat() { return *chatSlot().current; }
 Vibration& vibration() { return *vibrationSlot().current; }
 Audio& audio() { return *audioSlot().current; }
 Browser& browser() { return *browserSlot().current; }
+DisplaySettings& display() {
+    static DisplaySettings settings;
+    return settings;
+}
 
 std::unique_ptr<GameServices> setGameServices(std::unique_ptr<GameServices> s) { return gameSlot().replace(std::move(s)); }
 std::unique_ptr<ChatClient> setChatClient(std::unique_ptr<ChatClient> c) { return chatSlot().replace(std::move(c)); }

@@ -1,6 +1,7 @@
-// Process-wide service accessors. Each starts as its local stand-in; set*()
-// replaces it (tests, the sign-in and chat work) and returns the previous
-// one; passing nullptr goes back to the stand-in.
+// Process-wide service accessors. Each starts as its local stand-in (for
+// the game services: a provider with no server, never signed in); set*()
+// replaces it (the client session, tests, the chat work) and returns the
+// previous one; passing nullptr goes back to the stand-in.
 #pragma once
 
 #include "platform/services/ChatClient.h"
@@ -17,6 +18,7 @@ ChatClient& chat();
 Vibration& vibration();
 Audio& audio();
 Browser& browser();
+DisplaySettings& display();
 
 std::unique_ptr<GameServices> setGameServices(std::unique_ptr<GameServices> s);
 std::unique_ptr<ChatClient> setChatClient(std::unique_ptr<ChatClient> c);

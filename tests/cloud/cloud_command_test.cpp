@@ -89,6 +89,10 @@ TEST_F(CloudCommand, SaveAndLoadPrintTheirCaptionsAndOneLineWithTheFourteenValue
     const std::string storeA = home_.file("a.sqlite");
     const std::string storeB = home_.file("b.sqlite");
     ASSERT_EQ(testutil::runAirstrafe({"prefs", "--store", storeA, "set", "bpoints", "int", "321"}).exitCode, 0);
+    // Both inventories as the menu seeds them: an empty text is no item list
+    // and a signed-in load would keep (and count) it.
+    for (const char* inventory : {"knives_slotsID", "gloves_slotsID"})
+        ASSERT_EQ(testutil::runAirstrafe({"prefs", "--store", storeA, "set", inventory, "intarray", "1,0,0"}).exitCode, 0);
     const CloudRun save = cloud({"save", "--store", storeA, "--sign-in-timeout", "3"});
     const json saved = checkOutput(save, "save");
     ASSERT_TRUE(saved.is_object());

@@ -1,13 +1,14 @@
 #include "platform/engine/Engine.h"
 #include "platform/services/AudioSource.h"
 #include "platform/services/ChatPanel.h"
+#include "tests/services/FakeGameServices.h"
 #include "platform/services/Services.h"
 
 #include <gtest/gtest.h>
 
 using namespace services;
 
-TEST(GameServicesStandIn, RefusesOnALaterFrameNeverInsideTheCall) {
+TEST(UnconfiguredGameServices, RefusesOnALaterFrameNeverInsideTheCall) {
     for (int round = 0; round < 2; ++round) {  // a fresh engine per round: the queue follows it
         engine::Engine e;
         auto& gs = gameServices();
@@ -30,10 +31,9 @@ TEST(GameServicesStandIn, RefusesOnALaterFrameNeverInsideTheCall) {
 }
 
 TEST(Replacement, SetReturnsThePreviousAndNullRestoresTheStandIn) {
-    struct SignedIn : LocalGameServices {
-        bool isSignedIn() const override { return true; }
-    };
-    auto old = setGameServices(std::make_unique<SignedIn>());
+    auto fake = std::make_unique<FakeGameServices>();
+    fake->signedIn = true;
+    auto old = setGameServices(std::move(fake));
     EXPECT_TRUE(gameServices().isSignedIn());
     setGameServices(nullptr);
     EXPECT_FALSE(gameServices().isSignedIn());

@@ -1,0 +1,173 @@
+// airstrafe leaderboard show|submit: the operator's and tester's view of the
+// game-services provider the game uses, with the same settings (the built-in
+// server when none is configured) and the store's account (the device
+// credential beside the preference store).
+//
+//   show   --map NAME [--mode classic|speedrun] [--store PATH]
+//          prints {"board": id, "scores": [{"rank", "name", "score_ms"}...],
+//          "own": {"rank", "name", "score_ms"} | null}
+//   submit --map NAME [--mode classic|speedrun] --ms N [--store PATH]
+//          reports a score; exit 0 when the server took it, 1 with one line
+//          on stderr when it refused it or could not be reached.
+// A map without leaderboards or an unknown mode exits 2.
+#include "app/CommandRegistry.h"
+#include "core/MapCatalogue.h"
+#include "core/Settings.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/http/HttpClient.h"
+#include "platform/prefs/StoreLocation.h"
+#include "platform/services/OnlineGameServices.h"
+#include "platform/services/Services.h"
+#include "remote/LocalBackend.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+constexpr double kAnswerSeconds = 20.0;
+
+struct LeaderboardArgs {
+    std::string map;
+    std::string mode = "classic";
+    std::string store;
+    long long ms = 0;
+};
+
+json rowJson(const services::ScoreRow& row) {
+    return {{"rank", row.rank}, {"name", row.name}, {"score_ms", row.scoreMs}};
+}
+
+// Runs frames until `done` holds; false when the answer takes too long.
+bool runUntil(engine::Engine& e, const bool& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kAnswerSeconds);
+    while (!done) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        e.runFrame(1.0 / 60.0);
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+int fail(int code, const std::string& message) {
+    std::cerr << "leaderboard: " << message << std::endl;
+    return code;
+}
+
+// Everything both sub-commands need, signed in; `run` does the rest.
+int withProvider(
+    const LeaderboardArgs& a,
+    const std::function<int(engine::Engine&, services::OnlineGameServices&, const std::string& board)>& run) {
+    engine::log::setStderr(false);  // stdout is JSON; one clear line on stderr on failure
+    std::string board;
+    if (a.mode == "classic")
+        board = core::get_MapID(a.map);
+    else if (a.mode == "speedrun")
+        board = core::get_MapIDSpeed(a.map);
+    else
+        return fail(kUsage, "--mode must be classic or speedrun");
+    if (!core::findMap(a.map))
+        return fail(kUsage, "unknown map \"" + a.map + "\" (airstrafe maps lists them)");
+    if (board.empty()) return fail(kUsage, "the map \"" + a.map + "\" has no leaderboards");
+
+    const std::string storePath = a.store.empty() ? prefs::defaultStorePath() : a.store;
+    prefs::installProgramStore(storePath);
+    remote::LocalBackend backend;
+    std::string error;
+    if (!backend.ensure(error)) return fail(kRefused, "cannot start the built-in server: " + error);
+
+    engine::Engine e;
+    http::Client client(e);
+    services::OnlineGameServicesOptions options;
+    options.baseUrl = core::settings().services.gameServicesUrl;
+    if (!options.baseUrl.empty() && options.baseUrl.back() != '/') options.baseUrl += '/';
+    options.credentialDir = std::filesystem::absolute(storePath).parent_path();
+    services::OnlineGameServices provider(options);
+
+    bool answered = false, signedIn = false;
+    provider.authenticate([&](bool ok) {
+        answered = true;
+        signedIn = ok;
+    });
+    if (!runUntil(e, answered)) return fail(kRefused, "no sign-in answer from " + options.baseUrl);
+    if (!signedIn) return fail(kRefused, "cannot sign in at " + options.baseUrl);
+    const int code = run(e, provider, board);
+    services::mainThread().clear();
+    return code;
+}
+
+int show(const LeaderboardArgs& a) {
+    return withProvider(a, [](engine::Engine& e, services::OnlineGameServices& provider,
+                              const std::string& board) {
+        bool answered = false;
+        services::ScoresResult result;
+        provider.loadScores(board, services::ScoreQuery{services::kLeaderboardScreenRows},
+                            [&](const services::ScoresResult& r) {
+                                result = r;
+                                answered = true;
+                            });
+        if (!runUntil(e, answered)) return fail(kRefused, "no answer for board " + board);
+        if (!result.valid) return fail(kRefused, "the board " + board + " could not be loaded");
+        json scores = json::array();
+        for (const auto& row : result.rows) scores.push_back(rowJson(row));
+        json out{
+            {"board", board}, {"scores", scores}, {"own", result.own ? rowJson(*result.own) : json(nullptr)}};
+        std::cout << out.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
+        return 0;
+    });
+}
+
+int submit(const LeaderboardArgs& a) {
+    return withProvider(a, [&a](engine::Engine& e, services::OnlineGameServices& provider,
+                                const std::string& board) {
+        bool answered = false;
+        services::SubmitResult result;
+        provider.submitScore(board, a.ms, [&](const services::SubmitResult& r) {
+            result = r;
+            answered = true;
+        });
+        if (!runUntil(e, answered)) return fail(kRefused, "no answer for board " + board);
+        if (!result.accepted) return fail(kRefused, "refused: " + result.message + " (" + result.code + ")");
+        json out{
+            {"board", board}, {"score_ms", a.ms}, {"own", result.own ? rowJson(*result.own) : json(nullptr)}};
+        std::cout << out.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
+        return 0;
+    });
+}
+
+void addCommon(CLI::App* sub, LeaderboardArgs& a) {
+    sub->add_option("--map", a.map, "Scene name of the map (airstrafe maps lists them)")->required();
+    sub->add_option("--mode", a.mode, "classic | speedrun")->capture_default_str();
+    sub->add_option("--store", a.store,
+                    "Preference store file whose folder holds the account's device credential "
+                    "(default: $AIRSTRAFE_PREFS, then the data folder)");
+}
+
+const app::CommandRegistrar registrar("leaderboard", [](CLI::App& parent, int& exitCode) {
+    CLI::App* cmd = parent.add_subcommand("leaderboard", "Read and write the leaderboards as the game does");
+    cmd->require_subcommand(1);
+    auto args = std::make_shared<LeaderboardArgs>();
+
+    CLI::App* showCmd = cmd->add_subcommand("show", "Print a board's top 10 and your own row as JSON");
+    addCommon(showCmd, *args);
+    showCmd->callback([args, &exitCode] { exitCode = show(*args); });
+
+    CLI::App* submitCmd = cmd->add_subcommand("submit", "Report a score in milliseconds to a board");
+    addCommon(submitCmd, *args);
+    submitCmd->add_option("--ms", args->ms, "The score, milliseconds")
+        ->required()
+        ->check(CLI::Range(1LL, 86400000LL));
+    submitCmd->callback([args, &exitCode] { exitCode = submit(*args); });
+});
+
+}  // namespace

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Load on the game-services endpoints: score reports (POST /games/scores)
+# and top-10 reads (GET /games/scores/top), each on its own for SECONDS at
+# CONNECTIONS connections, against a fresh airstrafe-server on loopback.
+# Prints requests per second and the p99 latency of each, and a summary line.
+#   bench/gamesvc/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [THREADS] [ACCOUNTS]
+# Needs wrk and curl.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/default}
+seconds=${2:-10}
+connections=${3:-32}
+threads=${4:-4}
+accounts=${5:-256}
+server_bin=$build/server/airstrafe-server
+for tool in wrk curl; do
+  command -v "$tool" >/dev/null || { echo "load: $tool is missing" >&2; exit 1; }
+done
+[[ -x $server_bin ]] || { echo "load: build $server_bin first" >&2; exit 1; }
+
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/data"
+"$server_bin" --data "$work/data" --http 127.0.0.1:0 >"$work/server.out" 2>"$work/server.log" &
+server_pid=$!
+for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+base=$(grep -o 'http://[0-9.:]*' "$work/server.out")
+[[ -n $base ]] || { echo "load: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+
+# The board of bhop_first (classic) and a score well over its minimum time.
+board=$(grep -A2 '"bhop_first"' settings/default.json | grep -o '"classic": *"[^"]*"' | sed 's/.*: *"\(.*\)"/\1/')
+echo "load: $accounts accounts on $base, board $board" >&2
+
+# Accounts made up front: the load measures reports and reads, not sign-ins.
+lua_accounts="$work/accounts.lua"
+echo "accounts = {" >"$lua_accounts"
+for i in $(seq "$accounts"); do
+  device=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  secret=$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  answer=$(curl -s -d "device_id=$device" -d "device_secret=$secret" "$base/games/signin")
+  token=$(echo "$answer" | grep -o '"token":"[^"]*"' | cut -d'"' -f4)
+  player=$(echo "$answer" | grep -o '"player_id":"[^"]*"' | cut -d'"' -f4)
+  [[ -n $token ]] || { echo "load: sign-in failed: $answer" >&2; exit 1; }
+  echo "  {token = \"$token\", player = \"$player\"}," >>"$lua_accounts"
+done
+echo "}" >>"$lua_accounts"
+
+cat >"$work/report.lua" <<LUA
+dofile("$lua_accounts")
+local counter = 0
+request = function()
+  counter = counter + 1
+  local a = accounts[(counter % #accounts) + 1]
+  local body = "board=$board&score_ms=" .. (60000 + math.random(0, 600000)) .. "&player_id=" .. a.player
+  return wrk.format("POST", "/games/scores",
+    {["Authorization"] = "Bearer " .. a.token, ["Content-Type"] = "application/x-www-form-urlencoded"}, body)
+end
+local failures = 0
+response = function(status) if status ~= 200 then failures = failures + 1 end end
+done = function(summary, latency, requests)
+  io.write(string.format("RESULT rps=%.0f p99_ms=%.2f p50_ms=%.2f non200=%d\n",
+    summary.requests / (summary.duration / 1e6), latency:percentile(99) / 1000, latency:percentile(50) / 1000,
+    summary.errors.status))
+end
+LUA
+cat >"$work/top.lua" <<LUA
+done = function(summary, latency, requests)
+  io.write(string.format("RESULT rps=%.0f p99_ms=%.2f p50_ms=%.2f non200=%d\n",
+    summary.requests / (summary.duration / 1e6), latency:percentile(99) / 1000, latency:percentile(50) / 1000,
+    summary.errors.status))
+end
+LUA
+
+run() {  # NAME ARGS...
+  local name=$1
+  shift
+  local line
+  line=$(wrk -t"$threads" -c"$connections" -d"${seconds}s" "$@" | grep '^RESULT' | sed 's/^RESULT //')
+  echo "$name $line"
+}
+echo "load: ${seconds}s each at $connections connections, $threads threads" >&2
+run "score_report" -s "$work/report.lua" "$base/games/scores"
+run "top10_read  " -s "$work/top.lua" "$base/games/scores/top?board=$board&limit=10"

@@ -1,0 +1,252 @@
+#include "platform/services/OnlineGameServices.h"
+
+#include "platform/engine/Log.h"
+#include "platform/http/HttpClient.h"
+#include "platform/services/DeviceCredential.h"
+#include "platform/services/Services.h"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace services {
+
+namespace {
+
+using nlohmann::json;
+
+// Calls `then` with the finished request on the first frame that sees it
+// done: the check re-posts itself, so it runs once per frame in step 1.
+void whenDone(http::RequestPtr request, std::function<void(const http::Request&)> then) {
+    mainThread().post([request, then = std::move(then)]() mutable {
+        if (!request->done())
+            whenDone(std::move(request), std::move(then));
+        else
+            then(*request);
+    });
+}
+
+std::string escaped(const std::string& text) {
+    char* e = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+    std::string out = e ? e : "";
+    curl_free(e);
+    return out;
+}
+
+json parsedBody(const http::Request& r) {
+    return json::parse(r.body(), nullptr, false);
+}
+
+std::optional<ScoreRow> rowOf(const json& j) {
+    if (!j.is_object()) return std::nullopt;
+    ScoreRow row;
+    try {
+        row.rank = j.at("rank").get<std::int64_t>();
+        // Only the player's own row names its id; public rows do not.
+        if (j.contains("player_id")) row.playerId = j.at("player_id").get<std::string>();
+        row.name = j.at("name").get<std::string>();
+        row.scoreMs = j.at("score_ms").get<std::int64_t>();
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    return row;
+}
+
+// The server's refusal, or a sentence for a request that got no answer.
+void readRefusal(const http::Request& r, std::string& code, std::string& message) {
+    if (!r.responded()) {
+        code = "unreachable";
+        message = "The game services did not answer (" + r.error() + ").";
+        return;
+    }
+    json body = parsedBody(r);
+    if (body.is_object() && body.contains("error") && body["error"].is_object()) {
+        code = body["error"].value("code", std::string("refused"));
+        message = body["error"].value("message", std::string());
+    }
+    if (code.empty()) code = "http_" + std::to_string(r.status());
+    if (message.empty()) message = "The game services answered " + std::to_string(r.status()) + ".";
+}
+
+}  // namespace
+
+OnlineGameServices::OnlineGameServices(OnlineGameServicesOptions options)
+    : options_(std::move(options)), state_(std::make_shared<State>()) {}
+
+OnlineGameServices::~OnlineGameServices() = default;
+
+void OnlineGameServices::authenticate(AuthDone done) {
+    auto fail = [done](const std::string& why) {
+        engine::log::warn("services: sign-in failed: " + why);
+        if (done) mainThread().post([done] { done(false); });
+    };
+    http::Client* client = http::Client::current();
+    if (options_.baseUrl.empty() || !client) return fail("no game services configured");
+    std::string error;
+    auto credential = loadOrCreateDeviceCredential(options_.credentialDir, error);
+    if (!credential) return fail(error);
+
+    auto request =
+        client->postForm(options_.baseUrl + "signin",
+                         {{"device_id", credential->deviceId}, {"device_secret", credential->secret}},
+                         {.timeoutSeconds = options_.timeoutSeconds, .headers = {}});
+    whenDone(request, [state = state_, done](const http::Request& r) {
+        json body = r.ok() ? parsedBody(r) : json();
+        if (body.is_object() && body.value("token", json()).is_string() &&
+            body.value("player_id", json()).is_string() && body.value("name", json()).is_string()) {
+            state->signedIn = true;
+            state->token = body["token"].get<std::string>();
+            state->playerId = body["player_id"].get<std::string>();
+            state->name = body["name"].get<std::string>();
+            engine::log::info("services: signed in as \"" + state->name + "\"");
+            if (done) done(true);
+            return;
+        }
+        std::string code, message;
+        readRefusal(r, code, message);
+        engine::log::warn("services: sign-in failed: " + message);
+        state->signedIn = false;
+        if (done) done(false);
+    });
+}
+
+void OnlineGameServices::signOut() {
+    if (!state_->signedIn) return;
+    if (http::Client* client = http::Client::current())
+        client->postForm(options_.baseUrl + "signout", {},
+                         {.timeoutSeconds = options_.timeoutSeconds,
+                          .headers = {{"Authorization", "Bearer " + state_->token}}});
+    // A new state: answers still in flight for the old session land there.
+    state_ = std::make_shared<State>();
+    engine::log::info("services: signed out");
+}
+
+void OnlineGameServices::reportScore(const std::string& board, std::int64_t score, ReportDone done) {
+    submitScore(board, score, [done](const SubmitResult& r) {
+        if (done) done(r.accepted);
+    });
+}
+
+void OnlineGameServices::submitScore(const std::string& board, std::int64_t score, SubmitDone done) {
+    http::Client* client = http::Client::current();
+    if (!state_->signedIn || !client) {
+        engine::log::info("services: not signed in; score " + std::to_string(score) + " for board \"" +
+                          board + "\" not reported");
+        SubmitResult refused{false, "not_signed_in", "Sign in to report scores.", std::nullopt};
+        if (done) mainThread().post([done, refused] { done(refused); });
+        return;
+    }
+    auto request = client->postForm(
+        options_.baseUrl + "scores",
+        {{"board", board}, {"score_ms", std::to_string(score)}, {"player_id", state_->playerId}},
+        {.timeoutSeconds = options_.timeoutSeconds,
+         .headers = {{"Authorization", "Bearer " + state_->token}}});
+    whenDone(request, [done, board, score](const http::Request& r) {
+        SubmitResult result;
+        if (r.ok()) {
+            json body = parsedBody(r);
+            result.accepted = true;
+            if (body.is_object() && body.contains("own")) result.own = rowOf(body["own"]);
+            engine::log::info("services: score " + std::to_string(score) + " reported to \"" + board + "\"");
+        } else {
+            readRefusal(r, result.code, result.message);
+            engine::log::warn("services: score for \"" + board + "\" refused: " + result.message);
+        }
+        if (done) done(result);
+    });
+}
+
+void OnlineGameServices::loadScores(const std::string& board, const ScoreQuery& query, ScoresDone done) {
+    http::Client* client = http::Client::current();
+    if (options_.baseUrl.empty() || !client) {
+        ScoresResult invalid;
+        invalid.board = board;
+        if (done) mainThread().post([done, invalid] { done(invalid); });
+        return;
+    }
+    const int rows = std::clamp(query.rows, 1, 100);
+    http::Options options{.timeoutSeconds = options_.timeoutSeconds, .headers = {}};
+    if (state_->signedIn) options.headers.emplace_back("Authorization", "Bearer " + state_->token);
+    auto request = client->get(
+        options_.baseUrl + "scores/top?board=" + escaped(board) + "&limit=" + std::to_string(rows), options);
+    whenDone(request, [done, board](const http::Request& r) {
+        ScoresResult result;
+        result.board = board;
+        json body = r.ok() ? parsedBody(r) : json();
+        if (body.is_object() && body.value("scores", json()).is_array()) {
+            result.valid = true;
+            for (const auto& j : body["scores"]) {
+                auto row = rowOf(j);
+                if (!row) {
+                    result.valid = false;
+                    break;
+                }
+                result.rows.push_back(*row);
+            }
+            if (body.contains("own")) result.own = rowOf(body["own"]);
+        } else {
+            std::string code, message;
+            readRefusal(r, code, message);
+            engine::log::debug("services: scores of \"" + board + "\" not loaded: " + message);
+        }
+        if (!result.valid) {
+            result.rows.clear();
+            result.own.reset();
+        }
+        if (done) done(result);
+    });
+}
+
+void OnlineGameServices::loadTopScore(const std::string& board, TopScoreDone done) {
+    loadScores(board, ScoreQuery{1}, [done](const ScoresResult& r) {
+        if (!done) return;
+        if (r.valid && !r.rows.empty())
+            done(r.rows.front().scoreMs);
+        else
+            done(std::nullopt);
+    });
+}
+
+void OnlineGameServices::showLeaderboard(const std::string& board) {
+    if (!state_->signedIn) {
+        engine::log::info("services: not signed in; leaderboard \"" + board + "\" not shown");
+        return;
+    }
+    loadScores(board, ScoreQuery{kLeaderboardScreenRows}, [](const ScoresResult& r) {
+        if (const LeaderboardPresenter& present = leaderboardPresenter()) {
+            present(r);
+            return;
+        }
+        if (!r.valid) {
+            engine::log::info("services: leaderboard \"" + r.board + "\" could not be loaded");
+            return;
+        }
+        engine::log::info("services: leaderboard \"" + r.board + "\"");
+        for (const ScoreRow& row : r.rows)
+            engine::log::info("  " + std::to_string(row.rank) + ". " + row.name + " " +
+                              std::to_string(row.scoreMs) + " ms");
+        if (r.own)
+            engine::log::info("  you: " + std::to_string(r.own->rank) + ". " +
+                              std::to_string(r.own->scoreMs) + " ms");
+    });
+}
+
+void OnlineGameServices::changeName(const std::string& name, AuthDone done) {
+    http::Client* client = http::Client::current();
+    if (!state_->signedIn || !client) {
+        if (done) mainThread().post([done] { done(false); });
+        return;
+    }
+    auto request = client->postForm(options_.baseUrl + "name", {{"name", name}},
+                                    {.timeoutSeconds = options_.timeoutSeconds,
+                                     .headers = {{"Authorization", "Bearer " + state_->token}}});
+    whenDone(request, [state = state_, done](const http::Request& r) {
+        json body = r.ok() ? parsedBody(r) : json();
+        const bool ok = body.is_object() && body.value("name", json()).is_string();
+        if (ok) state->name = body["name"].get<std::string>();
+        if (done) done(ok);
+    });
+}
+
+}  // namespace services

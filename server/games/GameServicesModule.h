@@ -1,0 +1,63 @@
+// Accounts, sessions and leaderboards of the game services, under /games/.
+//
+// An account is created on the first sign-in of a device credential (a
+// random id and secret the client keeps in its data folder); later sign-ins
+// with the same credential reach the same account. A sign-in opens a session
+// whose bearer token authorises the player's own requests. Device secrets
+// and tokens are stored as SHA-256 hashes only.
+//
+// Each board keeps every player's best (lowest) score in milliseconds and
+// refuses scores under the map's "Min time" from the configuration this
+// server serves. docs/game-services.md describes every endpoint.
+#pragma once
+
+#include "server/ServerModule.h"
+#include "server/games/BoardRules.h"
+
+#include <memory>
+#include <optional>
+
+namespace server::games {
+
+inline constexpr char kPathPrefix[] = "/games/";
+inline constexpr std::int64_t kSessionLifetimeSeconds = 30LL * 24 * 3600;
+inline constexpr int kMaxSessionsPerAccount = 16;  // devices and launches signed in at once
+inline constexpr std::size_t kMaxNameBytes = 24;
+inline constexpr int kMaxTopRows = 100;
+inline constexpr int kDefaultTopRows = 10;
+// A run of a day is no run: scores above this are refused as malformed.
+inline constexpr std::int64_t kMaxScoreMs = 24LL * 3600 * 1000;
+
+class GameServicesModule : public ServerModule {
+public:
+    GameServicesModule() = default;
+    // Tests give their own boards instead of the settings' ones.
+    explicit GameServicesModule(std::map<std::string, BoardInfo> boards) : testBoards_(std::move(boards)) {}
+
+    std::string name() const override { return "games"; }
+    bool open(ModuleContext& context, std::string& error) override;
+    void addRoutes(HttpRouter& routes) override;
+
+private:
+    struct Session {
+        std::string accountId;
+        std::string sessionId;
+    };
+    // The session of the request's bearer token, or nullopt (an answer is set).
+    std::optional<Session> requireSession(const HttpRequest& req, HttpResponse& res);
+    std::optional<Session> sessionOf(const HttpRequest& req);
+
+    void signIn(const HttpRequest& req, HttpResponse& res);
+    void signOut(const HttpRequest& req, HttpResponse& res);
+    void me(const HttpRequest& req, HttpResponse& res);
+    void rename(const HttpRequest& req, HttpResponse& res);
+    void reportScore(const HttpRequest& req, HttpResponse& res);
+    void topScores(const HttpRequest& req, HttpResponse& res);
+    void playerScore(const HttpRequest& req, HttpResponse& res);
+
+    Storage* storage_ = nullptr;
+    std::optional<std::map<std::string, BoardInfo>> testBoards_;
+    std::unique_ptr<BoardRules> boards_;
+};
+
+}  // namespace server::games
