@@ -1,9 +1,11 @@
 #include "frontend/MenuPlaces.h"
 
 #include "economy/shopManager.h"
+#include "frontend/Sunchronization.h"
 #include "frontend/menuManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/services/Services.h"
 
 namespace frontend {
 
@@ -13,8 +15,15 @@ void startShop(menuManager& menu) {
 }
 
 void fillSynchronisation(menuManager& menu) {
-    engine::log::debug("menu: " + std::to_string(menu.syncLists.mapids.size()) +
-                       " boards ready for record synchronisation");
+    engine::GameObject* holder = menu.SyncronizatorObj.get();
+    auto* sync = holder ? holder->getComponent<Sunchronization>() : nullptr;
+    if (!sync) return;
+    sync->mapids = menu.syncLists.mapids;
+    sync->mapnames = menu.syncLists.mapnames;
+    sync->iosmapids = menu.syncLists.iosmapids;
+    sync->UpdateStatRecords = [m = engine::Ref<menuManager>(&menu)] {
+        if (m) m->UpdateStatRecords();
+    };
 }
 
 void enterLobby(menuManager&) {
@@ -22,6 +31,7 @@ void enterLobby(menuManager&) {
 }
 
 void signOutOfProvider() {
+    services::gameServices().signOut();
     engine::log::info("menu: signed out of the game services");
 }
 

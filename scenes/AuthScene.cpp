@@ -1,6 +1,6 @@
 #include "scenes/AuthScene.h"
 
-#include "frontend/StartStandIns.h"
+#include "frontend/authManager.h"
 #include "platform/engine/Engine.h"
 #include "scenes/MenuWidgets.h"
 
@@ -18,8 +18,7 @@ void buildAuthScene(engine::Engine& e) {
     ui::Text& phrase = label(e, "_phrase", canvas, Placement::at(kCentre, {0, 160}, {1500, 80}), "", 40.0f,
                              ui::TextAlign::Center);
     phrase.color = kMuted;
-    // Where the sign-in component (authManager) goes.
-    auto& auth = e.createObject("authManager").addComponent<authStandIn>();
+    auto& auth = e.createObject("authManager").addComponent<authManager>();
     auth.phrases.assign(std::begin(kAuthPhrases), std::end(kAuthPhrases));
     auth._phrase = engine::Ref<ui::Text>(&phrase);
 }

@@ -1,6 +1,6 @@
 #include "scenes/LaunchScene.h"
 
-#include "frontend/StartStandIns.h"
+#include "frontend/chatOn.h"
 #include "platform/engine/Engine.h"
 #include "scenes/MenuWidgets.h"
 
@@ -14,8 +14,7 @@ void buildLaunchScene(engine::Engine& e) {
     label(e, "title", canvas, Placement::at(kCentre, {0, -60}, {1200, 160}), "airstrafe", 120.0f, ui::TextAlign::Center);
     label(e, "loading", canvas, Placement::at(kCentre, {0, 90}, {1200, 60}), "Loading...", 36.0f, ui::TextAlign::Center)
         .color = kMuted;
-    // Where the launch component (chatOn) goes.
-    e.createObject("chatOn").addComponent<launchStandIn>();
+    e.createObject("chatOn").addComponent<chatOn>();
 }
 
 }  // namespace scenes

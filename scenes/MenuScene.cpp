@@ -10,7 +10,12 @@
 #include "economy/RouletteScript.h"
 #include "economy/invManager.h"
 #include "economy/shopManager.h"
+#include "frontend/LeaderboardScreen.h"
 #include "frontend/OptionsManager.h"
+#include "frontend/RanksManager.h"
+#include "frontend/Sunchronization.h"
+#include "frontend/UpdatesCheker.h"
+#include "frontend/platformManager.h"
 #include "frontend/bundles/MapsUpdater.h"
 #include "frontend/bundles/mapsearchHandler.h"
 #include "frontend/menuBackKey.h"
@@ -68,8 +73,8 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
     label(e, "title", main, Placement::at(kTop, {0, 40}, {1200, 130}), "airstrafe", 110.0f, ui::TextAlign::Center);
     // Who plays: the signed-in name, and where the rank picture goes.
     GameObject& badge = ui::makeRect(e, "playerBadge", main, Placement::at(kTopLeft, {40, 30}, {520, 90}));
-    ui::makeRect(e, "rankImage", badge, Placement::at(kLeft, {0, 0}, {90, 90})).addComponent<ui::Image>().color =
-        ui::colors::clear;
+    GameObject& rank = ui::makeRect(e, "rankImage", badge, Placement::at(kLeft, {0, 0}, {90, 90}));
+    rank.addComponent<RanksManager>()._rankUI = engine::Ref<ui::Image>(&rank.addComponent<ui::Image>());
     label(e, "nickname", badge, Placement::at(kLeft, {110, 0}, {410, 60}), Globals::nickname, 38.0f);
     label(e, "subtitle", main, Placement::at(kTop, {0, 165}, {1200, 50}), "bunny hop against the clock", 34.0f,
           ui::TextAlign::Center)
@@ -555,12 +560,54 @@ GameObject& buildSettings(engine::Engine& e, Built& b, MenuScene& out) {
 
 // --- Places for the other screens ------------------------------------------------------------
 
-GameObject& place(engine::Engine& e, Built& b, const char* name, const char* title, const char* note) {
-    GameObject& p = page(e, name, *b.canvas, title, {});
+// Record synchronisation: the page explains, "Synchronise" shows the
+// progress (the synchronisation object, which hides itself when done) and
+// starts or resumes the pass; "Stop" ends it at the next board.
+GameObject& buildSyncPage(engine::Engine& e, Built& b) {
+    menuManager& m = *b.menu;
+    GameObject& p = page(e, "syncPanel", *b.canvas, "Synchronise records", {});
     p.findChild("backButton")->getComponent<ui::Button>()->onClick.addListener(go(p, *b.main));
-    GameObject& content = ui::makeRect(e, "content", p, Placement::fill(140));
-    label(e, "placeholder", content, Placement::fill(), note, 40.0f, ui::TextAlign::Center).color = kMuted;
+    ui::Text& about = label(e, "about", p, Placement::at(kTop, {0, 200}, {1400, 160}),
+                            "Your best times on the leaderboards replace the records on this device, map by map.",
+                            40.0f, ui::TextAlign::Center);
+    ui::Text& error = label(e, "error", p, Placement::at(kTop, {0, 200}, {1400, 160}),
+                            "You are not connected to Google Play Game Services.", 40.0f, ui::TextAlign::Center);
+    error.color = kAccent;
+    error.gameObject().setActive(false);
+
+    GameObject& progress = ui::makeRect(e, "SyncronizatorObj", p, Placement::at(kTop, {0, 420}, {900, 300}));
+    auto& sync = progress.addComponent<Sunchronization>();
+    sync.SyncValueText = engine::Ref<ui::Text>(
+        &label(e, "SyncValueText", progress, Placement::at(kTop, {0, 0}, {900, 140}), "0%", 96.0f, ui::TextAlign::Center));
+    sync.ErrorObj = {ObjectRef(&error.gameObject()), ObjectRef(&about.gameObject())};
+    const engine::Ref<Sunchronization> syncRef(&sync);
+    button(e, "stopButton", progress, Placement::at(kBottom, {0, 0}, {360, 100}), "Stop", [syncRef] {
+        if (syncRef) syncRef->AutoDistruct();
+    });
+    progress.setActive(false);
+    m.SyncronizatorObj = ObjectRef(&progress);
+
+    button(e, "syncStart", p, Placement::at(kBottom, {0, -80}, {520, 110}), "Synchronise",
+           [syncRef, holder = ObjectRef(&progress)] {
+               if (!syncRef || !holder) return;
+               holder->setActive(true);
+               syncRef->Sync();
+           },
+           kAccent);
     return p;
+}
+
+// The notice the version check shows when a newer build is out.
+GameObject& buildUpdateNotice(engine::Engine& e, GameObject& canvas) {
+    GameObject& notice = ui::makePanel(e, "updateNotice", canvas, Placement::fill(), ui::colors::dim);
+    GameObject& card = ui::makePanel(e, "card", notice, Placement::at(kCentre, {0, 0}, {1000, 420}), kCard);
+    label(e, "message", card, Placement::at(kTop, {0, 60}, {900, 160}), "A new version of airstrafe is available.", 44.0f,
+          ui::TextAlign::Center);
+    button(e, "okButton", card, Placement::at(kBottom, {0, -50}, {320, 100}), "OK", [n = ObjectRef(&notice)] {
+        if (n) n->setActive(false);
+    }, kAccent);
+    notice.setActive(false);
+    return notice;
 }
 
 // Cloud save: the player's BP, cases, rank and inventories to the cloud and
@@ -606,8 +653,11 @@ MenuScene buildMenuScene(engine::Engine& e) {
     GameObject& modeObject = e.createObject("modeManager");
     b.modes = engine::Ref<modeManager>(&modeObject.addComponent<modeManager>());
     out.modes = b.modes;
-    // The menu's reader downloads the configuration that map scenes read.
-    e.createObject("ExcelParser").addComponent<remote::ExcelParser>().mapparser = false;
+    // The menu's reader downloads the configuration that map scenes read;
+    // the version check beside it reads "Versions" once it has.
+    GameObject& reader = e.createObject("ExcelParser");
+    reader.addComponent<remote::ExcelParser>().mapparser = false;
+    auto& versions = reader.addComponent<UpdatesCheker>();
 
     for (const core::MapInfo& map : core::allMaps())
         if (map.buildPosition >= core::kFirstMapPosition && static_cast<int>(m.map_names.size()) < core::kLeaderboardMapCount)
@@ -629,7 +679,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
     GameObject& race = buildRacePlace(e, b);
     GameObject& stats = buildStatistics(e, b);
     GameObject& settings = buildSettings(e, b, out);
-    out.syncPanel = ObjectRef(&place(e, b, "syncPanel", "Synchronise records", "Record synchronisation runs here."));
+    out.syncPanel = ObjectRef(&buildSyncPage(e, b));
     GameObject& cloudPage = buildCloudPage(e, b, out);
     out.cloudPanel = ObjectRef(&cloudPage);
     // The economy: the BP text (top right, over every page) and its panels.
@@ -661,6 +711,20 @@ MenuScene buildMenuScene(engine::Engine& e) {
                if (panel) panel->setActive(true);
            });
 
+    // The provider's texts, and the version notice.
+    auto& texts = menuObject.addComponent<platformManager>();
+    texts.using_text = engine::Ref<ui::Text>(settings.findChild("toggle_useGPGS/Label")->getComponent<ui::Text>());
+    texts.descr_text = engine::Ref<ui::Text>(settings.findChild("descr_text")->getComponent<ui::Text>());
+    texts.error1_text = engine::Ref<ui::Text>(m.statsPanel1->findChild("card/message")->getComponent<ui::Text>());
+    texts.error2_text = engine::Ref<ui::Text>(m.statsPanel2->findChild("card/message")->getComponent<ui::Text>());
+    versions.message = ObjectRef(&buildUpdateNotice(e, canvas));
+    versions.EP = engine::Ref<remote::ExcelParser>(reader.getComponent<remote::ExcelParser>());
+    if (cloudsaveManager* cloud = out.cloud.get()) {  // refreshed after a cloud load too
+        cloud->_platformManager = engine::Ref<engine::Component>(&texts);
+        cloud->_ranksManager = engine::Ref<engine::Component>(
+            main.findChild("playerBadge/rankImage")->getComponent<RanksManager>());
+    }
+
     GameObject& backKey = e.createObject("backKey");
     auto& keys = backKey.addComponent<menuBackKey>();
     keys.menu = b.menu;
@@ -669,6 +733,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
                   {out.options->PanelOptions, out.settingsPanel},
                   {m.statsPanel1, m.leaderboardPanel},
                   {m.statsPanel2, m.leaderboardPanel},
+                  {versions.message, {}},
                   {out.shopPanel, {}},
                   {out.casesPanel, {}},
                   {out.inventoryPanel, {}}};
@@ -687,6 +752,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
 
     ensureMenuChat(e);
     frontend::ensureBundleBroker(e);  // on the chat's carried object, so it outlives the menu
+    ensureLeaderboardScreen(e);       // the provider's board screen, carried into maps
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "frontend/MenuRules.h"
+#include "frontend/Sunchronization.h"
 
 namespace menutest {
 namespace {
@@ -57,9 +58,9 @@ TEST_F(MenuTest, FirstStartOnAnEmptyStoreSeedsEverythingAndShowsTheMainPage) {
     EXPECT_EQ(store().getIntArray(kKnivesSlotsID), inventory);
     EXPECT_EQ(store().getIntArray(kGlovesSlotsID), inventory);
     EXPECT_EQ(store().getString(kKnivesSlotsID).size(), 268u);
-    // The sign-in scene and the ranks display seed their own keys.
+    // The sign-in scene seeds its own key; the rank display beside the menu its.
     EXPECT_FALSE(store().hasKey(kUseGPGS));
-    EXPECT_FALSE(store().hasKey(kRank));
+    EXPECT_EQ(store().getInt(kRank, -1), 0);
 
     ASSERT_EQ(m.map_names.size(), 50u);
     for (const std::string& map : m.map_names) {
@@ -95,6 +96,27 @@ TEST_F(MenuTest, StartUpFillsTheSynchronisationListsInBoardOrder) {
     EXPECT_EQ(l.mapnames[99], m.map_names[49] + "_sp");
     EXPECT_EQ(l.iosmapids[50], core::replace_MapID(first));
     for (const std::string& id : l.mapids) EXPECT_TRUE(core::isLeaderboardId(id)) << id;
+
+    // Handed to record synchronisation, which calls the menu back when done.
+    auto* sync = m.SyncronizatorObj->getComponent<Sunchronization>();
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->mapids, l.mapids);
+    EXPECT_EQ(sync->mapnames, l.mapnames);
+    EXPECT_EQ(sync->iosmapids, l.iosmapids);
+    store().setFloat(m.map_names[0], 4.5f);
+    ASSERT_TRUE(sync->UpdateStatRecords);
+    sync->UpdateStatRecords();
+    EXPECT_EQ(m.records[0]->text, "4.50 s");
+}
+
+TEST_F(MenuTest, SynchronisingWhileNotSignedInShowsWhy) {
+    start();
+    press("mainmenu_panel/syncButton");
+    EXPECT_TRUE(shown("syncPanel/about"));
+    press("syncPanel/syncStart");
+    EXPECT_TRUE(shown("syncPanel/error"));
+    EXPECT_FALSE(shown("syncPanel/about"));
+    EXPECT_FALSE(shown("syncPanel/SyncronizatorObj"));  // the progress hides itself
 }
 
 TEST_F(MenuTest, RecordsAreResetOnceWhenSyncIsMissing) {
