@@ -231,6 +231,14 @@ engine::Engine& ClientSession::engine() { return *parts_->engine; }
 input::ScriptedInput& ClientSession::input() { return parts_->scripted; }
 void ClientSession::setBeforeInput(std::function<void()> hook) { parts_->beforeInput = std::move(hook); }
 
+bool ClientSession::saveProgress(std::string& error) {
+    prefs::PreferenceStore& s = prefs::store();
+    if (s.save() && !s.hasUnsavedChanges()) return true;
+    error = "progress could not be saved to " + s.path() + ": " +
+            (s.lastSaveError().empty() ? std::string("unknown error") : s.lastSaveError());
+    return false;
+}
+
 void ClientSession::close() {
     if (!parts_) return;
     if (parts_->open) prefs::store().save();

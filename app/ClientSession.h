@@ -72,6 +72,11 @@ public:
     // when it presses before a headless frame. Empty: none.
     void setBeforeInput(std::function<void()> hook);
 
+    // Saves the store now. False with `error` when changes could not be
+    // written (a full disk, a read-only or unopenable store): the progress
+    // made since the last good save lives in memory only.
+    bool saveProgress(std::string& error);
+
     // Saves the store and stops the backend; the destructor calls it.
     void close();
 

@@ -10,6 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const remote::ConfigParseResult result = remote::parseConfiguration(text);
+    if (result.overLimit()) {
+        // Refused whole: no keys, and a text that says which limit.
+        if (!result.keys.empty() || result.errorText().empty()) std::abort();
+        return 0;
+    }
     if (result.keys.empty()) std::abort();  // the header always gives a key
     if (!result.ok && (result.errorCells <= result.columnKeys || result.errorText().empty())) std::abort();
     for (const auto& key : result.keys) {

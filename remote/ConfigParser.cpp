@@ -1,5 +1,7 @@
 #include "remote/ConfigParser.h"
 
+#include <algorithm>
+
 namespace remote {
 
 std::vector<std::string> splitCells(std::string_view text, char separator) {
@@ -42,6 +44,7 @@ std::string removeAll(std::string_view text, std::string_view pattern) {
 
 std::string ConfigParseResult::errorText() const {
     if (ok) return {};
+    if (!limit.empty()) return limit;
     return "line " + std::to_string(errorLine + 1) + " has " + std::to_string(errorCells) +
            " cells but the header has " + std::to_string(columnKeys) + " column keys";
 }
@@ -59,10 +62,27 @@ configvals parameterKey(std::string_view line) {
     return key;
 }
 
+std::size_t cellCount(std::string_view line) {
+    return static_cast<std::size_t>(std::count(line.begin(), line.end(), ':')) + 1;
+}
+
+ConfigParseResult refuse(std::string why) {
+    ConfigParseResult result;
+    result.ok = false;
+    result.limit = std::move(why);
+    return result;
+}
+
 }  // namespace
 
 ConfigParseResult parseConfiguration(std::string_view text) {
+    if (text.size() > kMaxConfigBytes)
+        return refuse("the configuration is " + std::to_string(text.size()) + " bytes, more than the " +
+                      std::to_string(kMaxConfigBytes) + " allowed");
+    const std::string tooManyKeys = "more than " + std::to_string(kMaxConfigKeys) + " keys";
+    const std::string tooManyValues = "more than " + std::to_string(kMaxConfigValues) + " values";
     ConfigParseResult result;
+    std::size_t values = 0;
     std::size_t lineNumber = 0;
     std::size_t from = 0;
     bool parameterMode = false;
@@ -74,24 +94,33 @@ ConfigParseResult parseConfiguration(std::string_view text) {
         from = end + 1;
 
         if (lineNumber == 0) {
+            if (cellCount(line) > kMaxConfigKeys) return refuse(tooManyKeys);
             for (auto& cell : splitCells(line)) result.keys.push_back({std::move(cell), {}});
             columnKeys = result.keys.size();
             parameterMode = contains(line, kParameterMarker);
         } else if (parameterMode) {
+            if (result.keys.size() >= kMaxConfigKeys) return refuse(tooManyKeys);
+            // Removing the name only shortens the line: its cell count bounds the values.
+            values += cellCount(line);
+            if (values > kMaxConfigValues) return refuse(tooManyValues);
             result.keys.push_back(parameterKey(line));
         } else if (contains(line, kParameterMarker)) {
             parameterMode = true;
         } else if (line.empty() || contains(line, "//")) {
             // blank or comment row
         } else {
-            auto cells = splitCells(line);
-            if (cells.size() > columnKeys) {
+            // Counted before splitting, so a row of a million cells costs nothing.
+            const std::size_t n = cellCount(line);
+            if (n > columnKeys) {
                 result.ok = false;
                 result.errorLine = lineNumber;
-                result.errorCells = cells.size();
+                result.errorCells = n;
                 result.columnKeys = columnKeys;
                 return result;
             }
+            values += n;
+            if (values > kMaxConfigValues) return refuse(tooManyValues);
+            auto cells = splitCells(line);
             for (std::size_t j = 0; j < cells.size(); ++j) result.keys[j].values.push_back(std::move(cells[j]));
         }
         ++lineNumber;

@@ -17,6 +17,13 @@
 
 namespace remote {
 
+// What a configuration may hold. The shipped file is under 1 kB with 2
+// column keys and 100 rows; a text beyond these is refused as a whole, so
+// a hostile or broken server can neither fill memory nor the store.
+inline constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxConfigKeys = 1000;       // column keys and parameter keys together
+inline constexpr std::size_t kMaxConfigValues = 100'000;  // every value of every key
+
 // One configuration key and its values, in file order.
 struct configvals {
     std::string keyname;
@@ -31,6 +38,10 @@ struct ConfigParseResult {
     std::size_t errorLine = 0;  // counted from 0, the header being line 0
     std::size_t errorCells = 0;
     std::size_t columnKeys = 0;
+    // On failure: which limit the text broke ("more than 1000 keys"); empty
+    // for the too-many-cells failure above. The keys are then empty.
+    std::string limit;
+    bool overLimit() const { return !ok && !limit.empty(); }
 
     // "line 5 has 3 cells but the header has 2 column keys" (1-based line, as
     // an editor shows it); empty when ok.

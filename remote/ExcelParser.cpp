@@ -55,7 +55,9 @@ engine::Routine ExcelParser::loadconfigs(std::string from) {
         useStoredCopy();
         co_return;
     }
-    http::RequestPtr request = client->get(from);
+    http::Options options;
+    options.maxAnswerBytes = kMaxConfigAnswerBytes;
+    http::RequestPtr request = client->get(from, options);
     co_await http::untilDone(request);
 
     std::string failure;
@@ -73,6 +75,12 @@ engine::Routine ExcelParser::loadconfigs(std::string from) {
     }
 
     ConfigParseResult parsed = parseConfiguration(request->body());
+    if (parsed.overLimit()) {
+        engine::log::warn("remote configuration: download from " + from + " refused (" + parsed.errorText() +
+                          "), using the stored copy");
+        useStoredCopy();
+        co_return;
+    }
     configkeys = std::move(parsed.keys);
     if (!parsed.ok) {
         engine::log::error("remote configuration: " + parsed.errorText() + "; nothing stored");
@@ -101,6 +109,7 @@ engine::Routine ExcelParser::GetInternetTime() {
     }
     http::Options options;
     options.timeoutSeconds = kTimeRequestTimeoutSeconds;
+    options.maxAnswerBytes = kMaxClockAnswerBytes;
     http::RequestPtr request = client->get(timeUrl, options);
     co_await http::untilDone(request);
     const auto now = monotonicNow();

@@ -17,11 +17,12 @@ namespace remote {
 inline constexpr const char* kConfigKeysCountKey = "ConfigKeysCount";
 inline constexpr const char* kStoredKeyPrefix = "CK_";
 
-// Writes the list and saves the store.
+// Writes the list, removes the entries of an older copy that the list no
+// longer has, and saves the store.
 void storeConfigKeys(prefs::PreferenceStore& store, const std::vector<configvals>& keys);
 
 // The stored entries ("CK_..." names) listed under "ConfigKeysCount"; empty
-// when the store has no copy.
+// when the store has no copy or one with more than kMaxConfigKeys entries.
 std::vector<std::string> storedEntries(const prefs::PreferenceStore& store);
 
 // Appends the stored keys to `keys`: each entry's name with every "CK_"

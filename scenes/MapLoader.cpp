@@ -25,8 +25,24 @@ const char* segmentName(Segment s) {
 namespace {
 
 // Far enough for any course, small enough that no float overflows later.
-constexpr float kMaxCoordinate = 100000.0f;
-constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
+constexpr float kMaxCoordinate = kMaxMapCoordinate;
+
+// A key of the file as a message shows it: control characters (a line
+// break, a terminal escape) as \xNN, so the message stays one line.
+std::string shown(const std::string& key) {
+    std::string out;
+    for (unsigned char c : key) {
+        if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 // Walks the document; the first failure wins and stops the walk.
 class Reader {
@@ -43,7 +59,7 @@ public:
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             bool known = false;
             for (const char* k : keys) known = known || it.key() == k;
-            if (!known) return fail(join(path, it.key()), "unknown field");
+            if (!known) return fail(join(path, shown(it.key())), "unknown field");
         }
         return true;
     }
@@ -129,6 +145,8 @@ public:
         const json* v = member(doc, "", key, false);
         if (!v) return error_.empty();
         if (!v->is_array()) return fail(key, "expected a list");
+        if (v->size() > kMaxMapListItems)
+            return fail(key, "more than " + std::to_string(kMaxMapListItems) + " entries");
         for (std::size_t i = 0; i < v->size(); ++i) {
             std::string p = std::string(key) + "[" + std::to_string(i) + "]";
             if (!(*v)[i].is_object()) return fail(p, "expected an object");
@@ -284,8 +302,8 @@ bool readDocument(Reader& r, const json& doc, MapData& m) {
 MapLoadResult parseMap(const std::string& text, const std::string& source) {
     MapLoadResult result;
     Reader r(source);
-    if (text.size() > kMaxFileBytes) {
-        r.fail("", "larger than 16 MB");
+    if (text.size() > kMaxMapFileBytes) {
+        r.fail("", "larger than " + std::to_string(kMaxMapFileBytes / (1024 * 1024)) + " MB");
         result.error = r.error();
         return result;
     }
@@ -294,6 +312,10 @@ MapLoadResult parseMap(const std::string& text, const std::string& source) {
         doc = json::parse(text);
     } catch (const json::parse_error& e) {
         result.error = source + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
+        return result;
+    } catch (const json::exception&) {
+        // out_of_range: a number beyond what a double holds (1e400).
+        result.error = source + ": not valid JSON (a number is out of range)";
         return result;
     }
     MapData map;
@@ -307,9 +329,11 @@ MapLoadResult parseMap(const std::string& text, const std::string& source) {
 MapLoadResult loadMapFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {std::nullopt, path + ": cannot be read"};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parseMap(buffer.str(), path);
+    // Never more than one byte past the limit: the parser then refuses it.
+    std::string text(kMaxMapFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return parseMap(text, path);
 }
 
 using ojson = nlohmann::ordered_json;

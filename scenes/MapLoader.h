@@ -6,12 +6,20 @@
 
 #include "scenes/MapData.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace scenes {
 
 inline constexpr int kMapFormatVersion = 1;
+
+// What a map file may hold (maps/FORMAT.md states them): the shipped maps
+// have about 100 objects in 13 kB, so these leave room for far larger
+// courses while keeping a hostile file from stalling the build of a scene.
+inline constexpr std::size_t kMaxMapFileBytes = 4u * 1024u * 1024u;
+inline constexpr std::size_t kMaxMapListItems = 10'000;  // per list: colliders, checkpoints, ...
+inline constexpr float kMaxMapCoordinate = 100000.0f;
 
 struct MapLoadResult {
     std::optional<MapData> map;

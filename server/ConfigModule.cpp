@@ -4,10 +4,13 @@
 #include "server/DefaultConfig.h"
 #include "server/HttpServer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
-#include <sstream>
 
 namespace server {
 
@@ -44,23 +47,57 @@ bool ConfigModule::seed(std::string& error) {
 }
 
 std::shared_ptr<const std::string> ConfigModule::content() {
+    // lstat, not stat: a link could point anywhere on the machine.
     struct stat st{};
-    std::lock_guard lock(mutex_);
-    if (::stat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        cached_.reset();
-        stamp_ = {};
-        return nullptr;
+    if (::lstat(file_.c_str(), &st) != 0) return forget(Refusal::None);
+    if (S_ISLNK(st.st_mode)) return forget(Refusal::Link);
+    if (!S_ISREG(st.st_mode)) return forget(Refusal::NotAFile);
+    const Stamp now = stampOf(st);
+    {
+        std::lock_guard lock(mutex_);
+        if (cached_ && now == stamp_) return cached_;
     }
-    const Stamp now{static_cast<std::uintmax_t>(st.st_size), static_cast<std::uintmax_t>(st.st_ino),
-                    static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    if (cached_ && now == stamp_) return cached_;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return nullptr;
-    std::ostringstream text;
-    text << in.rdbuf();
-    cached_ = std::make_shared<const std::string>(text.str());
-    stamp_ = now;
+    // Changed: read it through a descriptor that cannot follow a link
+    // swapped in since the check, and stamp what was actually read.
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return forget(errno == ELOOP ? Refusal::Link : Refusal::None);
+    struct stat opened{};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return forget(Refusal::NotAFile);
+    }
+    auto text = std::make_shared<std::string>(static_cast<std::size_t>(opened.st_size), '\0');
+    std::size_t got = 0;
+    while (got < text->size()) {
+        const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text->resize(got);  // shrank while read: the next request sees the new stamp
+    std::lock_guard lock(mutex_);
+    cached_ = std::move(text);
+    stamp_ = stampOf(opened);
+    refusal_ = Refusal::None;
     return cached_;
+}
+
+ConfigModule::Stamp ConfigModule::stampOf(const struct stat& st) {
+    return Stamp{static_cast<std::uintmax_t>(st.st_size), static_cast<std::uintmax_t>(st.st_ino),
+                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+std::shared_ptr<const std::string> ConfigModule::forget(Refusal why) {
+    std::lock_guard lock(mutex_);
+    cached_.reset();
+    stamp_ = {};
+    // Said once when it starts, not on every request.
+    if (why != refusal_ && why != Refusal::None)
+        engine::log::warn("server: not serving " + file_.string() +
+                          (why == Refusal::Link ? ": it is a symbolic link" : ": it is not a regular file"));
+    refusal_ = why;
+    return nullptr;
 }
 
 void ConfigModule::addRoutes(HttpServer& server) {
@@ -71,8 +108,8 @@ void ConfigModule::addRoutes(HttpServer& server) {
             return;
         }
         res.setHeader("Cache-Control", "no-cache");
-        res.sharedBody = std::move(text);
-    });
+        res.sharedBody = std::move(text);  // written as it is, never copied
+    }, RouteOptions{.maxBody = 0, .nonBlocking = true});
 }
 
 }  // namespace server

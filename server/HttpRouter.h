@@ -18,6 +18,10 @@ using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
 
 struct RouteOptions {
     std::size_t maxBody = 16 * 1024;  // bytes; GET routes rarely need any
+    // The handler never waits (no storage, no network, no lock held for
+    // long): it runs on the network thread, skipping the hand-off to a
+    // worker. Everything else runs on the worker pool.
+    bool nonBlocking = false;
 };
 
 class HttpRouter {

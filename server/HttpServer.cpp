@@ -1,104 +1,548 @@
 #include "server/HttpServer.h"
 
 #include "platform/engine/Log.h"
-#include "server/HttpDate.h"
+#include "server/HttpRequestReader.h"
+#include "server/HttpResponseWriter.h"
+#include "server/HttpWorkerPool.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 
-#include <atomic>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace server {
 
-struct HttpServer::Transport {
-    httplib::Server server;
-};
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
 
 namespace {
 
-void setDate(httplib::Response& res) {
-    if (!res.has_header("Date")) res.set_header("Date", imfFixdateNow());
-}
+constexpr std::size_t kReadChunk = 16 * 1024;
+// After the last answer of a connection, unread input is drained for a
+// while so the kernel does not reset the connection before the client has
+// read that answer.
+constexpr std::size_t kLingerBytes = 1 << 20;
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-HttpRequest toRequest(const httplib::Request& in) {
-    HttpRequest req;
-    req.method = in.method;
-    req.path = in.path;
-    const auto q = in.target.find('?');
-    if (q != std::string::npos) req.query = in.target.substr(q + 1);
-    req.remoteAddr = in.remote_addr;
-    for (const auto& [k, v] : in.headers) req.headers.emplace_back(k, v);
-    parseUrlEncoded(req.query, req.params);
-    if (in.get_header_value("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos)
-        parseUrlEncoded(in.body, req.params);
-    req.body = in.body;
-    return req;
-}
-
-void fromResponse(const HttpResponse& in, httplib::Response& out) {
-    out.status = in.status;
-    for (const auto& [k, v] : in.headers) out.set_header(k, v);
-    const auto body = in.bodyView();
-    out.set_content(body.data(), body.size(), in.contentType.c_str());
+Clock::duration seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
 }  // namespace
 
-HttpServer::HttpServer() : transport_(std::make_unique<Transport>()) {
-    auto& s = transport_->server;
-    // Every request goes through our router; httplib only carries the bytes.
-    const auto route = [this](const httplib::Request& in, httplib::Response& out) {
-        HttpResponse res;
-        router_.dispatch(toRequest(in), res);
-        fromResponse(res, out);
-        setDate(out);
-    };
-    s.Get(".*", route);
-    s.Post(".*", route);
-    s.Put(".*", route);
-    s.Delete(".*", route);
-    s.Patch(".*", route);
-    s.Options(".*", route);
-    // Answers that skip routing (unparsable requests, errors) get the date here.
-    s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) { setDate(res); });
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        setDate(res);
-        if (res.body.empty()) res.set_content(std::to_string(res.status) + "\n", "text/plain");
-    });
-    s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
+class Connection;
+
+// One network thread with its own event loop and the connections it serves
+// (a connection never moves between threads, so it needs no lock).
+struct IoThread {
+    asio::io_context context{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
+    asio::steady_timer sweep{context};
+    std::list<std::shared_ptr<Connection>> connections;
+    std::thread thread;
+};
+
+class HttpServer::Transport {
+public:
+    Transport(HttpServer& owner, const ServerLimits& limits)
+        : owner_(owner),
+          limits_(limits),
+          io_(static_cast<std::size_t>(limits.resolvedIoThreads())),
+          acceptor_(io_[0].context),
+          acceptRetry_(io_[0].context),
+          pool_(limits.resolvedWorkerThreads(), limits.maxQueuedRequests) {
+        const double shortest = std::min({limits.requestTimeoutSeconds, limits.idleTimeoutSeconds,
+                                          limits.writeTimeoutSeconds});
+        sweepEvery_ = std::clamp(seconds(shortest / 4), Clock::duration(std::chrono::milliseconds(10)),
+                                 Clock::duration(std::chrono::milliseconds(250)));
+    }
+
+    bool listen(const std::string& host, int port, std::string& error, int& bound);
+    void run();
+    void stop();
+
+    const ServerLimits& limits() const { return limits_; }
+    const HttpRouter& router() const { return owner_.router_; }
+    HttpWorkerPool& pool() { return pool_; }
+    void logRequest(std::string_view addr, std::string_view method, std::string_view path, int status,
+                    std::size_t bytes) {
+        engine::log::write(owner_.requestLogLevel_.load(std::memory_order_relaxed),
+                           requestLogLine(addr, method, path, status, bytes));
+    }
+    // One fewer connection from `address`.
+    void released(const std::string& address);
+
+private:
+    void accept();
+    void onAccepted(const error_code& ec, tcp::socket socket, IoThread& io);
+    void scheduleSweep(IoThread& io);
+
+    HttpServer& owner_;
+    const ServerLimits limits_;
+    std::vector<IoThread> io_;
+    tcp::acceptor acceptor_;
+    asio::steady_timer acceptRetry_;
+    HttpWorkerPool pool_;
+    Clock::duration sweepEvery_{};
+    std::size_t nextIo_ = 0;
+    int maxConnections_ = 0;
+
+    std::mutex countMutex_;
+    int total_ = 0;
+    std::unordered_map<std::string, int> perAddress_;
+};
+
+// One client connection: reads a request, answers it (on this thread or
+// via a worker), then reads the next, so pipelined requests are answered
+// in order. A deadline per phase bounds how long a client may hold it.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(HttpServer::Transport& transport, IoThread& io, tcp::socket socket, std::string address)
+        : transport_(transport),
+          limits_(transport.limits()),
+          io_(io),
+          socket_(std::move(socket)),
+          address_(std::move(address)),
+          in_(limits_.maxHeaderBytes + kReadChunk) {}
+
+    // On the connection's thread.
+    void start(std::list<std::shared_ptr<Connection>>::iterator self) {
+        self_ = self;
+        error_code ec;
+        socket_.non_blocking(true, ec);
+        socket_.set_option(tcp::no_delay(true), ec);
+        becomeIdle();
+        waitReadable();
+    }
+
+    void checkDeadline(Clock::time_point now) {
+        if (now < deadline_) return;
+        switch (phase_) {
+            case Phase::Reading:
+                // Still possible to say why: 408, then close (unless half a
+                // "100 Continue" may be out already).
+                if (continuePending_) return close();
+                cancelWait();
+                refuse(408);
+                break;
+            case Phase::Idle:
+            case Phase::Writing:
+            case Phase::Lingering: close(); break;
+            case Phase::Handling:
+            case Phase::Closed: break;
         }
-        engine::log::error("server: " + req.method + " " + req.path + " failed: " + what);
-        res.status = 500;
-        setDate(res);
-        res.set_content("internal error\n", "text/plain");
-    });
-    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        engine::log::write(requestLogLevel_.load(), "server: " + req.remote_addr + " " + req.method + " " +
-                                                        req.path + " " + std::to_string(res.status) + " " +
-                                                        std::to_string(res.body.size()));
-    });
-    // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which lets a
-    // second server bind the same port and silently take half the traffic.
-    s.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    s.set_payload_max_length(1 << 20);
-    // Keep-alive saves a handshake per poll; a short idle limit keeps stop()
-    // quick, since it waits for idle connections to time out.
-    s.set_keep_alive_max_count(1000);
-    s.set_keep_alive_timeout(1);
-    // Answers are small: without this, Nagle and delayed ACKs hold each
-    // keep-alive answer back by ~40 ms.
-    s.set_tcp_nodelay(true);
+    }
+
+    // Idle for a while with nothing buffered: give the read buffer back, so
+    // thousands of idle connections hold almost nothing.
+    void trim(Clock::time_point now) {
+        if (phase_ == Phase::Idle && in_.size() == 0 && in_.capacity() > 0 && now - idleSince_ > sweepGrace())
+            in_.shrink_to_fit();
+    }
+
+    void close() {
+        if (phase_ == Phase::Closed) return;
+        auto keep = shared_from_this();
+        phase_ = Phase::Closed;
+        error_code ec;
+        socket_.close(ec);
+        response_ = {};
+        transport_.released(address_);
+        io_.connections.erase(self_);
+    }
+
+private:
+    enum class Phase { Idle, Reading, Handling, Writing, Lingering, Closed };
+
+    static Clock::duration sweepGrace() { return std::chrono::seconds(1); }
+
+    void becomeIdle() {
+        phase_ = Phase::Idle;
+        idleSince_ = Clock::now();
+        deadline_ = idleSince_ + seconds(limits_.idleTimeoutSeconds);
+    }
+
+    void beginReading() {
+        phase_ = Phase::Reading;
+        deadline_ = Clock::now() + seconds(limits_.requestTimeoutSeconds);
+    }
+
+    void waitReadable() {
+        waiting_ = true;
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const error_code& ec) {
+            self->waiting_ = false;
+            self->onReadable(ec);
+        });
+    }
+
+    void cancelWait() {
+        if (!waiting_) return;
+        error_code ec;
+        socket_.cancel(ec);
+    }
+
+    void onReadable(const error_code& ec) {
+        if (phase_ == Phase::Lingering) return drain(ec);
+        if (phase_ != Phase::Idle && phase_ != Phase::Reading) return;  // a time-out took over
+        if (ec) return close();
+        const std::size_t room = in_.max_size() - in_.size();
+        error_code rec;
+        const std::size_t n = socket_.read_some(in_.prepare(std::min(room, kReadChunk)), rec);
+        if (rec == asio::error::would_block || rec == asio::error::try_again) return waitReadable();
+        if (rec || n == 0) return close();  // the client left (or reset)
+        in_.commit(n);
+        process();
+    }
+
+    void process() {
+        if (!reader_) reader_.emplace(limits_, transport_.router());
+        const auto data = in_.data();
+        const std::size_t used = reader_->feed(std::string_view(static_cast<const char*>(data.data()), data.size()));
+        in_.consume(used);
+        if (reader_->failed()) return refuse(reader_->errorStatus());
+        if (reader_->started() && phase_ == Phase::Idle) beginReading();
+        if (reader_->done()) return handle();
+        if (reader_->expectsContinue() && !continueSent_) return sendContinue();
+        if (in_.size() >= in_.max_size()) return refuse(reader_->headerDone() ? 400 : 431);
+        waitReadable();
+    }
+
+    void sendContinue() {
+        continueSent_ = true;
+        continuePending_ = true;
+        asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
+                          [self = shared_from_this()](const error_code& ec, std::size_t) {
+                              self->continuePending_ = false;
+                              if (self->phase_ != Phase::Reading) return;
+                              if (ec) return self->close();
+                              self->waitReadable();
+                          });
+    }
+
+    void handle() {
+        request_ = reader_->take();
+        request_.remoteAddr = address_;
+        head_ = request_.method == "HEAD";
+        keepAlive_ = reader_->keepAlive() && ++requests_ < limits_.maxKeepAliveRequests;
+        reader_.reset();
+        continueSent_ = false;
+
+        const HttpRouter& router = transport_.router();
+        const auto* route = router.find(request_.method, request_.path);
+        if (!route || route->options.nonBlocking) {
+            HttpResponse res;
+            router.dispatch(request_, res);
+            return answer(std::move(res));
+        }
+        phase_ = Phase::Handling;
+        deadline_ = Clock::time_point::max();
+        auto job = [self = shared_from_this()]() mutable {
+            HttpResponse res;
+            self->transport_.router().dispatch(self->request_, res);
+            auto& context = self->io_.context;
+            asio::post(context, [self = std::move(self), res = std::move(res)]() mutable {
+                if (self->phase_ == Phase::Handling) self->answer(std::move(res));
+            });
+        };
+        if (!transport_.pool().submit(std::move(job))) {
+            keepAlive_ = false;
+            answer(transportAnswer(503));
+        }
+    }
+
+    // An answer the transport gives alone; the connection ends after it.
+    void refuse(int status) {
+        if (reader_) {
+            request_.method = reader_->request().method;
+            request_.path = reader_->request().path;
+            reader_.reset();
+        }
+        keepAlive_ = false;
+        head_ = request_.method == "HEAD";
+        answer(transportAnswer(status));
+    }
+
+    void answer(HttpResponse res) {
+        response_ = std::move(res);
+        head_text_.clear();
+        appendResponseHead(response_, keepAlive_, head_text_);
+        body_ = head_ || !statusHasBody(response_.status) ? std::string_view() : response_.bodyView();
+        transport_.logRequest(address_, request_.method, request_.path, response_.status, response_.bodySize());
+        request_ = {};
+        phase_ = Phase::Writing;
+        written_ = 0;
+        deadline_ = Clock::now() + seconds(limits_.writeTimeoutSeconds);
+        write();
+    }
+
+    std::array<asio::const_buffer, 2> unwritten() const {
+        if (written_ < head_text_.size())
+            return {asio::buffer(head_text_.data() + written_, head_text_.size() - written_),
+                    asio::buffer(body_.data(), body_.size())};
+        const std::size_t into = written_ - head_text_.size();
+        return {asio::buffer(body_.data() + into, body_.size() - into), asio::const_buffer()};
+    }
+
+    void write() {
+        // Most answers fit the socket buffer at once: try without waiting.
+        for (;;) {
+            error_code ec;
+            const std::size_t n = socket_.write_some(unwritten(), ec);
+            if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+            if (ec) return close();
+            written_ += n;
+            if (written_ == head_text_.size() + body_.size()) return written();
+        }
+        socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const error_code& ec) {
+            if (self->phase_ != Phase::Writing) return;
+            if (ec) return self->close();
+            self->deadline_ = Clock::now() + seconds(self->limits_.writeTimeoutSeconds);
+            self->write();
+        });
+    }
+
+    void written() {
+        response_ = {};
+        body_ = {};
+        if (!keepAlive_) return linger();
+        if (in_.size() > 0) {
+            // The next pipelined request is already here.
+            beginReading();
+            asio::post(io_.context, [self = shared_from_this()] {
+                if (self->phase_ == Phase::Reading) self->process();
+            });
+            return;
+        }
+        becomeIdle();
+        waitReadable();
+    }
+
+    void linger() {
+        error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        phase_ = Phase::Lingering;
+        deadline_ = Clock::now() + kLingerTime;
+        lingered_ = 0;
+        in_.consume(in_.size());
+        waitReadable();
+    }
+
+    void drain(const error_code& ec) {
+        if (ec) return close();
+        for (;;) {
+            error_code rec;
+            const std::size_t n = socket_.read_some(in_.prepare(kReadChunk), rec);
+            if (rec == asio::error::would_block || rec == asio::error::try_again) break;
+            if (rec || n == 0) return close();
+            lingered_ += n;
+            if (lingered_ > kLingerBytes) return close();
+        }
+        waitReadable();
+    }
+
+    HttpServer::Transport& transport_;
+    const ServerLimits& limits_;
+    IoThread& io_;
+    tcp::socket socket_;
+    const std::string address_;
+    std::list<std::shared_ptr<Connection>>::iterator self_;
+
+    Phase phase_ = Phase::Idle;
+    Clock::time_point deadline_{};
+    Clock::time_point idleSince_{};
+    bool waiting_ = false;
+
+    boost::beast::flat_buffer in_;
+    std::optional<HttpRequestReader> reader_;
+    bool continueSent_ = false;
+    bool continuePending_ = false;
+    int requests_ = 0;
+    std::size_t lingered_ = 0;
+
+    HttpRequest request_;  // read by a worker while Handling
+    bool head_ = false;
+    bool keepAlive_ = true;
+    HttpResponse response_;  // owns the body being written (shared bodies too)
+    std::string head_text_;
+    std::string_view body_;
+    std::size_t written_ = 0;
+};
+
+bool HttpServer::Transport::listen(const std::string& host, int port, std::string& error, int& bound) {
+    const std::string where = host + ":" + std::to_string(port);
+    error_code ec;
+    tcp::endpoint endpoint;
+    const auto address = asio::ip::make_address(host, ec);
+    if (!ec) {
+        endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
+    } else {
+        tcp::resolver resolver(io_[0].context);
+        const auto found = resolver.resolve(host, std::to_string(port), ec);
+        if (ec || found.empty()) {
+            error = "cannot listen on " + where + ": unknown host";
+            return false;
+        }
+        endpoint = found.begin()->endpoint();
+    }
+    acceptor_.open(endpoint.protocol(), ec);
+    // SO_REUSEADDR lets a restarted server bind while old connections
+    // linger in TIME_WAIT; SO_REUSEPORT stays off, so a second server can
+    // never bind the same port and silently take half the traffic.
+    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(limits_.listenBacklog, ec);
+    if (ec) {
+        error = "cannot listen on " + where + ": " + ec.message();
+        return false;
+    }
+    bound = acceptor_.local_endpoint(ec).port();
+    acceptor_.non_blocking(true, ec);
+
+    // Each connection needs a descriptor: stay below the process limit, so
+    // accept never fails for want of one.
+    maxConnections_ = limits_.maxConnections;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const int room = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 30)) - 64;
+        if (room < maxConnections_) {
+            maxConnections_ = std::max(16, room);
+            engine::log::warn("server: the open file limit (" + std::to_string(files.rlim_cur) +
+                              ") allows only " + std::to_string(maxConnections_) + " connections");
+        }
+    }
+    return true;
 }
+
+void HttpServer::Transport::run() {
+    for (auto& io : io_) {
+        scheduleSweep(io);
+        io.thread = std::thread([&io] {
+            for (;;) {
+                try {
+                    io.context.run();
+                    return;
+                } catch (const std::exception& e) {
+                    engine::log::error(std::string("server: network thread: ") + e.what());
+                }
+            }
+        });
+    }
+    asio::post(io_[0].context, [this] { accept(); });
+}
+
+void HttpServer::Transport::scheduleSweep(IoThread& io) {
+    io.sweep.expires_after(sweepEvery_);
+    io.sweep.async_wait([this, &io](const error_code& ec) {
+        if (ec) return;
+        const auto now = Clock::now();
+        for (auto it = io.connections.begin(); it != io.connections.end();) {
+            // A deadline may close (and unlist) the connection.
+            auto connection = *it++;
+            connection->checkDeadline(now);
+            connection->trim(now);
+        }
+        scheduleSweep(io);
+    });
+}
+
+void HttpServer::Transport::accept() {
+    IoThread& target = io_[nextIo_];
+    nextIo_ = (nextIo_ + 1) % io_.size();
+    acceptor_.async_accept(target.context, [this, &target](const error_code& ec, tcp::socket socket) {
+        onAccepted(ec, std::move(socket), target);
+    });
+}
+
+void HttpServer::Transport::onAccepted(const error_code& ec, tcp::socket socket, IoThread& io) {
+    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+    if (ec) {
+        // Out of descriptors or memory for a moment: wait, then go on.
+        engine::log::warn("server: accept failed: " + ec.message());
+        acceptRetry_.expires_after(std::chrono::milliseconds(50));
+        acceptRetry_.async_wait([this](const error_code& wec) {
+            if (!wec) accept();
+        });
+        return;
+    }
+    error_code pec;
+    const auto peer = socket.remote_endpoint(pec);
+    std::string address = pec ? std::string("?") : peer.address().to_string();
+    bool admitted = false;
+    {
+        std::lock_guard lock(countMutex_);
+        int& fromThere = perAddress_[address];
+        const bool addressFull =
+            limits_.maxConnectionsPerAddress > 0 && fromThere >= limits_.maxConnectionsPerAddress;
+        if (total_ < maxConnections_ && !addressFull) {
+            ++total_;
+            ++fromThere;
+            admitted = true;
+        } else if (fromThere == 0) {
+            perAddress_.erase(address);
+        }
+    }
+    if (!admitted) {
+        // Said at once, without reading: the client has likely sent nothing yet.
+        std::string text;
+        const HttpResponse busy = transportAnswer(503);
+        appendResponseHead(busy, false, text);
+        text += busy.body;
+        error_code wec;
+        socket.non_blocking(true, wec);
+        socket.write_some(asio::buffer(text), wec);
+        socket.shutdown(tcp::socket::shutdown_both, wec);
+        socket.close(wec);
+        logRequest(address, "-", "-", 503, busy.body.size());
+    } else {
+        // The socket belongs to the thread that will serve it.
+        asio::post(io.context, [this, &io, address = std::move(address), socket = std::move(socket)]() mutable {
+            io.connections.push_front(std::make_shared<Connection>(*this, io, std::move(socket), address));
+            io.connections.front()->start(io.connections.begin());
+        });
+    }
+    accept();
+}
+
+void HttpServer::Transport::released(const std::string& address) {
+    std::lock_guard lock(countMutex_);
+    --total_;
+    const auto it = perAddress_.find(address);
+    if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+}
+
+void HttpServer::Transport::stop() {
+    for (auto& io : io_) io.context.stop();
+    for (auto& io : io_)
+        if (io.thread.joinable()) io.thread.join();
+    // Handlers still running finish; their answers go nowhere.
+    pool_.stop();
+    error_code ec;
+    acceptor_.close(ec);
+    for (auto& io : io_) {
+        while (!io.connections.empty()) io.connections.front()->close();
+        io.sweep.cancel();
+    }
+}
+
+HttpServer::HttpServer() = default;
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -111,39 +555,27 @@ bool HttpServer::start(const std::string& host, int port, std::string& error) {
         error = "port out of range: " + std::to_string(port);
         return false;
     }
-    auto& server = transport_->server;
-    int bound = 0;
-    if (port == 0) {
-        bound = server.bind_to_any_port(host);
-        if (bound <= 0) bound = -1;
-    } else {
-        bound = server.bind_to_port(host, port) ? port : -1;
+    if (const std::string problem = limits_.check(); !problem.empty()) {
+        error = "server limits: " + problem;
+        return false;
     }
-    if (bound < 0) {
-        error = "cannot listen on " + host + ":" + std::to_string(port);
+    auto transport = std::make_unique<Transport>(*this, limits_);
+    int bound = 0;
+    if (!transport->listen(host, port, error, bound)) {
+        transport->stop();
         return false;
     }
     host_ = host;
     port_ = bound;
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([&server, ended] {
-        server.listen_after_bind();
-        *ended = true;
-    });
-    // stop() is only heard once the accept loop runs.
-    while (!server.is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (*ended) {
-        thread_.join();
-        error = "the server on " + host + ":" + std::to_string(bound) + " ended at once";
-        return false;
-    }
+    transport->run();
+    transport_ = std::move(transport);
     return true;
 }
 
 void HttpServer::stop() {
-    if (!thread_.joinable()) return;
-    transport_->server.stop();
-    thread_.join();
+    if (!transport_) return;
+    transport_->stop();
+    transport_.reset();
 }
 
 std::string HttpServer::baseUrl() const {

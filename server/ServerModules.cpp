@@ -49,6 +49,7 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
     }
 
     auto http = std::make_unique<HttpServer>();
+    http->setLimits(options.limits);
     if (options.quietRequests) http->setRequestLogLevel(engine::log::Level::Debug);
     addHealthRoute(*http);
     config->addRoutes(*http);

@@ -26,6 +26,7 @@ struct ServerOptions {
     // Where the modules keep their tables: empty for server.sqlite3 in the
     // data folder, a postgresql:// address, or the path of a SQLite file.
     std::string database;
+    ServerLimits limits;            // the program reads <data>/server-settings.json into these
 };
 
 class ServerModules {
@@ -47,6 +48,7 @@ public:
     Storage* storage() { return storage_.get(); }
     ConfigModule* config() { return config_.get(); }
     ServerSecrets* secrets() { return secrets_.get(); }
+    HttpServer* http() { return http_.get(); }
 
 private:
     std::unique_ptr<Storage> storage_;

@@ -1,18 +1,45 @@
 // Storage on one SQLite file. WAL lets readers run beside the writer; a
 // busy timeout covers a second process (a tool) touching the same file.
+// A file that is not a database, or fails its check at open, is moved aside
+// ("<name>.unreadable-<UTC stamp>", bytes kept) and a fresh one started:
+// the server keeps running, and the operator finds the old file to repair.
 #include "server/Storage.h"
 
-#include <sqlite3.h>
+#include "platform/engine/Log.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
 #include <mutex>
 
 namespace server {
 
 namespace {
 
+// Faults of the file or the disk, as opposed to a statement's own errors
+// (a constraint, a typo): always worth an error line for the operator.
+bool isFileFault(int code) {
+    switch (code & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_NOMEM:
+        case SQLITE_PROTOCOL: return true;
+        default: return false;
+    }
+}
+
 class SqliteStorage final : public Storage {
 public:
-    explicit SqliteStorage(sqlite3* db) : db_(db) {}
+    SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     ~SqliteStorage() override { sqlite3_close_v2(db_); }
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
@@ -22,8 +49,9 @@ public:
         SqlResult result;
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK) {
+        if (int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail); rc != SQLITE_OK) {
             result.error = sqlite3_errmsg(db_);
+            report(rc, result.error);
             return result;
         }
         if (!stmt) {  // only whitespace or a comment
@@ -59,6 +87,7 @@ public:
         } else {
             result.error = sqlite3_errmsg(db_);
             result.rows.clear();
+            report(rc, result.error);
         }
         sqlite3_finalize(stmt);
         return result;
@@ -80,6 +109,10 @@ public:
     }
 
 private:
+    void report(int code, const std::string& message) const {
+        if (isFileFault(code)) engine::log::error("storage: " + path_ + ": " + message);
+    }
+
     static void bind(sqlite3_stmt* stmt, int index, const SqlValue& v) {
         if (auto i = std::get_if<std::int64_t>(&v)) {
             sqlite3_bind_int64(stmt, index, *i);
@@ -106,28 +139,147 @@ private:
     }
 
     sqlite3* db_;
+    std::string path_;
     std::recursive_mutex mutex_;  // transaction() calls execute() under it
 };
 
-}  // namespace
 
-std::unique_ptr<Storage> openSqliteStorage(const std::string& path, std::string& error) {
+std::string utcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identify(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+// A lock on the data folder: shared while a process opens the database,
+// exclusive while a broken file is replaced, so that two processes on one
+// folder (two clients with the built-in server) never move a fresh file, and
+// none still opening the old file takes the new one's WAL for its own (SQLite
+// names those files after the path).
+class FolderLock {
+public:
+    FolderLock(const std::filesystem::path& folder, bool exclusive)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Moves the file and its WAL and shared-memory files (which SQLite would
+// otherwise replay into the fresh database) to "<path>.unreadable-<stamp>".
+bool moveAside(const std::string& path, std::string& aside) {
+    namespace fs = std::filesystem;
+    const std::string base = path + ".unreadable-" + utcStamp();
+    aside = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) return false;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        if (fs::exists(path + suffix, ignored)) fs::rename(path + suffix, aside + suffix, ignored);
+    }
+    return true;
+}
+
+enum class Opened { Ok, Unreadable, Failed };
+
+// Opens the file in WAL mode and checks it. Unreadable: not a database, or
+// damaged; Failed: it cannot be used now (permissions, a lock) and must be
+// left alone.
+Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out, std::string& error) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         error = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close_v2(db);
-        return nullptr;
+        return Opened::Failed;
     }
     sqlite3_busy_timeout(db, 5000);
-    auto storage = std::make_unique<SqliteStorage>(db);
+    auto unreadable = [](int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; };
+
+    // The check reads every page's structure: a file cut short or written
+    // over is found here, not by the first module that touches a bad page.
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    std::string check;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        check = text ? reinterpret_cast<const char*>(text) : "";
+        rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) check = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK || check != "ok") {
+        error = path + ": " + (rc == SQLITE_OK ? "integrity check failed: " : "") + check.substr(0, 200);
+        for (char& c : error)
+            if (c == '\n') c = ' ';
+        sqlite3_close_v2(db);
+        return rc == SQLITE_OK || unreadable(rc) ? Opened::Unreadable : Opened::Failed;
+    }
+
+    auto storage = std::make_unique<SqliteStorage>(db, path);
     SqlResult wal = storage->execute("PRAGMA journal_mode=WAL", {});
     if (!wal.ok || wal.rows.empty() || sqlText(wal.rows[0][0]) != "wal") {
         error = "cannot use " + path + " as a database: " + (wal.ok ? "no WAL mode" : wal.error);
-        return nullptr;
+        return Opened::Failed;
     }
     storage->execute("PRAGMA synchronous=NORMAL", {});
     storage->execute("PRAGMA foreign_keys=ON", {});
+    out = std::move(storage);
+    return Opened::Ok;
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path, std::string& error) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    FileIdentity seen;
+    std::unique_ptr<SqliteStorage> storage;
+    Opened result;
+    {
+        FolderLock opening(folder, false);
+        seen = identify(path);
+        result = openChecked(path, storage, error);
+    }
+    if (result == Opened::Unreadable) {
+        FolderLock replacing(folder, true);
+        if (identify(path) != seen) {  // another process has already replaced it
+            result = openChecked(path, storage, error);
+        } else {
+            std::string aside;
+            if (!moveAside(path, aside)) {
+                error = "cannot use " + error + "; moving it aside failed too";
+                return nullptr;
+            }
+            engine::log::error("storage: " + error + "; moved it to " + aside + " and started an empty database");
+            result = openChecked(path, storage, error);
+        }
+    }
+    if (result != Opened::Ok) return nullptr;
     return storage;
 }
 

@@ -20,6 +20,15 @@ bool Storage::migrate(const std::string& module, const std::vector<std::string>&
     for (std::size_t i = static_cast<std::size_t>(have); i < steps.size(); ++i) {
         const auto version = static_cast<std::int64_t>(i + 1);
         const bool ok = transaction([&](Storage& s) {
+            // Read again inside the write transaction: another process on the
+            // same file (two clients with the built-in server) may have
+            // applied the step since the version was read above.
+            SqlResult current = s.execute("SELECT version FROM schema_versions WHERE module = ?", {module});
+            if (!current.ok) {
+                error = current.error;
+                return false;
+            }
+            if (!current.rows.empty() && sqlInt(current.rows[0][0]) >= version) return true;
             SqlResult step = s.execute(steps[i]);
             if (!step.ok) {
                 error = module + " schema step " + std::to_string(version) + ": " + step.error;

@@ -40,8 +40,13 @@ public:
     bool migrate(const std::string& module, const std::vector<std::string>& steps, std::string& error);
 };
 
-// Opens or creates the SQLite database at `path` in WAL mode; nullptr with
-// `error` set when it cannot be opened.
+// Opens or creates the SQLite database at `path` in WAL mode, after a quick
+// check of the file. A file that is not a database or fails the check is
+// moved aside to "<path>.unreadable-<UTC stamp>" (bytes kept, an error line
+// names it) and a fresh database starts. nullptr with `error` set when the
+// file cannot be used now (permissions, a lock held past the wait, a folder
+// where nothing can be created). Faults of the file or the disk that
+// statements meet later are logged as errors and returned as failures.
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path, std::string& error);
 
 // Text of a value for tools and tests ("" for null).

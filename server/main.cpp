@@ -6,9 +6,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <pthread.h>
 
 namespace {
@@ -22,6 +26,15 @@ bool parseHostPort(const std::string& text, std::string& host, int& port) {
     if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
     port = std::stoi(digits);
     return port <= 65535;
+}
+
+// Each connection holds a descriptor: take what the system allows this
+// process, so the connection limits are what bounds them.
+void raiseOpenFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
 }
 
 }  // namespace
@@ -38,6 +51,17 @@ int main(int argc, char** argv) {
     cli.add_option("--db", database,
                    "storage: postgresql://USER@HOST:PORT/DB shares one database between servers; "
                    "a file path uses SQLite (default: server.sqlite3 in the data folder)");
+    // Over <data>/server-settings.json, which holds every limit.
+    std::optional<int> maxConnections, maxPerAddress, ioThreads, workerThreads;
+    cli.add_option("--max-connections", maxConnections, "open connections in total (over server-settings.json)")
+        ->check(CLI::Range(1, 10000000));
+    cli.add_option("--max-connections-per-address", maxPerAddress,
+                   "open connections from one remote address, 0 for no cap (over server-settings.json)")
+        ->check(CLI::Range(0, 10000000));
+    cli.add_option("--io-threads", ioThreads, "network threads, 0 for one per hardware thread")
+        ->check(CLI::Range(0, 1024));
+    cli.add_option("--worker-threads", workerThreads, "threads for handlers that may block, 0 for automatic")
+        ->check(CLI::Range(0, 1024));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -51,6 +75,17 @@ int main(int argc, char** argv) {
     }
     options.dataDir = dataDir.empty() ? engine::userDataDir() : dataDir;
     options.database = database;
+    std::string settingsError;
+    if (!server::loadServerLimits(std::filesystem::path(options.dataDir) / server::kServerSettingsFile,
+                                  options.limits, settingsError)) {
+        std::cerr << "airstrafe-server: " << settingsError << "\n";
+        return 2;
+    }
+    if (maxConnections) options.limits.maxConnections = *maxConnections;
+    if (maxPerAddress) options.limits.maxConnectionsPerAddress = *maxPerAddress;
+    if (ioThreads) options.limits.ioThreads = *ioThreads;
+    if (workerThreads) options.limits.workerThreads = *workerThreads;
+    raiseOpenFileLimit();
 
     // Signals are taken by this thread alone (sigwait), never by a handler
     // running inside a server thread; every thread started below inherits

@@ -1,9 +1,9 @@
 // airstrafe config parse FILE | fetch [URL]
 // Prints a remote configuration as JSON lines, one {"key", "values"} object
 // per key in list order; fetch adds {"serverTime"} with the Date header it
-// saw ("error" without one). Exit codes: 0 done, 1 file or network error,
-// 2 the file does not parse (the keys so far are printed, then one error
-// line on stderr).
+// saw ("error" without one). Exit codes: 0 done, 1 file or network error
+// (an answer beyond 1 MiB included), 2 the file does not parse or breaks a
+// limit (the keys so far are printed, then one error line on stderr).
 #include "app/CommandRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -44,12 +46,24 @@ int parseFile(const std::string& path) {
         std::cerr << "config parse: cannot read " << path << "\n";
         return 1;
     }
+    // Refused before reading: a huge file would only be read to be refused.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > remote::kMaxConfigBytes) {
+        std::cerr << "config: " << path << ": the configuration is " << size << " bytes, more than the "
+                  << remote::kMaxConfigBytes << " allowed\n";
+        return 2;
+    }
     std::ostringstream text;
     text << in.rdbuf();
     return printParsed(text.str(), path);
 }
 
 int fetch(std::string url, double timeoutSeconds) {
+    if (!std::isfinite(timeoutSeconds)) {  // the range check lets "nan" through
+        std::cerr << "config fetch: --timeout: expected seconds from 0.001 to " << http::kMaxTimeoutSeconds << "\n";
+        return 2;
+    }
     engine::log::setStderr(false);  // stdout is JSON; errors go to stderr below
     remote::LocalBackend backend;
     if (url.empty()) {
@@ -63,6 +77,7 @@ int fetch(std::string url, double timeoutSeconds) {
     http::Client client;
     http::Options options;
     options.timeoutSeconds = timeoutSeconds;
+    options.maxAnswerBytes = remote::kMaxConfigAnswerBytes;
     auto request = client.get(url, options);
     client.wait(*request, timeoutSeconds + 5.0);
     if (!request->ok()) {
@@ -95,7 +110,9 @@ const app::CommandRegistrar registrar("config", [](CLI::App& parent, int& exitCo
     CLI::App* get = config->add_subcommand(
         "fetch", "Download the configuration and print its keys and the server time as JSON lines");
     get->add_option("URL", *url, "configuration URL (default: the settings'; the built-in server when none)");
-    get->add_option("--timeout", *timeout, "seconds to wait for the answer")->capture_default_str();
+    get->add_option("--timeout", *timeout, "seconds to wait for the answer")
+        ->check(CLI::Range(0.001, http::kMaxTimeoutSeconds))
+        ->capture_default_str();
     get->callback([url, timeout, &exitCode] { exitCode = fetch(*url, *timeout); });
 });
 

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kUsage = 2;
 constexpr int kFailed = 1;
+constexpr int kNotSaved = 4;
 
 struct PlayArgs {
     std::string map;
@@ -40,7 +41,7 @@ struct PlayArgs {
 constexpr char kFooter[] = R"(Headless runs print one JSON object on stdout:
   map, mode, finished, deaths, time (run clock at the finish), valid,
   min_time, record_before, record_after, bp_before, bp_after, rank_before,
-  rank_after, leaderboard, simulated_seconds, restarts
+  rank_after, leaderboard, simulated_seconds, restarts, saved, save_error
 and a progress line on stderr every 5 simulated seconds. The first touch
 starts the run. Without --bot the run follows --input (the sim command's
 event list, frame 0 = the player's first frame) or waits untouched.
@@ -49,7 +50,8 @@ the strafe buttons, Escape is back, F12 saves a screenshot. With --bot the
 bot steers and the window's mouse and keys leave the game alone.
 Exit codes: 0 run done (window closed), 1 could not start or the
 --screenshot file could not be written, 2 bad arguments or input file,
-3 no window could be opened (no display).)";
+3 no window could be opened (no display), 4 the run's progress could not
+be saved (full disk, read-only or broken store; the summary says why).)";
 
 int fail(int code, const std::string& line) {
     std::cerr << "play: " << line << '\n';
@@ -72,7 +74,10 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
         const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
         return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
     };
-    return render::runWindow(session.engine(), window);
+    const int code = render::runWindow(session.engine(), window);
+    std::string saveError;
+    if (!session.saveProgress(saveError)) return fail(code == 0 ? kNotSaved : code, saveError);
+    return code;
 }
 
 int runPlay(const PlayArgs& a) {
@@ -95,10 +100,9 @@ int runPlay(const PlayArgs& a) {
     if (!a.input.empty()) {
         std::ifstream file(a.input, std::ios::binary);
         if (!file) return fail(kUsage, "--input: cannot read " + a.input);
-        std::stringstream text;
-        text << file.rdbuf();
+        const std::string text = run::sim::readScriptText(file);
         const int frames = static_cast<int>(a.maxSeconds / options.frameSeconds + 0.5);
-        auto parsed = headless::parseInputScript(text.str(), frames);
+        auto parsed = headless::parseInputScript(text, frames);
         if (auto* err = std::get_if<headless::InputScriptError>(&parsed))
             return fail(kUsage, "bad --input file " + a.input + ": " + err->message);
         options.script = std::move(std::get<std::vector<run::sim::SimEvent>>(parsed));
@@ -119,7 +123,9 @@ int runPlay(const PlayArgs& a) {
     if (!session.open(error)) return fail(kFailed, error);
     headless::RunSummary summary;
     if (!headless::playHeadless(session, options, summary, error)) return fail(kUsage, error);
+    summary.saved = session.saveProgress(summary.saveError);
     std::cout << headless::toJson(summary).dump() << std::endl;
+    if (!summary.saved) return fail(kNotSaved, summary.saveError);
     return 0;
 }
 

@@ -79,7 +79,16 @@ json entryJson(const prefs::Value& v) {
     return entry;
 }
 
+// A store whose file could not be opened lives in memory and is empty: it
+// must not be shown as an empty store.
+bool openOrSay(const prefs::PreferenceStore& store) {
+    if (store.isOpen()) return true;
+    std::cerr << "airstrafe prefs: cannot open " << store.path() << ": " << store.openError() << '\n';
+    return false;
+}
+
 int dump(const prefs::PreferenceStore& store) {
+    if (!openOrSay(store)) return 1;
     json out = json::object();
     for (const auto& [key, value] : store.all()) out[key] = entryJson(value);
     // Texts that are not UTF-8 are shown with replacement characters.
@@ -88,6 +97,7 @@ int dump(const prefs::PreferenceStore& store) {
 }
 
 int get(const prefs::PreferenceStore& store, const std::string& key) {
+    if (!openOrSay(store)) return 1;
     auto it = store.all().find(key);
     if (it == store.all().end()) {
         std::cerr << "airstrafe prefs: no key \"" << key << "\" in " << store.path() << '\n';
@@ -105,7 +115,7 @@ int get(const prefs::PreferenceStore& store, const std::string& key) {
 
 int saveOrFail(prefs::PreferenceStore& store) {
     if (store.save()) return 0;
-    std::cerr << "airstrafe prefs: could not save " << store.path() << '\n';
+    std::cerr << "airstrafe prefs: could not save " << store.path() << ": " << store.lastSaveError() << '\n';
     return 1;
 }
 
@@ -136,6 +146,7 @@ int set(prefs::PreferenceStore& store, const PrefsOptions& o) {
 }
 
 int remove(prefs::PreferenceStore& store, const std::string& key) {
+    if (!openOrSay(store)) return 1;
     if (!store.hasKey(key)) {
         std::cerr << "airstrafe prefs: no key \"" << key << "\" in " << store.path() << '\n';
         return 1;

@@ -48,9 +48,9 @@ static app::CommandRegistrar registerSim("sim", [](CLI::App& parent, int& exitCo
     auto summaryOnly = std::make_shared<bool>(false);
     cmd->add_flag("--summary", *summaryOnly, "Print only a summary line: distance, speeds, jumps, dead, finished");
     cmd->callback([script, options, summaryOnly, &exitCode] {
-        std::stringstream text;
+        std::string text;
         if (*script == "-") {
-            text << std::cin.rdbuf();
+            text = run::sim::readScriptText(std::cin);
         } else {
             std::ifstream file(*script, std::ios::binary);
             if (!file) {
@@ -58,9 +58,9 @@ static app::CommandRegistrar registerSim("sim", [](CLI::App& parent, int& exitCo
                 exitCode = kBadScript;
                 return;
             }
-            text << file.rdbuf();
+            text = run::sim::readScriptText(file);
         }
-        auto parsed = run::sim::parseSimScript(text.str());
+        auto parsed = run::sim::parseSimScript(text);
         if (auto* err = std::get_if<run::sim::SimScriptError>(&parsed)) {
             std::cerr << "sim: bad script: " << err->text() << '\n';
             exitCode = kBadScript;

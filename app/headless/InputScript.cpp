@@ -9,10 +9,13 @@ namespace headless {
 std::variant<std::vector<run::sim::SimEvent>, InputScriptError> parseInputScript(const std::string& jsonText,
                                                                                  int maxFrames) {
     using nlohmann::json;
+    if (jsonText.size() > run::sim::kMaxSimScriptBytes)
+        return InputScriptError{"larger than " + std::to_string(run::sim::kMaxSimScriptBytes / (1024 * 1024)) + " MB"};
     json root;
     try {
         root = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // parse_error, or out_of_range for a number beyond a double (1e400).
         return InputScriptError{std::string("not valid JSON: ") + e.what()};
     }
     json events;
@@ -20,7 +23,7 @@ std::variant<std::vector<run::sim::SimEvent>, InputScriptError> parseInputScript
         events = root;
     } else if (root.is_object()) {
         for (auto it = root.begin(); it != root.end(); ++it)
-            if (it.key() != "input") return InputScriptError{it.key() + ": unknown field (only \"input\")"};
+            if (it.key() != "input") return InputScriptError{run::sim::shownKey(it.key()) + ": unknown field (only \"input\")"};
         if (!root.contains("input")) return InputScriptError{"input: missing (the list of input events)"};
         events = root["input"];
     } else {

@@ -28,7 +28,9 @@ nlohmann::json toJson(const RunSummary& s) {
             {"rank_after", s.rankAfter},
             {"leaderboard", s.leaderboard},
             {"simulated_seconds", seconds(s.simulatedSeconds)},
-            {"restarts", s.restarts}};
+            {"restarts", s.restarts},
+            {"saved", s.saved},
+            {"save_error", s.saved ? nlohmann::json(nullptr) : nlohmann::json(s.saveError)}};
 }
 
 }  // namespace headless

@@ -23,6 +23,10 @@ struct RunSummary {
     std::string leaderboard;       // the run's leaderboard id (empty for maps without boards)
     double simulatedSeconds = 0.0; // frames run × frame time
     int restarts = 0;              // bot restarts from the start after getting stuck
+    // False when the store could not be written at the end: the record, BP
+    // and rank "after" then live in memory only and are lost.
+    bool saved = true;
+    std::string saveError;         // why, when !saved
 };
 
 nlohmann::json toJson(const RunSummary& s);

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Requests per second of the configuration endpoint under loopback load:
-# airstrafe-server and nginx serve the same file side by side in one run.
-#   bench/remote/serve_bench.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [THREADS]
+# airstrafe-server and nginx serve the same file side by side in one run,
+# at each connection count, with the ratio (the goal: 0.5 or more); then
+# /health's latency percentiles at the largest count.
+#   bench/remote/serve_bench.sh [BUILD_DIR] [SECONDS] [CONNECTIONS...] [-t THREADS]
+#   e.g. bench/remote/serve_bench.sh build/default 10 32 256
 # Needs nginx and wrk (AIRSTRAFE_SETUP_BENCH=1 scripts/setup installs them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build/default}
-seconds=${2:-10}
-connections=${3:-8}
-threads=${4:-2}
+threads=4
+args=()
+while (($#)); do
+  case $1 in
+    -t) threads=$2; shift 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+build=${args[0]:-build/default}
+seconds=${args[1]:-10}
+counts=("${args[@]:2}")
+((${#counts[@]})) || counts=(32 256)
 server_bin=$build/server/airstrafe-server
 for tool in nginx wrk; do
   command -v "$tool" >/dev/null || { echo "serve_bench: $tool is missing" >&2; exit 1; }
@@ -72,10 +83,22 @@ if ! cmp -s <(curl -s "$server_url") <(curl -s "$nginx_url"); then
   exit 1
 fi
 
-rps() { wrk -t"$threads" -c"$connections" -d"${seconds}s" "$1" | awk '/Requests\/sec/ {print $2}'; }
-echo "loopback, $connections connections, $threads wrk threads, ${seconds}s each, $(stat -c %s "$work/data/configurations/configs.bcf") byte file"
-server_rps=$(rps "$server_url")
-nginx_rps=$(rps "$nginx_url")
-printf 'airstrafe-server  %10.0f requests/s\n' "$server_rps"
-printf 'nginx             %10.0f requests/s\n' "$nginx_rps"
-awk -v a="$server_rps" -v b="$nginx_rps" 'BEGIN { printf "ratio             %10.2f (airstrafe-server / nginx)\n", a / b }'
+# wrk's summary: requests per second, then the 99th percentile latency.
+run_wrk() { wrk -t"$threads" -c"$1" -d"${seconds}s" --latency "$2"; }
+rps_of() { awk '/Requests\/sec/ {print $2}'; }
+p99_of() { awk '$1 == "99%" {print $2}'; }
+
+echo "loopback, $threads wrk threads, ${seconds}s per run, $(stat -c %s "$work/data/configurations/configs.bcf") byte file, $(nproc) hardware threads"
+printf '%-12s %22s %22s %8s\n' connections "airstrafe-server (p99)" "nginx (p99)" ratio
+for c in "${counts[@]}"; do
+  server_out=$(run_wrk "$c" "$server_url")
+  nginx_out=$(run_wrk "$c" "$nginx_url")
+  awk -v c="$c" -v a="$(rps_of <<<"$server_out")" -v ap="$(p99_of <<<"$server_out")" \
+      -v b="$(rps_of <<<"$nginx_out")" -v bp="$(p99_of <<<"$nginx_out")" \
+    'BEGIN { printf "%-12s %9.0f r/s (%7s) %9.0f r/s (%7s) %8.2f\n", c, a, ap, b, bp, a / b }'
+done
+
+last=${counts[${#counts[@]}-1]}
+health_url="${server_url%/configurations/configs.bcf}/health"
+health=$(run_wrk "$last" "$health_url")
+printf '/health at %s connections: %.0f requests/s, p99 %s\n' "$last" "$(rps_of <<<"$health")" "$(p99_of <<<"$health")"

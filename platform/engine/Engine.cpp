@@ -99,19 +99,21 @@ GameObject* Engine::resolve(ObjectId id) const {
 }
 
 namespace {
+template <class IsRetired>
 GameObject* findIn(const std::vector<std::unique_ptr<GameObject>>& objects, std::string_view nameOrPath,
-                   bool includeInactive) {
+                   bool includeInactive, IsRetired retired) {
     std::size_t slash = nameOrPath.find('/');
     if (slash == std::string_view::npos) {
         for (const auto& o : objects) {
-            if (o->name() == nameOrPath && (includeInactive || o->activeInHierarchy())) return o.get();
+            if (o->name() == nameOrPath && (includeInactive || o->activeInHierarchy()) && !retired(*o))
+                return o.get();
         }
         return nullptr;
     }
     std::string_view rootName = nameOrPath.substr(0, slash);
     std::string_view rest = nameOrPath.substr(slash + 1);
     for (const auto& o : objects) {
-        if (o->parent() || o->name() != rootName) continue;
+        if (o->parent() || o->name() != rootName || retired(*o)) continue;
         GameObject* hit = o->findChild(rest);
         if (hit && (includeInactive || hit->activeInHierarchy())) return hit;
     }
@@ -119,22 +121,24 @@ GameObject* findIn(const std::vector<std::unique_ptr<GameObject>>& objects, std:
 }
 }  // namespace
 
-GameObject* Engine::find(std::string_view nameOrPath) const { return findIn(objects_, nameOrPath, false); }
+GameObject* Engine::find(std::string_view nameOrPath) const {
+    return findIn(objects_, nameOrPath, false, [this](const GameObject& o) { return isRetired(o); });
+}
 
 GameObject* Engine::findIncludingInactive(std::string_view nameOrPath) const {
-    return findIn(objects_, nameOrPath, true);
+    return findIn(objects_, nameOrPath, true, [this](const GameObject& o) { return isRetired(o); });
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
     for (const auto& o : objects_)
-        if (o->tag() == tag && o->activeInHierarchy()) return o.get();
+        if (o->tag() == tag && o->activeInHierarchy() && !isRetired(*o)) return o.get();
     return nullptr;
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     for (const auto& o : objects_)
-        if (o->tag() == tag && o->activeInHierarchy()) out.push_back(o.get());
+        if (o->tag() == tag && o->activeInHierarchy() && !isRetired(*o)) out.push_back(o.get());
     return out;
 }
 
@@ -284,11 +288,16 @@ void Engine::resumeRoutines() {
     }
 }
 
+// Runs the subtree's callbacks and retires its ids; the objects stay in
+// memory (and in objects_, hidden from lookups) until freeDying(), which
+// frees a whole batch in one pass: destroying n objects costs O(n), not
+// O(n) per object.
 void Engine::destroyNow(GameObject& root) {
     ++structureVersion_;
-    std::vector<GameObject*> subtree;
-    walk(root, [&](GameObject& o) { subtree.push_back(&o); });
-    for (GameObject* o : subtree) {
+    const std::size_t first = dying_.size();
+    walk(root, [&](GameObject& o) { dying_.push_back(&o); });
+    for (std::size_t k = first; k < dying_.size(); ++k) {
+        GameObject* o = dying_[k];
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
             if (c.enabledCalled_) {
@@ -305,35 +314,47 @@ void Engine::destroyNow(GameObject& root) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root), siblings.end());
         root.parent_ = nullptr;
     }
-    unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(),
-                                    [&](Component* c) {
-                                        return std::find(subtree.begin(), subtree.end(), &c->gameObject()) !=
-                                               subtree.end();
-                                    }),
-                     unstarted_.end());
-    for (GameObject* o : subtree) {
+    for (std::size_t k = first; k < dying_.size(); ++k) {
+        GameObject* o = dying_[k];
         Slot& slot = slots_[o->id_.index];
         slot.object = nullptr;
         if (++slot.generation == 0) slot.generation = 1;
         freeSlots_.push_back(o->id_.index);
     }
-    // Free children before parents' component lists go, then drop the owners.
-    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-        GameObject* o = *it;
-        auto pos = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
-        if (pos != objects_.end()) objects_.erase(pos);
+}
+
+bool Engine::isRetired(const GameObject& o) const { return slots_[o.id_.index].object != &o; }
+
+void Engine::freeDying() {
+    if (dying_.empty()) return;
+    unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(),
+                                    [&](Component* c) { return isRetired(c->gameObject()); }),
+                     unstarted_.end());
+    // One pass keeps the living in creation order and takes ownership of the rest.
+    auto keep = objects_.begin();
+    for (auto& p : objects_) {
+        if (isRetired(*p))
+            p.release();  // deleted below, in dying_ order
+        else
+            *keep++ = std::move(p);
     }
+    objects_.erase(keep, objects_.end());
+    // Children before their parents, as each subtree was listed parents first.
+    std::vector<GameObject*> dying = std::move(dying_);
+    dying_.clear();
+    for (auto it = dying.rbegin(); it != dying.rend(); ++it) delete *it;
 }
 
 void Engine::destroyPending() {
     while (!toDestroy_.empty()) {
         auto batch = std::move(toDestroy_);
         toDestroy_.clear();
-        for (GameObject* o : batch) {
-            // A root may already be gone with an ancestor destroyed earlier in the batch.
-            bool alive = std::any_of(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
-            if (alive) destroyNow(*o);
-        }
+        // Nothing of the batch is freed before its end, so every root is
+        // still in memory; one gone with an ancestor earlier in the batch
+        // is already retired.
+        for (GameObject* o : batch)
+            if (!isRetired(*o)) destroyNow(*o);
+        freeDying();
     }
 }
 

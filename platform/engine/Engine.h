@@ -67,7 +67,7 @@ public:
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
         for (const auto& o : objects_) {
-            if (!includeInactive && !o->activeInHierarchy()) continue;
+            if ((!includeInactive && !o->activeInHierarchy()) || isRetired(*o)) continue;
             if (T* t = o->getComponent<T>()) return t;
         }
         return nullptr;
@@ -76,7 +76,7 @@ public:
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (const auto& o : objects_) {
-            if (!includeInactive && !o->activeInHierarchy()) continue;
+            if ((!includeInactive && !o->activeInHierarchy()) || isRetired(*o)) continue;
             for (T* t : o->getComponents<T>()) out.push_back(t);
         }
         return out;
@@ -150,6 +150,9 @@ private:
     void resumeRoutines();
     void destroyPending();
     void destroyNow(GameObject& object);
+    void freeDying();
+    // Destroyed in the batch being torn down: its id no longer resolves.
+    bool isRetired(const GameObject& object) const;
     void destroyAllExceptCarried();
 
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -160,6 +163,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> toDestroy_;
+    std::vector<GameObject*> dying_;  // destroyed this batch, freed at its end
     std::vector<Component*> pendingAwake_;
     std::vector<Component*> unstarted_;  // awoken, start not yet run
     int buildDepth_ = 0;

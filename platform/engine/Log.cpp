@@ -1,5 +1,8 @@
 #include "platform/engine/Log.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,15 +59,34 @@ bool parseLevel(std::string_view text, Level& out) {
 
 void write(Level level, std::string_view line) {
     State& s = state();
-    std::lock_guard lock(s.mutex);
-    for (auto& [id, sink] : s.sinks) sink(level, line);
-    if (level < s.level || level == Level::Off) return;
-    if (s.toStderr) {
-        std::cerr << "[" << levelName(level) << "] " << line << '\n';
+    // One write per line, outside the lock: a busy server logs every
+    // request from many threads, and the kernel keeps each line whole.
+    std::string text;
+    bool toStderr = false;
+    {
+        std::lock_guard lock(s.mutex);
+        for (auto& [id, sink] : s.sinks) sink(level, line);
+        if (level < s.level || level == Level::Off) return;
+        text.reserve(line.size() + 9);
+        text += '[';
+        text += levelName(level);
+        text += "] ";
+        text += line;
+        text += '\n';
+        if (s.file.is_open()) {
+            s.file.write(text.data(), static_cast<std::streamsize>(text.size()));
+            s.file.flush();
+        }
+        toStderr = s.toStderr;
     }
-    if (s.file.is_open()) {
-        s.file << "[" << levelName(level) << "] " << line << '\n';
-        s.file.flush();
+    if (toStderr) {
+        std::cerr.flush();  // anything written to std::cerr directly goes first
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
     }
 }
 

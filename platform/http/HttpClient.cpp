@@ -40,13 +40,22 @@ struct Transfer {
     std::string body;
     Headers headers;
     long long expected = -1;  // the announced Content-Length
+    std::size_t maxBody = kDefaultMaxAnswerBytes;
+    std::size_t headerBytes = 0;
+    std::string overLimit;  // why the transfer was stopped, when it was
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
+// Returning less than was handed in makes curl stop the transfer.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (n > t->maxBody - t->body.size()) {
+        t->overLimit = "the answer is larger than " + std::to_string(t->maxBody) + " bytes";
+        return 0;
+    }
+    t->body.append(data, n);
+    return n;
 }
 
 std::string trim(std::string_view s) {
@@ -59,9 +68,19 @@ std::string trim(std::string_view s) {
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) {
+    const bool statusLine = line.rfind("HTTP/", 0) == 0;
+    if (statusLine) {
         t->headers.clear();  // a new response (after a redirect or 100 Continue)
         t->expected = -1;
+        t->headerBytes = 0;
+    }
+    t->headerBytes += line.size();
+    if (t->headerBytes > kMaxHeaderBytes) {
+        t->overLimit = "the answer's headers are larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
+        return 0;
+    }
+    if (statusLine) {
+        // nothing more to keep
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
         std::string name = t->headers.back().first;
@@ -101,8 +120,18 @@ struct Client::Impl {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         // No compressed answers: the game's answers are small, and the clock
         // poll asks every frame, so compressing them costs far more than it saves.
-        const double timeout = options.timeoutSeconds > 0.0 ? options.timeoutSeconds : 30.0;
+        const double timeout = options.timeoutSeconds <= 0.0 ? 30.0 : options.timeoutSeconds;
+        if (!(timeout <= kMaxTimeoutSeconds)) {  // NaN included
+            request->error_ = "time-out out of range (at most " + std::to_string(static_cast<int>(kMaxTimeoutSeconds)) +
+                              " s)";
+            request->done_ = true;
+            release(*t);
+            return request;
+        }
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0));
+        t->maxBody = options.maxAnswerBytes;
+        // An announced length beyond the cap is refused before any byte.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxAnswerBytes));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
@@ -146,6 +175,10 @@ struct Client::Impl {
             r.expected_ = t->expected;
             r.body_ = std::move(t->body);
             r.headers_ = std::move(t->headers);
+        } else if (!t->overLimit.empty()) {
+            r.error_ = t->overLimit;
+        } else if (code == CURLE_FILESIZE_EXCEEDED) {
+            r.error_ = "the answer is larger than " + std::to_string(t->maxBody) + " bytes";
         } else {
             r.error_ = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
         }
@@ -228,6 +261,9 @@ RequestPtr Client::postForm(const std::string& url, const FormFields& fields, co
 void Client::poll() { impl_->poll(); }
 
 bool Client::wait(const Request& request, double maxSeconds) {
+    // Bounded so that the deadline below cannot overflow the clock.
+    if (!(maxSeconds >= 0.0)) maxSeconds = 0.0;
+    maxSeconds = std::min(maxSeconds, 2.0 * kMaxTimeoutSeconds);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
     while (!request.done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

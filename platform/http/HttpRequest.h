@@ -8,6 +8,7 @@
 
 #include "platform/engine/Routine.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,9 +20,19 @@ namespace http {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
+// Bounds every request has, whatever the server sends.
+inline constexpr std::size_t kDefaultMaxAnswerBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // all headers of one answer
+inline constexpr double kMaxTimeoutSeconds = 3600.0;
+
 struct Options {
-    double timeoutSeconds = 30.0;  // whole request, connect included
-    Headers headers;               // extra request headers
+    // Whole request, connect included; 0 or less gives 30 s. Above
+    // kMaxTimeoutSeconds (or not finite) the request fails at once.
+    double timeoutSeconds = 30.0;
+    Headers headers;  // extra request headers
+    // The largest body this request accepts; a longer answer ends the
+    // request with an error (its body is dropped), whatever it announced.
+    std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes;
 };
 
 class Request {

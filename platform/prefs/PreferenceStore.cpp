@@ -8,7 +8,11 @@
 #include "platform/engine/Log.h"
 #include "platform/prefs/IntArrayText.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
@@ -55,6 +59,42 @@ bool moveAside(const std::string& path, std::string& aside) {
     }
     return true;
 }
+
+// Which file a path names, to tell whether another process replaced it.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identify(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+// A lock on the store's folder: shared while a process opens the store,
+// exclusive while a broken file is replaced. SQLite names a file's journal
+// after its path, so a process still opening the old file after the rename
+// would take the new store's journal for its own and roll it back into the
+// old file, destroying the bytes that were kept; the shared lock keeps
+// every such open out of the replacement.
+class FolderLock {
+public:
+    FolderLock(const std::filesystem::path& folder, bool exclusive)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -118,10 +158,22 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
         return OpenResult::Failed;
     }
     sqlite3_busy_timeout(db->handle, 5000);
+    // The message is taken before any rollback, which would replace it.
     auto fail = [&](int code) {
         reason = db->error();
+        if (!sqlite3_get_autocommit(db->handle)) db->exec("ROLLBACK");
         return isUnreadableCode(code) ? OpenResult::Unreadable : OpenResult::Failed;
     };
+
+    // The look at the file and the set-up of a new one form one write
+    // transaction: a second process opening the same new file waits for it
+    // and then sees a whole store, never a half-made one that it would take
+    // for another kind of database. A read-only file is still read (the
+    // game then plays on and says that saves fail).
+    rc = db->exec("BEGIN IMMEDIATE");
+    const bool readOnly = (rc & 0xff) == SQLITE_READONLY;
+    if (readOnly) rc = db->exec("BEGIN");
+    if (rc != SQLITE_OK) return fail(rc);
 
     long long appId = 0, tables = 0, version = 0;
     if ((rc = db->queryInt("PRAGMA application_id", appId)) != SQLITE_OK) return fail(rc);
@@ -130,30 +182,32 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
 
     if (appId == 0 && tables == 0) {
         // A new (or empty) file becomes a store.
+        if (readOnly) {
+            db->exec("ROLLBACK");
+            reason = "the file is read-only and holds no store yet";
+            return OpenResult::Failed;
+        }
         std::string create =
-            "BEGIN;"
             "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
             "PRAGMA application_id = " +
             std::to_string(kApplicationId) +
             ";"
             "PRAGMA user_version = " +
-            std::to_string(kFormatVersion) +
-            ";"
-            "COMMIT;";
-        if ((rc = db->exec(create.c_str())) != SQLITE_OK) {
-            db->exec("ROLLBACK");
-            return fail(rc);
-        }
+            std::to_string(kFormatVersion) + ";";
+        if ((rc = db->exec(create.c_str())) != SQLITE_OK) return fail(rc);
     } else if (appId != kApplicationId) {
+        db->exec("ROLLBACK");
         reason = "not a preference store (another kind of database)";
         return OpenResult::Unreadable;
     } else if (version > kFormatVersion) {
+        db->exec("ROLLBACK");
         reason = "written by a newer version of the game (format " + std::to_string(version) + ")";
         return OpenResult::Failed;
     } else {
         std::string check;
         if ((rc = db->quickCheck(check)) != SQLITE_OK) return fail(rc);
         if (check != "ok") {
+            db->exec("ROLLBACK");
             // The report lists every bad page; its first lines say enough.
             std::size_t cut = check.find('\n');
             if (cut != std::string::npos) cut = check.find('\n', cut + 1);
@@ -163,6 +217,7 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
             return OpenResult::Unreadable;
         }
     }
+    if ((rc = db->exec("COMMIT")) != SQLITE_OK) return fail(rc);
     if ((rc = db->exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL")) != SQLITE_OK)
         return fail(rc);
 
@@ -225,24 +280,42 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::string& path) 
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 
+    const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
     std::string reason;
-    OpenResult result = Db::open(path, s->db_, s->values_, reason);
+    FileIdentity seen;
+    OpenResult result;
+    {
+        FolderLock opening(folder, false);
+        seen = identify(path);
+        result = Db::open(path, s->db_, s->values_, reason);
+    }
     if (result == OpenResult::Unreadable) {
-        std::string aside;
-        if (moveAside(path, aside)) {
-            engine::log::warn("Preference store " + path + " could not be read (" + reason +
-                              "); moved it to " + aside + " and started an empty store");
+        // Another process may have found the same broken file and already
+        // replaced it: under the folder's lock, move the file aside only if
+        // it is still the one that was read, and make the fresh store before
+        // letting go, so that the other process sees a whole new store.
+        FolderLock replacing(folder, true);
+        if (identify(path) != seen) {
             result = Db::open(path, s->db_, s->values_, reason);
         } else {
-            reason += "; moving it aside failed too";
-            result = OpenResult::Failed;
+            std::string aside;
+            if (moveAside(path, aside)) {
+                engine::log::warn("Preference store " + path + " could not be read (" + reason +
+                                  "); moved it to " + aside + " and started an empty store");
+                result = Db::open(path, s->db_, s->values_, reason);
+            } else {
+                reason += "; moving it aside failed too";
+                result = OpenResult::Failed;
+            }
         }
+        if (result == OpenResult::Unreadable) result = OpenResult::Failed;  // never a second move
     }
     if (result != OpenResult::Ok) {
         engine::log::error("Preference store " + path + " could not be opened (" + reason +
                            "); settings and progress are kept in memory only and will not be saved");
         s->db_.reset();
         s->values_.clear();
+        s->openError_ = reason;
     }
     return s;
 }
@@ -305,6 +378,7 @@ bool PreferenceStore::save() {
             clearAll_ = false;
             return true;
         }
+        lastSaveError_ = "the store file could not be opened (" + openError_ + ")";
         engine::log::error("Preference store " + path_ + " is not open; changes are not saved");
         return false;
     }
@@ -344,10 +418,12 @@ bool PreferenceStore::save() {
         if (!sqlite3_get_autocommit(h)) db_->exec("ROLLBACK");
         engine::log::error("Preference store " + path_ + " could not be saved (" + message +
                            "); the changes stay pending");
+        lastSaveError_ = message;
         return false;
     }
     dirty_.clear();
     clearAll_ = false;
+    lastSaveError_.clear();
     return true;
 }
 

@@ -38,6 +38,15 @@ public:
     // Flushes every change since the last save; false (with a log line) when
     // the file could not be written, in which case the changes stay pending.
     bool save();
+    // Changes that no save has written yet (after a failed save, or before
+    // the first one); what a player would lose if the game ended now.
+    bool hasUnsavedChanges() const { return !dirty_.empty() || clearAll_; }
+    // Why the last save failed; empty after a save that worked.
+    const std::string& lastSaveError() const { return lastSaveError_; }
+    // False when the file could not be opened and the store lives in memory.
+    bool isOpen() const { return db_ != nullptr || path_.empty(); }
+    // Why the file could not be opened; empty when it was.
+    const std::string& openError() const { return openError_; }
 
     // Integer arrays in their stored text form (IntArrayText.h). A missing
     // key or a text that does not decode reads as an empty array.
@@ -56,6 +65,8 @@ private:
     std::map<std::string, Value> values_;
     std::map<std::string, bool> dirty_;  // key -> written (false: deleted)
     bool clearAll_ = false;
+    std::string lastSaveError_;
+    std::string openError_;
 };
 
 // The process-wide store the game reads and writes. Until one is installed

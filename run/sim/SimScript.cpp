@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
+#include <sstream>
 
 namespace run::sim {
 
@@ -20,11 +22,16 @@ struct Bad {
 
 constexpr int kMaxFrames = 10'000'000;
 constexpr double kMaxStep = 1.0;  // seconds
+// Positions, sizes, angles, speeds and touch coordinates: far beyond any
+// course, small enough that nothing overflows a float later.
+constexpr double kMaxMagnitude = 100000.0;
+constexpr int kMaxScreenSide = 16384;
 
 void onlyKnown(const json& obj, const std::string& where, std::initializer_list<const char*> known) {
     std::set<std::string> names(known.begin(), known.end());
     for (auto it = obj.begin(); it != obj.end(); ++it)
-        if (!names.count(it.key())) throw Bad{where.empty() ? it.key() : where + "." + it.key(), "unknown field"};
+        if (!names.count(it.key()))
+            throw Bad{where.empty() ? shownKey(it.key()) : where + "." + shownKey(it.key()), "unknown field"};
 }
 
 const json& object(const json& v, const std::string& field) {
@@ -37,6 +44,17 @@ double number(const json& v, const std::string& field) {
     const double d = v.get<double>();
     if (!std::isfinite(d)) throw Bad{field, "expected a finite number"};
     return d;
+}
+
+// A number that becomes a float: bounded first, so the cast is defined.
+float single(const json& v, const std::string& field, double limit = kMaxMagnitude) {
+    const double d = number(v, field);
+    if (std::fabs(d) > limit) {
+        std::ostringstream range;
+        range << "expected a number from " << -limit << " to " << limit;
+        throw Bad{field, range.str()};
+    }
+    return static_cast<float>(d);
 }
 
 bool boolean(const json& v, const std::string& field) {
@@ -68,7 +86,7 @@ int integer(const json& v, const std::string& field, int lo, int hi) {
 std::vector<float> numbers(const json& v, const std::string& field, std::size_t n) {
     if (!v.is_array() || v.size() != n) throw Bad{field, "expected an array of " + std::to_string(n) + " numbers"};
     std::vector<float> out;
-    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<float>(number(v[i], field + "[" + std::to_string(i) + "]")));
+    for (std::size_t i = 0; i < n; ++i) out.push_back(single(v[i], field + "[" + std::to_string(i) + "]"));
     return out;
 }
 
@@ -107,7 +125,7 @@ SimCollider colliderOf(const json& v, const std::string& f) {
         if (c.tag != "Teleport") throw Bad{d, "only a \"Teleport\" box has a destination"};
         if (!v["dest"].contains("position")) throw Bad{d + ".position", "missing"};
         c.destPosition = vec3Of(v["dest"]["position"], d + ".position");
-        if (v["dest"].contains("yaw")) c.destYaw = static_cast<float>(number(v["dest"]["yaw"], d + ".yaw"));
+        if (v["dest"].contains("yaw")) c.destYaw = single(v["dest"]["yaw"], d + ".yaw");
     }
     return c;
 }
@@ -132,7 +150,7 @@ SimEvent eventOf(const json& v, const std::string& f, int frames) {
     if (v.contains("axis")) {
         ++actions;
         e.kind = SimEvent::Kind::Axis;
-        e.axis = static_cast<float>(number(v["axis"], f + ".axis"));
+        e.axis = single(v["axis"], f + ".axis");
         if (e.axis < -1.0f || e.axis > 1.0f) throw Bad{f + ".axis", "expected a number from -1 to 1"};
     }
     if (v.contains("jump")) {
@@ -150,9 +168,9 @@ SimEvent eventOf(const json& v, const std::string& f, int frames) {
             if (!tv.contains(k)) throw Bad{t + "." + k, "missing"};
         e.touch.fingerId = integer(tv["id"], t + ".id", 0, 1000);
         e.touch.phase = phaseOf(tv["phase"], t + ".phase");
-        e.touch.position = {static_cast<float>(number(tv["x"], t + ".x")), static_cast<float>(number(tv["y"], t + ".y"))};
-        if (tv.contains("dx")) e.touch.deltaPosition.x = static_cast<float>(number(tv["dx"], t + ".dx"));
-        if (tv.contains("dy")) e.touch.deltaPosition.y = static_cast<float>(number(tv["dy"], t + ".dy"));
+        e.touch.position = {single(tv["x"], t + ".x"), single(tv["y"], t + ".y")};
+        if (tv.contains("dx")) e.touch.deltaPosition.x = single(tv["dx"], t + ".dx");
+        if (tv.contains("dy")) e.touch.deltaPosition.y = single(tv["dy"], t + ".dy");
     }
     if (v.contains("attitude")) {
         ++actions;
@@ -178,24 +196,26 @@ SimScript parse(const json& root) {
     if (root.contains("gyro")) s.gyro = boolean(root["gyro"], "gyro");
     if (root.contains("screen")) {
         auto wh = numbers(root["screen"], "screen", 2);
-        if (!(wh[0] >= 1.0f && wh[1] >= 1.0f)) throw Bad{"screen", "width and height must be at least 1"};
+        for (float side : wh)
+            if (!(side >= 1.0f && side <= static_cast<float>(kMaxScreenSide)))
+                throw Bad{"screen", "width and height must be from 1 to " + std::to_string(kMaxScreenSide)};
         s.screenWidth = static_cast<int>(wh[0]);
         s.screenHeight = static_cast<int>(wh[1]);
     }
     if (root.contains("dt")) s.dt = number(root["dt"], "dt");
     if (!(s.dt > 0.0 && s.dt <= kMaxStep)) throw Bad{"dt", "expected seconds above 0 and at most 1"};
-    if (root.contains("fixed_dt")) s.fixedDt = static_cast<float>(number(root["fixed_dt"], "fixed_dt"));
+    if (root.contains("fixed_dt")) s.fixedDt = single(root["fixed_dt"], "fixed_dt");
     if (!(s.fixedDt > 0.0f && s.fixedDt <= kMaxStep)) throw Bad{"fixed_dt", "expected seconds above 0 and at most 1"};
     if (!root.contains("frames")) throw Bad{"frames", "missing (how many frames to run)"};
     s.frames = integer(root["frames"], "frames", 1, kMaxFrames);
     if (root.contains("prefs")) {
         const json& p = object(root["prefs"], "prefs");
         for (auto it = p.begin(); it != p.end(); ++it) {
-            const std::string f = "prefs." + it.key();
+            const std::string f = "prefs." + shownKey(it.key());
             if (it->is_number_integer())
-                s.prefs[it.key()] = it->get<int>();
+                s.prefs[it.key()] = integer(*it, f, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
             else if (it->is_number())
-                s.prefs[it.key()] = static_cast<float>(number(*it, f));
+                s.prefs[it.key()] = single(*it, f, std::numeric_limits<float>::max());
             else if (it->is_string())
                 s.prefs[it.key()] = it->get<std::string>();
             else if (it->is_boolean())
@@ -208,16 +228,20 @@ SimScript parse(const json& root) {
         const json& st = object(root["start"], "start");
         onlyKnown(st, "start", {"position", "yaw", "speed"});
         if (st.contains("position")) s.startPosition = vec3Of(st["position"], "start.position");
-        if (st.contains("yaw")) s.startYaw = static_cast<float>(number(st["yaw"], "start.yaw"));
-        if (st.contains("speed")) s.startSpeed = static_cast<float>(number(st["speed"], "start.speed"));
+        if (st.contains("yaw")) s.startYaw = single(st["yaw"], "start.yaw");
+        if (st.contains("speed")) s.startSpeed = single(st["speed"], "start.speed");
     }
     if (root.contains("colliders")) {
         if (!root["colliders"].is_array()) throw Bad{"colliders", "expected a list"};
+        if (root["colliders"].size() > kMaxSimColliders)
+            throw Bad{"colliders", "more than " + std::to_string(kMaxSimColliders) + " boxes"};
         for (std::size_t i = 0; i < root["colliders"].size(); ++i)
             s.colliders.push_back(colliderOf(root["colliders"][i], "colliders[" + std::to_string(i) + "]"));
     }
     if (root.contains("input")) {
         if (!root["input"].is_array()) throw Bad{"input", "expected a list"};
+        if (root["input"].size() > kMaxSimEvents)
+            throw Bad{"input", "more than " + std::to_string(kMaxSimEvents) + " events"};
         for (std::size_t i = 0; i < root["input"].size(); ++i)
             s.input.push_back(eventOf(root["input"][i], "input[" + std::to_string(i) + "]", s.frames));
         std::stable_sort(s.input.begin(), s.input.end(),
@@ -228,11 +252,40 @@ SimScript parse(const json& root) {
 
 }  // namespace
 
+std::string readScriptText(std::istream& in) {
+    std::string text;
+    char buffer[64 * 1024];
+    while (text.size() <= kMaxSimScriptBytes && in.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxSimScriptBytes + 1) text.resize(kMaxSimScriptBytes + 1);
+    return text;
+}
+
+std::string shownKey(const std::string& key) {
+    std::string out;
+    for (unsigned char c : key) {
+        if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::variant<SimScript, SimScriptError> parseSimScript(const std::string& jsonText) {
+    if (jsonText.size() > kMaxSimScriptBytes)
+        return SimScriptError{"", "larger than " + std::to_string(kMaxSimScriptBytes / (1024 * 1024)) + " MB"};
     json root;
     try {
         root = json::parse(jsonText);
     } catch (const json::parse_error& e) {
+        return SimScriptError{"", std::string("not valid JSON: ") + e.what()};
+    } catch (const json::exception& e) {
+        // A number too large for a double (1e400) is an out_of_range error.
         return SimScriptError{"", std::string("not valid JSON: ") + e.what()};
     }
     try {

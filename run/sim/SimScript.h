@@ -7,6 +7,8 @@
 #include "platform/engine/Math.h"
 #include "platform/input/Input.h"
 
+#include <cstddef>
+#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,11 +54,25 @@ struct SimScript {
     std::vector<SimEvent> input;  // sorted by frame, in script order within a frame
 };
 
+// What a script may hold; beyond these it is refused with an error.
+inline constexpr std::size_t kMaxSimScriptBytes = 16u * 1024u * 1024u;
+inline constexpr std::size_t kMaxSimColliders = 10'000;
+inline constexpr std::size_t kMaxSimEvents = 1'000'000;
+
 struct SimScriptError {
     std::string field;
     std::string message;
     std::string text() const { return field.empty() ? message : field + ": " + message; }
 };
+
+// Reads a script from a file or standard input, but never more than one
+// byte beyond kMaxSimScriptBytes: an endless input is refused by the size
+// check of the parser instead of filling memory.
+std::string readScriptText(std::istream& in);
+
+// A key from the script as an error shows it: control characters (a line
+// break, a terminal escape) written as \xNN, so a message stays one line.
+std::string shownKey(const std::string& key);
 
 // Parses JSON text. Returns the error instead of the script when it is bad.
 std::variant<SimScript, SimScriptError> parseSimScript(const std::string& jsonText);

@@ -61,6 +61,8 @@ TEST(PlayBot, FinishesMapsAndStoresRecordRankAndBp) {
         EXPECT_EQ(s["rank_after"].get<int>(), rank + 1);
         EXPECT_EQ(s["bp_before"].get<int>(), bp);
         EXPECT_GT(s["bp_after"].get<int>(), bp);
+        EXPECT_TRUE(s["saved"].get<bool>());
+        EXPECT_TRUE(s["save_error"].is_null());
 
         // What a later start reads back from the file.
         auto reopened = prefs::PreferenceStore::open(store);
@@ -88,6 +90,27 @@ TEST(PlayBot, SecondRunSeesTheStoredRecord) {
     EXPECT_EQ(second["record_before"], first["record_after"]);
     EXPECT_EQ(second["record_after"], first["record_after"]);
     EXPECT_EQ(second["rank_after"].get<int>(), 2);
+}
+
+// A store that cannot be written: the run still plays on its in-memory
+// store, but the summary says nothing was saved and the exit code is 4.
+TEST(PlayBot, AFailedSaveIsSaidAndChangesTheExitCode) {
+    e2e::Workspace ws;
+    const std::string store = ws.file("store-is-a-folder");
+    std::filesystem::create_directories(store);
+    const e2e::Result r = e2e::play(ws, {"--headless", "--bot", "--map", "bhop_first", "--store", store});
+    EXPECT_EQ(r.exitCode, 4);
+    const json s = json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(s.is_object()) << r.out;
+    EXPECT_TRUE(s["finished"].get<bool>());
+    EXPECT_GT(s["bp_after"].get<int>(), s["bp_before"].get<int>()) << "in memory";
+    EXPECT_FALSE(s["saved"].get<bool>());
+    EXPECT_NE(s["save_error"].get<std::string>().find("could not be opened"), std::string::npos) << s.dump();
+    const bool said = std::any_of(r.errLines.begin(), r.errLines.end(), [](const std::string& l) {
+        return l.find("progress could not be saved") != std::string::npos;
+    });
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(std::filesystem::is_directory(store)) << "left alone";
 }
 
 // Scripted input: the first press starts the run and holding a turn circles
@@ -122,11 +145,17 @@ TEST(PlayErrors, BadInputAndArgumentsExitTwoWithOneLine) {
     const std::string badFrame = ws.write("frame.json", R"([{"frame": -1, "release": "left"}])");
     const std::string notJson = ws.write("broken.json", "{\"input\": [");
     const std::string extra = ws.write("extra.json", R"({"input": [], "mode": "surf"})");
+    const std::string lineBreak = ws.write("break.json", "{\"in\\nput\": []}");
+    const std::string overflow = ws.write("overflow.json", R"({"input": [{"frame": 0, "axis": 1e400}]})");
+    const std::string floatOverflow = ws.write("float.json", R"([{"frame": 0, "touch": {"id": 0, "phase": "began", "x": 1e39, "y": 0}}])");
     const Case cases[] = {
         {"bad press", {"--input", badPress}, "input[0].press"},
         {"frame out of range", {"--input", badFrame}, "input[0].frame"},
         {"not JSON", {"--input", notJson}, "not valid JSON"},
         {"unknown field", {"--input", extra}, "mode: unknown field"},
+        {"line break in a key", {"--input", lineBreak}, "in\\x0aput: unknown field"},
+        {"number beyond a double", {"--input", overflow}, "not valid JSON"},
+        {"number beyond a float", {"--input", floatOverflow}, "input[0].touch.x"},
         {"missing file", {"--input", ws.file("nope.json")}, "cannot read"},
         {"bot with input", {"--bot", "--input", badPress}, "exclude"},
         {"unknown map", {"--map", "bhop_nowhere"}, "unknown map"},

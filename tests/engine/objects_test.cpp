@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -97,4 +99,44 @@ TEST(Objects, LookupsFollowNewComponentsAndReparenting) {
     EXPECT_EQ(e.find("holder"), nullptr);
     holder.setParent(nullptr);
     EXPECT_TRUE(holder.activeInHierarchy());
+}
+
+// Teardown frees a whole batch at its end; meanwhile the objects destroyed
+// earlier in the batch are gone for every lookup, and children go before
+// their parents.
+TEST(Objects, ABatchOfDestroysHidesEachDestroyedObjectAtOnce) {
+    struct Probe : Component {
+        std::vector<std::string>* seen;
+        explicit Probe(std::vector<std::string>* s) : seen(s) {}
+        void onDestroy() override {
+            Engine& e = gameObject().engine();
+            seen->push_back(gameObject().name() + (e.find("first") ? " sees first" : " misses first"));
+        }
+    };
+    std::vector<std::string> seen;
+    int destroyed = 0;
+    {
+        Engine e;
+        GameObject& first = e.createObject("first");
+        first.addComponent<Probe>(&seen);
+        GameObject& second = e.createObject("second");
+        second.addComponent<Probe>(&seen);
+        GameObject& child = e.createObject("child", &second);
+        child.addComponent<Marker>(&destroyed);
+        for (int i = 0; i < 1000; ++i) e.createObject("box").addComponent<Marker>(&destroyed);
+        const ObjectId firstId = first.id(), childId = child.id();
+        e.destroy(first);
+        e.destroy(second);
+        for (GameObject* o : e.findAllWithTag("Untagged")) e.destroy(*o);
+        e.runFrame(0.0);
+        EXPECT_EQ(e.resolve(firstId), nullptr);
+        EXPECT_EQ(e.resolve(childId), nullptr);
+        EXPECT_EQ(e.objectCount(), 0u);
+        EXPECT_EQ(destroyed, 1001);
+        e.createObject("after");  // the engine keeps working; its ids are reused
+        EXPECT_EQ(e.objectCount(), 1u);
+    }
+    // An object is still itself during its own onDestroy; later ones no longer find it.
+    const std::vector<std::string> expected = {"first sees first", "second misses first"};
+    EXPECT_EQ(seen, expected);
 }

@@ -61,6 +61,10 @@ protected:
             gate_.waitFor(name);
             res.text(200, name);
         });
+        // Held answers block their worker: one each for the most held at once.
+        server::ServerLimits limits;
+        limits.workerThreads = 8;
+        server_.setLimits(limits);
         std::string error;
         ASSERT_TRUE(server_.start("127.0.0.1", 0, error)) << error;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 using testutil::runAirstrafe;
 
 namespace {
@@ -76,4 +78,17 @@ TEST_F(PrefsCommand, TheEnvironmentPicksTheDefaultStore) {
     EXPECT_EQ(runAirstrafe({"prefs", "set", "rank", "int", "3"}).exitCode, 0);
     unsetenv("AIRSTRAFE_PREFS");
     EXPECT_EQ(run({"get", "rank"}).out, "3\n");
+}
+
+// A store file that cannot be opened is an error, never shown as an empty
+// store (dump used to print {} and exit 0).
+TEST_F(PrefsCommand, AStoreThatCannotBeOpenedIsAnErrorNotAnEmptyStore) {
+    std::filesystem::create_directories(store_);  // the path is a folder
+    const std::vector<std::string> cases[] = {{"dump"}, {"get", "rank"}, {"delete", "rank"}, {"set", "rank", "int", "1"}};
+    for (const auto& args : cases) {
+        const auto r = run(args);
+        EXPECT_EQ(r.exitCode, 1) << args[0];
+        EXPECT_TRUE(r.out.empty()) << args[0] << ": " << r.out;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(store_));
 }

@@ -80,6 +80,41 @@ TEST(ParseErrors, AnyDataRowFailsUnderAnEmptyHeaderWithTwoCells) {
     EXPECT_FALSE(parseConfiguration("\na:b").ok);
 }
 
+// Texts that parse but are huge are refused whole, cheaply: no keys kept.
+TEST(ParseLimits, HugeTextsAreRefusedWithTheLimitTheyBroke) {
+    std::string manyParams = "A\n//parametrs\n";
+    for (std::size_t i = 0; i <= remote::kMaxConfigKeys; ++i) manyParams += "k" + std::to_string(i) + ":1\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* limit;
+    } cases[] = {
+        {"over the size", std::string(remote::kMaxConfigBytes + 1, ':'), "bytes, more than the 1048576 allowed"},
+        {"a header of 300000 columns", std::string(300'000, ':'), "more than 1000 keys"},
+        {"too many parameter keys", manyParams, "more than 1000 keys"},
+        {"one key with 200000 values", "A\n//parametrs\nk" + std::string(200'000, ':'), "more than 100000 values"},
+        {"too many rows", "A\n" + [] {
+             std::string rows;
+             for (int i = 0; i <= 100'000; ++i) rows += "1\n";
+             return rows;
+         }(), "more than 100000 values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = parseConfiguration(c.text);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.overLimit());
+        EXPECT_TRUE(result.keys.empty());
+        EXPECT_NE(result.errorText().find(c.limit), std::string::npos) << result.errorText();
+    }
+    // The too-many-cells error stays what it was, and is no limit.
+    const auto cells = parseConfiguration("A:B\n1:2:3");
+    EXPECT_FALSE(cells.overLimit());
+    EXPECT_EQ(cells.errorText(), "line 2 has 3 cells but the header has 2 column keys");
+    // At the limits, a text parses.
+    EXPECT_TRUE(parseConfiguration(std::string(remote::kMaxConfigKeys - 1, ':')).ok);
+}
+
 TEST(ShippedConfiguration, HasTheKeysTheGameReads) {
     std::FILE* f = std::fopen(AIRSTRAFE_SOURCE_DIR "/data/configurations/configs.bcf", "rb");
     ASSERT_NE(f, nullptr);

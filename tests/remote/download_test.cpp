@@ -81,6 +81,41 @@ TEST_F(Download, ParseFailureStoresNothing) {
     EXPECT_EQ(prefs::store().getString("ConfigKeysCount"), "CK_Min time:CK_Versions");
 }
 
+// A copy that parses but breaks a limit (or an answer beyond the download
+// cap) is refused like a failed download: the good copy stays and is used.
+TEST_F(Download, AHugeCopyIsRefusedAndTheGoodOneKept) {
+    const std::string tooLarge(remote::kMaxConfigBytes + 10, ':');
+    const std::string tooManyColumns(300'000, ':');
+    for (const std::string* body : {&tooLarge, &tooManyColumns}) {
+        SCOPED_TRACE(body->size());
+        prefs::installStore(prefs::PreferenceStore::open(""));
+        remote::storeConfigKeys(prefs::store(), kGoodCopy);
+        server_.replaceConfig(*body);
+        engine::log::Capture log;
+        auto& reader = menuReader(server_.configUrl());
+        ASSERT_TRUE(testutil::runFramesUntil(engine_, [&] { return log.contains("using the stored copy"); }));
+        EXPECT_EQ(prefs::store().getString("ConfigKeysCount"), "CK_Min time:CK_Versions");
+        EXPECT_EQ(reader.GetValueByKey("Min time", 1), "90");
+        EXPECT_LT(prefs::store().all().size(), 10u);
+    }
+}
+
+// Keys of an older copy go when a new copy is stored.
+TEST_F(Download, StoringACopyRemovesTheKeysOfTheOldOne) {
+    std::vector<configvals> junk;
+    for (int i = 0; i < 500; ++i) junk.push_back({"junk" + std::to_string(i), {"1"}});
+    remote::storeConfigKeys(prefs::store(), junk);
+    prefs::store().setInt("bpoints", 7);  // not part of any copy
+    server_.replaceConfig("Min time:Bunny Points\n60:5");
+    auto& reader = menuReader(server_.configUrl());
+    ASSERT_TRUE(testutil::runFramesUntil(engine_, [&] { return reader.readstate; }));
+    std::size_t copyKeys = 0;
+    for (const auto& [name, value] : prefs::store().all()) copyKeys += name.rfind("CK_", 0) == 0;
+    EXPECT_EQ(copyKeys, 2u);
+    EXPECT_EQ(prefs::store().getString("ConfigKeysCount"), "CK_Min time:CK_Bunny Points");
+    EXPECT_EQ(prefs::store().getInt("bpoints"), 7);
+}
+
 // Each way a download can fail, with a good copy already stored.
 enum class Failure { ErrorStatus, EmptyBody, ServerDown };
 

@@ -39,7 +39,44 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"frames": 5, "input": [{"frame": 1, "press": "left", "jump": true}]})", "input[0]"},
                       BadCase{R"({"frames": 5, "input": [{"frame": 1, "axis": 2}]})", "input[0].axis"},
                       BadCase{R"({"frames": 5, "input": [{"frame": 1, "touch": {"id": 1, "phase": "x", "x": 0, "y": 0}}]})",
-                              "input[0].touch.phase"}));
+                              "input[0].touch.phase"},
+                      // Numbers beyond a double, a float or an int: an error, never an abort or a cast
+                      // that makes infinities.
+                      // A key with a line break (found by the fuzzer) keeps the message on one line.
+                      BadCase{R"({"frames": 5, "a\nb": 1})", "a\\x0ab"},
+                      BadCase{R"({"frames": 1e400})", ""},
+                      BadCase{R"({"frames": 5, "start": {"position": [1e39, 0, 0]}})", "start.position[0]"},
+                      BadCase{R"({"frames": 5, "start": {"speed": -1e39}})", "start.speed"},
+                      BadCase{R"({"frames": 5, "colliders": [{"type": "box", "center": [0,0,0], "size": [1e39,1,1]}]})",
+                              "colliders[0].size[0]"},
+                      BadCase{R"({"frames": 5, "screen": [1e12, 100]})", "screen[0]"},
+                      BadCase{R"({"frames": 5, "screen": [20000, 100]})", "screen"},
+                      BadCase{R"({"frames": 5, "prefs": {"rank": 99999999999}})", "prefs.rank"},
+                      BadCase{R"({"frames": 5, "prefs": {"sens": 1e39}})", "prefs.sens"},
+                      BadCase{R"({"frames": 5, "input": [{"frame": 1, "touch": {"id": 1, "phase": "began", "x": 1e39, "y": 0}}]})",
+                              "input[0].touch.x"}));
+
+TEST(SimScriptLimits, TooManyBoxesOrEventsAreRefused) {
+    nlohmann::json boxes = nlohmann::json::array();
+    for (std::size_t i = 0; i <= kMaxSimColliders; ++i)
+        boxes.push_back({{"type", "box"}, {"center", {0, 0, 0}}, {"size", {1, 1, 1}}});
+    auto r = parseSimScript(nlohmann::json{{"frames", 5}, {"colliders", boxes}}.dump());
+    ASSERT_TRUE(std::holds_alternative<SimScriptError>(r));
+    EXPECT_EQ(std::get<SimScriptError>(r).field, "colliders");
+
+    boxes.erase(boxes.begin());  // exactly at the limit: fine
+    EXPECT_TRUE(std::holds_alternative<SimScript>(parseSimScript(nlohmann::json{{"frames", 5}, {"colliders", boxes}}.dump())));
+
+    // Reading stops one byte past the limit, so endless input cannot fill memory.
+    std::istringstream endless(std::string(kMaxSimScriptBytes + 5 * 65536, ' '));
+    EXPECT_EQ(readScriptText(endless).size(), kMaxSimScriptBytes + 1);
+    std::istringstream small(R"({"frames": 1})");
+    EXPECT_EQ(readScriptText(small), R"({"frames": 1})");
+
+    auto big = parseSimScript(std::string(kMaxSimScriptBytes + 1, ' '));
+    ASSERT_TRUE(std::holds_alternative<SimScriptError>(big));
+    EXPECT_NE(std::get<SimScriptError>(big).message.find("larger than"), std::string::npos);
+}
 
 TEST(SimRun, PrintsOneLinePerFrameAndFollowsTheScript) {
     auto r = parseSimScript(R"({"mode": "speedrun", "frames": 40, "start": {"speed": 7, "yaw": 90},

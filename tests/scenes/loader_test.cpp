@@ -67,6 +67,7 @@ TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
         {"huge", [](json& j) { j["colliders"][0]["center"] = {1e30, 0, 0}; }, "colliders[0].center: expected 3 numbers within +-100000"},
         {"unknown tag", [](json& j) { j["colliders"][0]["tag"] = "deadly"; }, "colliders[0].tag: expected \"Deadly\", \"Finish\", \"Teleport\" or \"SurfPlanka\""},
         {"typo", [](json& j) { j["colliders"][2]["rotaton"] = {0, 0, 0}; }, "colliders[2].rotaton: unknown field"},
+        {"line break in a key", [](json& j) { j["colliders"][2]["a\n\x1b[31m"] = 1; }, "colliders[2].a\\x0a\\x1b[31m: unknown field"},
         {"no player", [](json& j) { j.erase("player"); }, "player: missing"},
         {"player yaw", [](json& j) { j["player"]["yaw"] = "north"; }, "player.yaw: expected a number"},
         {"colliders not a list", [](json& j) { j["colliders"] = json::object(); }, "colliders: expected a list"},
@@ -90,6 +91,19 @@ TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
         EXPECT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error, f + c.error) << c.what;
     }
+
+    // A number beyond a double makes the JSON reader throw something other
+    // than a parse error: still one clear message.
+    MapLoadResult overflow = parseMap(R"({"format": 1, "name": "x", "length": 1e400})", "maps/data/x.json");
+    EXPECT_EQ(overflow.error, "maps/data/x.json: not valid JSON (a number is out of range)");
+
+    json crowded = minimalMap();
+    for (std::size_t i = crowded["colliders"].size(); i <= kMaxMapListItems; ++i)
+        crowded["colliders"].push_back(crowded["colliders"][0]);
+    EXPECT_EQ(parseMap(crowded.dump(), "m.json").error, "m.json: colliders: more than 10000 entries");
+    crowded["colliders"].erase(crowded["colliders"].begin());
+    EXPECT_TRUE(parseMap(crowded.dump(), "m.json").ok()) << "exactly at the limit";
+    EXPECT_EQ(parseMap(std::string(kMaxMapFileBytes + 1, ' '), "m.json").error, "m.json: larger than 4 MB");
 
     MapLoadResult broken = parseMap("{\"format\": 1, ", "maps/data/x.json");
     EXPECT_FALSE(broken.ok());

@@ -59,6 +59,28 @@ TEST_F(Modules, AMissingFileIsNotFound) {
     EXPECT_EQ(fetch(client_, server_.configUrl())->status(), 404);
 }
 
+// A link could serve any file of the machine (/etc/passwd, say).
+TEST_F(Modules, AConfigurationThatIsASymbolicLinkIsRefusedAndSaidWhy) {
+    const auto secret = server_.dataDir() / "not-for-players.txt";
+    std::ofstream(secret) << "private";
+    std::filesystem::remove(server_.configFile());
+    std::filesystem::create_symlink(secret, server_.configFile());
+    engine::log::Capture log;
+    auto linked = fetch(client_, server_.configUrl());
+    EXPECT_EQ(linked->status(), 404);
+    EXPECT_EQ(linked->body().find("private"), std::string::npos);
+    EXPECT_TRUE(log.contains("is a symbolic link")) << log.text();
+
+    std::filesystem::remove(server_.configFile());
+    server_.replaceConfig("A:B\n1:2");
+    EXPECT_EQ(fetch(client_, server_.configUrl())->body(), "A:B\n1:2") << "a real file again is served";
+}
+
+TEST_F(Modules, OnlyTheExactConfigurationPathServesIt) {
+    for (const char* path : {"/configurations/configsXbcf", "/configurations/configs.bcf/", "/configurations/"})
+        EXPECT_EQ(fetch(client_, server_.url(path))->status(), 404) << path;
+}
+
 TEST_F(Modules, EveryAnswerCarriesTheDate) {
     const std::regex imf(R"(\w{3}, \d\d \w{3} \d{4} \d\d:\d\d:\d\d GMT)");
     for (const char* path : {"/health", "/configurations/configs.bcf", "/no/such/path"}) {

@@ -1,5 +1,6 @@
 // The airstrafe-server program as an operator runs it.
 #include "platform/http/HttpClient.h"
+#include "tests/server/RawHttpClient.h"
 #include "tests/server/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,16 @@
 
 namespace {
 
-// The program with its stdout on a pipe.
+// The program with its stdout (and, when asked, its stderr) on a pipe.
 class ServerProcess {
 public:
-    explicit ServerProcess(std::vector<std::string> args) {
+    explicit ServerProcess(std::vector<std::string> args, bool withStderr = false) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[1], STDOUT_FILENO);
+            if (withStderr) ::dup2(fds[1], STDERR_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
             std::vector<char*> argv;
@@ -90,6 +92,38 @@ TEST_P(ServerProgram, PrintsItsPortServesAndStopsCleanlyOnTheSignal) {
     EXPECT_EQ(server.wait(), 0);
 }
 
+// SIGTERM with 20 clients open once hung until they left.
+TEST(ServerProgramStop, SigtermIsPromptWithIdleAndSlowClientsOpen) {
+    testutil::TempFolder data;
+    ServerProcess server({"--data", data.path().string(), "--http", "127.0.0.1:0"});
+    const std::string line = server.readLine();
+    const auto colon = line.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    const int port = std::stoi(line.substr(colon + 1));
+    std::vector<std::unique_ptr<testutil::RawHttpClient>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<testutil::RawHttpClient>(port));
+        clients.push_back(std::make_unique<testutil::RawHttpClient>(port));
+        clients.back()->send("GET /health HTTP/1.1\r\nHo");
+    }
+    testutil::RawHttpClient probe(port);
+    probe.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(probe.read().status, 200) << "every client is connected";
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.readLine(), "airstrafe-server: stopped\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(ServerProgramSettings, AMalformedSettingsFileStopsTheStartWithItsName) {
+    testutil::TempFolder data;
+    std::ofstream(data.path() / "server-settings.json") << R"({"http": {"max_connections": "many"}})";
+    ServerProcess server({"--data", data.path().string(), "--http", "127.0.0.1:0"}, true);
+    const std::string text = server.readAll();
+    EXPECT_NE(text.find("server-settings.json: \"http.max_connections\" must be a number"), std::string::npos)
+        << text;
+    EXPECT_EQ(server.wait(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, ServerProgram, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& param) { return std::string(param.param == SIGINT ? "SIGINT" : "SIGTERM"); });
 
@@ -98,6 +132,7 @@ TEST(ServerProgramArguments, HelpAndBadAddresses) {
     const std::string text = help.readAll();
     EXPECT_NE(text.find("--data"), std::string::npos);
     EXPECT_NE(text.find("--http"), std::string::npos);
+    EXPECT_NE(text.find("--max-connections"), std::string::npos);
     EXPECT_EQ(help.wait(), 0);
 
     for (const char* bad : {"localhost", "127.0.0.1:99999", "127.0.0.1:port", ":80"}) {
