@@ -128,7 +128,7 @@ public:
     void OnObjLoaded(const frontend::BundlePtr& bundle) override;
     void OnObjLoadFailed(const std::string& name, const std::string& error) override;
 
-    // The lobby (Part of the multiplayer screens); called by the reopen step.
+    // Enters the lobby (the multiplayer screens); the reopen step and the online lists call it.
     void multiplayerEnter();
 
 private:

@@ -151,18 +151,18 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
 
 enum class ListKind { SPClassic, SPSpeed, MPClassic, MPSpeed };
 
-struct ListSpec {
+struct ListDef {
     ListKind kind;
     const char* name;
     const char* title;
 };
 
-GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
+GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
     menuManager& m = *b.menu;
-    GameObject& list = page(e, spec.name, *b.canvas, spec.title, {});
+    GameObject& list = page(e, def.name, *b.canvas, def.title, {});
     list.findChild("backButton")->getComponent<ui::Button>()->onClick.addListener(go(list, *b.main));
-    const bool speed = spec.kind == ListKind::SPSpeed || spec.kind == ListKind::MPSpeed;
-    const bool online = spec.kind == ListKind::MPClassic || spec.kind == ListKind::MPSpeed;
+    const bool speed = def.kind == ListKind::SPSpeed || def.kind == ListKind::MPSpeed;
+    const bool online = def.kind == ListKind::MPClassic || def.kind == ListKind::MPSpeed;
 
     // Surf runs are speedruns on the same maps, with the ramps live.
     engine::Ref<ui::Toggle> surf;
@@ -170,17 +170,17 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
         surf = engine::Ref<ui::Toggle>(
             &toggle(e, "surfToggle", list, Placement::at(kTopRight, {-40, 150}, {240, 80}), "Surf"));
 
-    auto& tabs = spec.kind == ListKind::SPClassic ? m.tab_SPclassic
-                 : spec.kind == ListKind::SPSpeed ? m.tab_SPspeed
-                 : spec.kind == ListKind::MPClassic ? m.tab_MPclassic
+    auto& tabs = def.kind == ListKind::SPClassic ? m.tab_SPclassic
+                 : def.kind == ListKind::SPSpeed ? m.tab_SPspeed
+                 : def.kind == ListKind::MPClassic ? m.tab_MPclassic
                                                     : m.tab_MPspeed;
-    auto& toggles = spec.kind == ListKind::SPClassic ? m.toggle_SPclassic
-                    : spec.kind == ListKind::SPSpeed ? m.toggle_SPspeed
-                    : spec.kind == ListKind::MPClassic ? m.toggle_MPclassic
+    auto& toggles = def.kind == ListKind::SPClassic ? m.toggle_SPclassic
+                    : def.kind == ListKind::SPSpeed ? m.toggle_SPspeed
+                    : def.kind == ListKind::MPClassic ? m.toggle_MPclassic
                                                        : m.toggle_MPspeed;
-    auto& recordTexts = spec.kind == ListKind::SPClassic ? m.records
-                        : spec.kind == ListKind::SPSpeed ? m.records_sp
-                        : spec.kind == ListKind::MPClassic ? m.records_mp
+    auto& recordTexts = def.kind == ListKind::SPClassic ? m.records
+                        : def.kind == ListKind::SPSpeed ? m.records_sp
+                        : def.kind == ListKind::MPClassic ? m.records_mp
                                                            : m.records_mpsp;
 
     // The difficulty tabs, and in the solo lists the downloadable maps' tab.
@@ -225,7 +225,7 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
             const Placement at = Placement::at(
                 kTopLeft, {static_cast<float>(row % 2) * 850.0f, static_cast<float>(row / 2) * 152.0f}, {820, 130});
             GameObject& mapButton = button(e, scene, tab, at, scene,
-                                           [menu = b.menu, modes = b.modes, kind = spec.kind, surf, k = kMapTabs, scene] {
+                                           [menu = b.menu, modes = b.modes, kind = def.kind, surf, k = kMapTabs, scene] {
                                                if (!menu || !modes) return;
                                                if (kind == ListKind::SPClassic) modes->setMode_Offline();
                                                else if (surf && surf->isOn()) modes->setMode_Surf();
@@ -245,7 +245,7 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
         }
     }
 
-    auto& onlineTexts = spec.kind == ListKind::MPClassic ? m.online_mp : m.online_mpsp;
+    auto& onlineTexts = def.kind == ListKind::MPClassic ? m.online_mp : m.online_mpsp;
     for (std::size_t i = 0; i < m.map_names.size(); ++i) {
         const int k = static_cast<int>(i) / kMapsPerTab, row = static_cast<int>(i) % kMapsPerTab;
         GameObject& tab = *tabs[static_cast<std::size_t>(k)].get();
@@ -254,7 +254,7 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListSpec& spec) {
                                            {820, 130});
         GameObject& mapButton = button(
             e, scene, tab, at, scene,
-            [menu = b.menu, modes = b.modes, kind = spec.kind, surf, k, scene] {
+            [menu = b.menu, modes = b.modes, kind = def.kind, surf, k, scene] {
                 if (!menu || !modes) return;
                 const bool surfing = surf && surf->isOn();
                 switch (kind) {
