@@ -18,6 +18,8 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/StoreLocation.h"
+#include "platform/rooms/OnlineChatClient.h"
+#include "platform/rooms/OnlineRoomClient.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
 #include "remote/ClientSecrets.h"
@@ -160,6 +162,15 @@ bool ClientSession::open(std::string& error) {
             input::get().pollFrom(parts->scripted);
         });
     }
+    // The room and chat clients speak to the configured (or built-in) room service.
+    const auto& services = core::settings().services;
+    rooms::setClient(std::make_unique<rooms::OnlineRoomClient>(
+        rooms::OnlineSettings{.host = services.roomHost, .port = services.roomPort}));
+    services::setChatClient(std::make_unique<rooms::OnlineChatClient>(services.roomHost, services.roomPort,
+                                                                      [] { return Globals::nickname; }));
+    services::setChatClientFactory([host = services.roomHost, port = services.roomPort] {
+        return std::make_unique<rooms::OnlineChatClient>(host, port, [] { return Globals::nickname; });
+    });
     scenes::registerScenes(e, options_.mapsDir);
     frontend::registerBundleScenes(e);
     run::registerRunComponents(e);
@@ -256,6 +267,9 @@ void ClientSession::close() {
     }
     if (parts_->servicesInstalled) services::setGameServices(std::move(parts_->previousServices));
     parts_->servicesInstalled = false;
+    rooms::setClient(nullptr);
+    services::setChatClient(nullptr);
+    services::setChatClientFactory(nullptr);
     parts_->physics.reset();
     analytics::setSdk(nullptr);
     parts_->http.reset();

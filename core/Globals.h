@@ -48,6 +48,10 @@ public:
     static inline std::string raceWTime;
     static inline float raceresettime = 0.0f;  // negative: idle
 
+    // The room and "map" text of the all-rooms slot the player last tapped.
+    static inline std::string MP_SpectatorViewRoom;
+    static inline std::string MP_SpectatorViewMap;
+
     static inline int difficulty = 0;  // map-list tab to reopen in the menu
 
     // Seeds the five counters (0 BP, one case of each kind) and "nickname"

@@ -24,6 +24,8 @@ bool LocalBackend::ensure(std::string& error, const std::string& dataDir) {
     if (!server_->start(dataDir.empty() ? engine::userDataDir() : dataDir, error)) return false;
     before_ = core::settings().services;
     core::pointHttpServicesAt(core::settings(), server_->baseUrl());
+    core::settings().services.roomHost = "127.0.0.1";
+    core::settings().services.roomPort = server_->roomsPort();
     engine::log::info("remote: no server configured, using the built-in one at " + server_->baseUrl());
     return true;
 }

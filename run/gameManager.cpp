@@ -4,6 +4,7 @@
 #include "core/MapCatalogue.h"
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
+#include "multiplayer/RoomModel.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -22,20 +23,8 @@ namespace {
 
 // There is no editor build; the editor's shortcut into online rooms is off.
 constexpr bool kDevelopmentEditor = false;
-constexpr char kMapProperty[] = "map";
-constexpr char kValProperty[] = "val";
-constexpr char kSpeedRoomSuffix[] = "_speed";
-constexpr char kPrivateMarker[] = "private:";
-
 bool signedIn() {
     return services::gameServices().isSignedIn();
-}
-
-// The room service's server time in the one number form every peer reads.
-std::string decimalText(double value) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    return std::string(buf, res.ptr);
 }
 
 }  // namespace
@@ -109,14 +98,11 @@ void gameManager::roomEntry() {
     rooms::RoomClient& client = rooms::client();
     const std::string scene = engine().scenes().active().name;
 
-    rooms::RoomOptions options;
-    options.isOpen = true;
-    options.isVisible = true;
-    options.maxPlayers = kOnlineRoomMaxPlayers;
-    std::string map = Globals::isRace ? scene + ":" + Globals::raceMap : scene;
-    if (Globals::isRace && !Globals::racePass.empty()) map += kPrivateMarker + Globals::racePass;
-    options.customProperties = {{kMapProperty, map}, {kValProperty, decimalText(client.serverTime())}};
-    options.propertiesListedInLobby = {kMapProperty, kValProperty};
+    const auto role = multiplayer::roleOf(Globals::isOffline, Globals::isMP_SpectatorHost, Globals::isMP_SpectatorView);
+    const auto kind = multiplayer::roomKindOf(role, Globals::isSpeedrun, Globals::isRace);
+    const std::string password = Globals::isRace ? Globals::racePass : std::string();
+    const rooms::RoomOptions options = multiplayer::onlineRoomOptions(
+        multiplayer::mapText(kind, scene, Globals::raceMap, password), client.serverTime(), password);
 
     if (Globals::isOffline) {
         client.setOfflineMode(true);
@@ -125,10 +111,7 @@ void gameManager::roomEntry() {
     }
     // Hosts and viewers alike enter the room of the mode.
     if (Globals::isMP_SpectatorHost || Globals::isMP_SpectatorView) {
-        const std::string room = Globals::isRace       ? Globals::raceRoomName
-                                 : Globals::isSpeedrun ? scene + kSpeedRoomSuffix
-                                                       : scene;
-        client.joinOrCreateRoom(room, options);
+        client.joinOrCreateRoom(multiplayer::roomNameFor(kind, scene, Globals::raceRoomName), options);
     }
 }
 

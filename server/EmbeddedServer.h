@@ -1,7 +1,7 @@
 // The backend inside the client: with no server address configured, the
 // client runs the server modules on a free loopback port, with its data in
 // the user's data folder, so a fresh install has configuration and server
-// time without any set-up. Start and stop are symmetric; the destructor
+// time, rooms and chat without any set-up. Start and stop are symmetric; the destructor
 // stops.
 #pragma once
 
@@ -11,6 +11,7 @@
 namespace server {
 
 class ServerModules;
+class RoomServer;
 
 class EmbeddedServer {
 public:
@@ -26,9 +27,11 @@ public:
 
     std::string baseUrl() const;    // "http://127.0.0.1:PORT"
     std::string configUrl() const;  // baseUrl() + "/configurations/configs.bcf"
+    int roomsPort() const;          // the room service (UDP) on 127.0.0.1; 0 when stopped
 
 private:
     std::unique_ptr<ServerModules> modules_;
+    std::unique_ptr<RoomServer> rooms_;
 };
 
 }  // namespace server

@@ -3,6 +3,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Paths.h"
 #include "server/ServerModules.h"
+#include "server/rooms/RoomServer.h"
 
 #include <CLI/CLI.hpp>
 
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 1024));
     cli.add_option("--worker-threads", workerThreads, "threads for handlers that may block, 0 for automatic")
         ->check(CLI::Range(0, 1024));
+    std::string roomsAddress;
+    cli.add_option("--rooms", roomsAddress,
+                   "HOST:PORT (UDP) to run the room and chat service on (clients expect port " +
+                       std::to_string(server::kDefaultRoomsPort) + "); port 0 picks a free port; without it, none runs");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -86,6 +91,12 @@ int main(int argc, char** argv) {
     if (ioThreads) options.limits.ioThreads = *ioThreads;
     if (workerThreads) options.limits.workerThreads = *workerThreads;
     raiseOpenFileLimit();
+    server::RoomServerOptions roomOptions;
+    const bool roomsOn = !roomsAddress.empty();
+    if (roomsOn && !parseHostPort(roomsAddress, roomOptions.host, roomOptions.port)) {
+        std::cerr << "airstrafe-server: --rooms wants HOST:PORT, got \"" << roomsAddress << "\"\n";
+        return 2;
+    }
 
     // Signals are taken by this thread alone (sigwait), never by a handler
     // running inside a server thread; every thread started below inherits
@@ -103,10 +114,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "airstrafe-server: listening on " << modules.baseUrl() << std::endl;
+    server::RoomServer rooms;
+    if (roomsOn) {
+        if (!rooms.start(roomOptions, error)) {
+            std::cerr << "airstrafe-server: room service: " << error << "\n";
+            modules.stop();
+            return 1;
+        }
+        std::cout << "airstrafe-server: rooms on udp://" << roomOptions.host << ":" << rooms.port() << std::endl;
+    }
 
     int signal = 0;
     sigwait(&signals, &signal);
     engine::log::info(std::string("server: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    rooms.stop();
     modules.stop();
     std::cout << "airstrafe-server: stopped" << std::endl;
     return 0;

@@ -16,6 +16,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace render {
@@ -28,6 +29,22 @@ std::string timestampNow() {
     char text[32] = {};
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
+}
+
+// A small cross with a dark outline at the centre of the player's view, so
+// it reads on sky and on floors alike. Drawn under the UI: screens cover it.
+void drawCrosshair(ImDrawList* list, ImVec2 display) {
+    const float s = std::max(display.y / 1080.0f, 0.5f);  // reference height 1080
+    const ImVec2 c(display.x * 0.5f, display.y * 0.5f);
+    const float gap = 5.0f * s, arm = 12.0f * s;
+    for (int pass = 0; pass < 2; ++pass) {
+        const ImU32 colour = pass == 0 ? IM_COL32(0, 0, 0, 150) : IM_COL32(255, 255, 255, 230);
+        const float width = (pass == 0 ? 4.0f : 2.0f) * s;
+        list->AddLine({c.x - gap - arm, c.y}, {c.x - gap, c.y}, colour, width);
+        list->AddLine({c.x + gap, c.y}, {c.x + gap + arm, c.y}, colour, width);
+        list->AddLine({c.x, c.y - gap - arm}, {c.x, c.y - gap}, colour, width);
+        list->AddLine({c.x, c.y + gap}, {c.x, c.y + gap + arm}, colour, width);
+    }
 }
 
 bool isFullscreenKey(const SDL_KeyboardEvent& key) {
@@ -56,6 +73,14 @@ DesktopClient::~DesktopClient() {
 void DesktopClient::setFeedsGameInput(bool on) {
     input_->setFeedsGameInput(on);
 }
+
+void DesktopClient::setMouseSensitivity(std::function<float()> lookup) {
+    input_->setMouseSensitivity(std::move(lookup));
+}
+
+bool DesktopClient::mouseCaptured() const { return input_->mouseCaptured(); }
+
+const FrameStats& DesktopClient::lastFrameStats() const { return scene_->lastFrame(); }
 
 void DesktopClient::runFrame(double dt) {
     engine_.runFrame(dt);
@@ -118,13 +143,15 @@ bool DesktopClient::navigationKey(const SDL_KeyboardEvent& key) {
 void DesktopClient::draw() {
     const auto started = SDL_GetPerformanceCounter();
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
-    if (auto camera = findCamera(engine_, fieldOfView_))
+    const auto camera = findCamera(engine_, fieldOfView_);
+    if (camera)
         scene_->draw(collectSceneItems(engine_), *camera, width, height);
     else
         scene_->clear(width, height);
 
     imgui_->beginFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (camera && engine_.find("playa_local")) drawCrosshair(ImGui::GetBackgroundDrawList(), display);
     ui_->setFocus(keys_->focused());
     {
         const ImVec2 mouse = ImGui::GetIO().MousePos;

@@ -7,10 +7,12 @@
 #pragma once
 
 #include "platform/render/CameraView.h"
+#include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +28,6 @@ class KeyboardNavigator;
 namespace render {
 
 class ImGuiLayer;
-class SceneRenderer;
 class UiPainter;
 class DesktopInput;
 
@@ -56,6 +57,11 @@ public:
     void setHoverLight(bool on) { hoverLight_ = on; }
     // Where the camera's field of view comes from (see CameraView.h).
     void setFieldOfView(FieldOfViewLookup lookup) { fieldOfView_ = std::move(lookup); }
+    // Where the mouse-sensitivity setting comes from (see DesktopInput.h).
+    void setMouseSensitivity(std::function<float()> lookup);
+    bool mouseCaptured() const;
+    // What the 3D pass drew last (quality in use, items drawn).
+    const FrameStats& lastFrameStats() const;
 
     Window& window() { return *window_; }
     // Seconds the last frame spent in drawing (step 5), swap included.

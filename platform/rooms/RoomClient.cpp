@@ -16,10 +16,6 @@ double steadySeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Identity numbers of instantiated objects: owner actor x 1000 + a counter;
-// 1..999 are left to the scene's own objects.
-constexpr int kViewIdsPerActor = 1000;
-
 }  // namespace
 
 RoomClient::RoomClient()
@@ -132,7 +128,7 @@ bool RoomClient::createRoom(const std::string& name, const RoomOptions& options)
     return false;
 }
 
-bool RoomClient::joinRoom(const std::string& name) {
+bool RoomClient::joinRoom(const std::string& name, const std::string& /*password*/) {
     if (offline_) return enterLocalRoom(name, RoomOptions{});
     engine::log::debug("rooms: no room service; joining \"" + name + "\" waits");
     return false;
@@ -185,11 +181,21 @@ engine::GameObject* RoomClient::instantiate(const std::string& resource, const e
     if (!object) return nullptr;
     NetworkIdentity* identity = object->getComponent<NetworkIdentity>();
     if (!identity) identity = &object->addComponent<NetworkIdentity>();
-    identity->viewId_ = local_.actorNumber * kViewIdsPerActor + (++lastObjectNumber_ % kViewIdsPerActor);
+    // Identity numbers: owner actor x 1000 + a counter; 1..999 are left to
+    // the scene's own objects.
+    lastObjectNumber_ = lastObjectNumber_ % (kViewIdsPerActor - 1) + 1;
+    identity->viewId_ = local_.actorNumber * kViewIdsPerActor + lastObjectNumber_;
     identity->ownerActor_ = local_.actorNumber;
     registerIdentity(*identity);
     ownedObjects_.push_back(identity->viewId_);
     return object;
+}
+
+void RoomClient::adoptIdentity(NetworkIdentity& identity, int viewId, int ownerActor) {
+    unregisterIdentity(identity);
+    identity.viewId_ = viewId;
+    identity.ownerActor_ = ownerActor;
+    registerIdentity(identity);
 }
 
 NetworkIdentity* RoomClient::find(int viewId) const {

@@ -6,9 +6,10 @@
 // property changes) is applied and announced together in a later frame's
 // platform poll, the way answers from a server would arrive. In offline
 // mode everything happens locally: one local player, a local room, local
-// objects. The online side (a room server) slots in later by overriding the
-// virtual operations; without one, connecting and joining online simply
-// wait: no room, no error, nothing announced.
+// objects. The online side (OnlineRoomClient, a room server over ENet)
+// overrides the virtual operations; this base alone has no server, so
+// connecting and joining online simply wait: no room, no error, nothing
+// announced.
 #pragma once
 
 #include "platform/engine/Math.h"
@@ -65,7 +66,8 @@ public:
     // not connected); a refusal that needs the room is announced instead.
     virtual bool joinOrCreateRoom(const std::string& name, const RoomOptions& options);
     virtual bool createRoom(const std::string& name, const RoomOptions& options);
-    virtual bool joinRoom(const std::string& name);
+    // `password`: the room's password, checked by the server (offline: ignored).
+    virtual bool joinRoom(const std::string& name, const std::string& password = {});
     // Leaves the room; the client returns to the lobby and announces both.
     virtual bool leaveRoom();
 
@@ -79,7 +81,7 @@ public:
     // Seconds, equal on all peers of a room (offline: this process's clock).
     virtual double serverTime() const;
 
-    void setNickName(std::string name) { local_.nickname = std::move(name); }
+    virtual void setNickName(std::string name) { local_.nickname = std::move(name); }
     const std::string& nickName() const { return local_.nickname; }
     const Player& localPlayer() const { return local_; }
 
@@ -93,6 +95,10 @@ public:
     // Sends a remote call addressed to an object. "All" runs at once on this
     // peer too, "Owner" runs at once when the owner is this peer.
     virtual void rpc(NetworkIdentity& target, const std::string& name, RpcTarget to, const RpcArgs& args);
+
+    // How often owned objects send their position and rotation, per second.
+    void setSendRate(int perSecond) { sendRate_ = perSecond < 1 ? 1 : perSecond; }
+    int sendRate() const { return sendRate_; }
 
     // --- Notifications ---
     [[nodiscard]] Subscription subscribe(RoomCallbacks& callbacks);
@@ -108,6 +114,9 @@ protected:
     void announce(const std::function<void(RoomCallbacks&)>& call);
     bool enterLocalRoom(const std::string& name, const RoomOptions& options);
     void dropRoom();
+    // Gives an object made from a peer's message its number and owner.
+    void adoptIdentity(NetworkIdentity& identity, int viewId, int ownerActor);
+    static constexpr int kViewIdsPerActor = 1000;
 
     bool offline_ = false;
     ClientState state_ = ClientState::Disconnected;
@@ -122,6 +131,7 @@ protected:
     std::shared_ptr<bool> alive_;
     double clockStart_ = 0.0;
     bool warnedNoService_ = false;
+    int sendRate_ = 20;
 };
 
 // The process-wide client.

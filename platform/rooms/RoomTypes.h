@@ -18,6 +18,8 @@ struct RoomOptions {
     int maxPlayers = 0;  // 0: no limit
     Properties customProperties;
     std::vector<std::string> propertiesListedInLobby;
+    // Needed to join the room; the server keeps only a hash. Empty: open.
+    std::string password;
 };
 
 struct RoomInfo {
@@ -27,6 +29,7 @@ struct RoomInfo {
     bool isOpen = true;
     bool isVisible = true;
     Properties customProperties;  // in the room list: only the lobby-listed keys
+    bool hasPassword = false;
 };
 
 struct Player {

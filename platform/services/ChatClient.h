@@ -1,12 +1,22 @@
-// The text chat client shown inside map scenes: enable it on a channel with
-// an application id, open and close its panel, disable it. The local
-// stand-in keeps the state and writes log lines; the chat work replaces it
-// through services::setChatClient().
+// The text chat client shown inside map scenes and in the menu's chat
+// monitor: enable it on a channel with an application id, open and close
+// its panel, disable it; while enabled it holds the channel's recent lines
+// and sends the player's. The local stand-in keeps the state and writes log
+// lines; the online client (rooms::OnlineChatClient, on the room service)
+// replaces it through services::setChatClient() and makeChatClient().
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace services {
+
+struct ChatLine {
+    std::string from;
+    std::string text;
+};
 
 class ChatClient {
 public:
@@ -18,7 +28,15 @@ public:
     virtual bool isOpen() const = 0;
     virtual bool isEnabled() const = 0;
     virtual std::string channel() const = 0;  // empty while disabled
+    // The channel's recent lines, oldest first (the history, then live ones).
+    virtual std::vector<ChatLine> lines() const { return {}; }
+    virtual void send(const std::string& text) { (void)text; }
 };
+
+// Chat clients of their own, for panels that watch a channel each (the
+// menu's chat monitor). The default makes local stand-ins.
+std::unique_ptr<ChatClient> makeChatClient();
+void setChatClientFactory(std::function<std::unique_ptr<ChatClient>()> factory);
 
 class LocalChatClient : public ChatClient {
 public:

@@ -40,6 +40,19 @@ Slot<Browser, LogBrowser>& browserSlot() {
 
 GameServices& gameServices() { return *gameSlot().current; }
 ChatClient& chat() { return *chatSlot().current; }
+
+namespace {
+std::function<std::unique_ptr<ChatClient>()>& chatFactory() {
+    static std::function<std::unique_ptr<ChatClient>()> f;
+    return f;
+}
+}  // namespace
+
+std::unique_ptr<ChatClient> makeChatClient() {
+    if (auto& f = chatFactory()) return f();
+    return std::make_unique<LocalChatClient>();
+}
+void setChatClientFactory(std::function<std::unique_ptr<ChatClient>()> factory) { chatFactory() = std::move(factory); }
 Vibration& vibration() { return *vibrationSlot().current; }
 Audio& audio() { return *audioSlot().current; }
 Browser& browser() { return *browserSlot().current; }

@@ -1,0 +1,751 @@
+#include "server/rooms/RoomServer.h"
+
+#include "platform/engine/Log.h"
+#include "platform/rooms/Protocol.h"
+#include "platform/rooms/detail/Transport.h"
+#include "server/rooms/ChatChannels.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace server {
+
+using namespace rooms::protocol;
+using rooms::net::PeerId;
+
+namespace {
+
+// Disconnect codes a client can show.
+constexpr std::uint32_t kCodeKicked = 1;
+constexpr std::uint32_t kCodeShutdown = 2;
+
+// Strike weights: dropping one flooded message is light, a forged or
+// malformed message is heavy, guessing passwords is heavier.
+constexpr double kStrikeFlood = 1.0;
+constexpr double kStrikeRuleBreak = 10.0;
+constexpr double kStrikePassword = 20.0;
+
+constexpr int kViewIdsPerActor = 1000;  // as the client numbers them
+constexpr std::size_t kMaxObjectsPerPeer = 16;
+constexpr std::size_t kRoomListBytes = 60 * 1024;  // below the transport's packet ceiling
+constexpr double kLobbyUpdateSeconds = 0.1;         // lobby lists go out at most this often
+constexpr int kMaxActor = 2'000'000;                // actor x 1000 + n stays an int
+constexpr std::size_t kMaxMovesPerMessage = 24;     // about one datagram
+
+double steadyNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The time every peer reads: wall-clock seconds, so that several room
+// servers agree too.
+double serverClock() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+struct PasswordHash {
+    unsigned char salt[16] = {0};
+    unsigned char digest[32] = {0};
+    bool set = false;
+};
+
+void hashInto(const PasswordHash& base, const std::string& password, unsigned char out[32]) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    unsigned int len = 0;
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    EVP_DigestUpdate(ctx, base.salt, sizeof base.salt);
+    EVP_DigestUpdate(ctx, password.data(), password.size());
+    EVP_DigestFinal_ex(ctx, out, &len);
+    EVP_MD_CTX_free(ctx);
+}
+
+PasswordHash makeHash(const std::string& password) {
+    PasswordHash h;
+    if (password.empty()) return h;
+    RAND_bytes(h.salt, sizeof h.salt);
+    hashInto(h, password, h.digest);
+    h.set = true;
+    return h;
+}
+
+bool matches(const PasswordHash& h, const std::string& password) {
+    if (!h.set) return true;
+    unsigned char d[32];
+    hashInto(h, password, d);
+    return CRYPTO_memcmp(d, h.digest, sizeof d) == 0;
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+// --- State ----------------------------------------------------------------------
+
+struct Room;
+
+struct Peer {
+    PeerId id = 0;
+    std::string address;
+    bool greeted = false;
+    PeerKind kind = PeerKind::Rooms;
+    std::string version;
+    std::string nickname;
+    int actor = 0;
+    Room* room = nullptr;
+    std::string chatKey;  // "" when in no channel
+    PeerGuard guard;
+    bool warnedFlood = false;
+};
+
+struct Room {
+    std::string version;
+    std::string name;
+    bool open = true;
+    bool visible = true;
+    int maxPlayers = 0;
+    rooms::Properties properties;
+    std::vector<std::string> listed;
+    PasswordHash password;
+    std::vector<PeerId> members;  // in the order they entered
+    std::map<int, ObjectState> objects;
+    std::vector<Motion> moves;  // this round's, sent together at its end
+};
+
+struct RoomServer::State {
+    std::unique_ptr<rooms::net::Host> host;
+    std::unordered_map<PeerId, Peer> peers;
+    std::map<std::string, std::unique_ptr<Room>> rooms;      // version + '\n' + name
+    std::map<std::string, std::set<PeerId>> lobbies;         // version -> peers in its lobby
+    std::map<std::string, double> lobbyDirtySince;           // versions whose list changed
+    std::map<std::string, double> lobbyLastSent;
+    ChatChannels chat;
+    std::vector<Room*> movedRooms;  // rooms with moves this round
+    int lastActor = 0;
+    double now = 0.0;
+
+    explicit State(std::size_t chatHistory) : chat(chatHistory) {}
+};
+
+namespace {
+
+std::string roomKey(const std::string& version, const std::string& name) { return version + '\n' + name; }
+
+}  // namespace
+
+RoomServer::RoomServer() = default;
+RoomServer::~RoomServer() { stop(); }
+
+bool RoomServer::start(const RoomServerOptions& options, std::string& error) {
+    if (running()) return true;
+    options_ = options;
+    rooms::net::HostLimits limits;
+    limits.maxPeers = std::clamp<std::size_t>(options.maxPeers, 1, 4095);
+    limits.channels = kChannelCount;
+    // Peers send small messages; the ceiling only has to fit the largest
+    // answer the server itself sends (a room list).
+    limits.maxPacketBytes = 64 * 1024;
+    limits.maxWaitingBytes = 128 * 1024;
+    auto host = rooms::net::listen(options.host, options.port, limits, error);
+    if (!host) return false;
+    port_ = host->port();
+    state_ = std::make_unique<State>(options.chatHistory);
+    state_->host = std::move(host);
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+    engine::log::info("rooms: serving on udp://" + options.host + ":" + std::to_string(port_));
+    return true;
+}
+
+void RoomServer::stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    thread_.join();
+    state_.reset();
+    engine::log::info("rooms: stopped");
+}
+
+// --- The service loop -------------------------------------------------------------
+
+namespace {
+
+class Service {
+public:
+    struct Kicked {};
+
+    Service(RoomServer::State& s, const RoomServerOptions& o, RoomServerStats& stats) : s_(s), o_(o), stats_(stats) {}
+
+    void onConnected(PeerId id) {
+        Peer& p = s_.peers[id];
+        p.id = id;
+        p.address = s_.host->address(id);
+        p.guard = PeerGuard(o_.guard, s_.now);
+        stats_.peers = s_.peers.size();
+    }
+
+    void onDisconnected(PeerId id) {
+        auto it = s_.peers.find(id);
+        if (it == s_.peers.end()) return;
+        drop(it->second);
+        engine::log::info("rooms: peer " + std::to_string(id) + " (" + it->second.address + ") disconnected");
+        s_.peers.erase(it);
+        stats_.peers = s_.peers.size();
+    }
+
+    void onReceived(PeerId id, const std::vector<std::uint8_t>& data) {
+        auto it = s_.peers.find(id);
+        if (it == s_.peers.end()) return;
+        Peer& p = it->second;
+        ++stats_.received;
+        try {
+            if (!p.guard.take(s_.now)) {
+                if (!p.warnedFlood) {
+                    engine::log::warn("rooms: refused: peer " + std::to_string(id) + " sends too fast; dropping its messages");
+                    p.warnedFlood = true;
+                }
+                ++stats_.refused;
+                if (p.guard.strike(s_.now, kStrikeFlood)) kick(p, "flooding");
+                return;
+            }
+            try {
+                if (data.size() > kMaxClientMessageBytes)
+                    throw ProtocolError("message of " + std::to_string(data.size()) + " bytes");
+                Reader r(data.data(), data.size(), kMaxClientMessageBytes);
+                dispatch(p, r);
+            } catch (const ProtocolError& e) {
+                breakRule(p, Msg::Hello, std::string("malformed message: ") + e.what(), kStrikeRuleBreak, false);
+            }
+        } catch (const Kicked&) {
+            // the peer is gone; nothing more to do
+        }
+    }
+
+    // Lobby lists go out at most every kLobbyUpdateSeconds per version.
+    void tick() {
+        for (auto it = s_.lobbyDirtySince.begin(); it != s_.lobbyDirtySince.end();) {
+            const std::string& version = it->first;
+            if (s_.now - s_.lobbyLastSent[version] < kLobbyUpdateSeconds) {
+                ++it;
+                continue;
+            }
+            auto lobby = s_.lobbies.find(version);
+            if (lobby != s_.lobbies.end() && !lobby->second.empty()) {
+                const auto& bytes = roomList(version);
+                std::vector<PeerId> to(lobby->second.begin(), lobby->second.end());
+                s_.host->sendMany(to, kControl, bytes, true);
+                stats_.delivered += to.size();
+            }
+            s_.lobbyLastSent[version] = s_.now;
+            it = s_.lobbyDirtySince.erase(it);
+        }
+    }
+
+    void shutdown() {
+        for (auto& [id, p] : s_.peers) s_.host->disconnect(id, kCodeShutdown);
+        s_.host->flush();
+    }
+
+private:
+    // --- Answers ---
+    void send(const Peer& p, Writer& w, std::uint8_t channel = kControl) {
+        s_.host->send(p.id, channel, w.bytes(), true);
+        ++stats_.delivered;
+    }
+    void sendTo(const std::vector<PeerId>& to, Writer& w, std::uint8_t channel = kControl, bool reliable = true) {
+        if (to.empty()) return;
+        s_.host->sendMany(to, channel, w.bytes(), reliable);
+        stats_.delivered += to.size();
+    }
+    std::vector<PeerId> membersBut(const Room& room, PeerId except) const {
+        std::vector<PeerId> out;
+        out.reserve(room.members.size());
+        for (PeerId m : room.members)
+            if (m != except) out.push_back(m);
+        return out;
+    }
+
+    void refuse(const Peer& p, Msg request, const std::string& reason) {
+        ++stats_.refused;
+        Writer w(Msg::Refused, 2);
+        w.i(static_cast<int>(request)).s(reason);
+        send(p, w);
+    }
+
+    // A refused request that the rules forbid: logged, answered, counted.
+    void breakRule(Peer& p, Msg request, const std::string& reason, double weight, bool answer = true) {
+        engine::log::warn("rooms: refused: peer " + std::to_string(p.id) + " actor " + std::to_string(p.actor) + ": " + reason);
+        if (answer) refuse(p, request, reason);
+        else ++stats_.refused;
+        if (p.guard.strike(s_.now, weight)) kick(p, "repeated rule breaking");
+    }
+
+    void kick(Peer& p, const std::string& why) {
+        engine::log::warn("rooms: disconnecting peer " + std::to_string(p.id) + " (" + p.address + "): " + why);
+        ++stats_.kicked;
+        const PeerId id = p.id;
+        drop(p);
+        s_.host->disconnectNow(id, kCodeKicked);
+        s_.peers.erase(id);
+        stats_.peers = s_.peers.size();
+        throw Kicked{};
+    }
+
+    // Everything a peer held, on disconnect.
+    void drop(Peer& p) {
+        if (p.room) leaveRoom(p, false);
+        if (p.greeted && p.kind == PeerKind::Rooms) s_.lobbies[p.version].erase(p.id);
+        leaveChat(p);
+    }
+
+    void dispatch(Peer& p, Reader& r) {
+        const Msg type = r.type();
+        if (!p.greeted && type != Msg::Hello) {
+            breakRule(p, type, "a message before hello", kStrikeRuleBreak);
+            return;
+        }
+        switch (type) {
+            case Msg::Hello: return hello(p, r);
+            case Msg::JoinOrCreate: return enter(p, r, true, true);
+            case Msg::Create: return enter(p, r, false, true);
+            case Msg::Join: return enter(p, r, true, false);
+            case Msg::Leave:
+                if (p.room) leaveRoom(p, true);
+                return;
+            case Msg::SetProperties: return setProperties(p, r);
+            case Msg::SetNickname: return setNickname(p, r);
+            case Msg::Instantiate: return instantiate(p, r);
+            case Msg::Destroy: return destroy(p, r);
+            case Msg::Rpc: return rpc(p, r);
+            case Msg::Transform: return transform(p, r);
+            case Msg::TimeRequest: {
+                const double clientClock = r.d();
+                Writer w(Msg::TimeAnswer, 2);
+                w.d(clientClock).d(serverClock());
+                return send(p, w);
+            }
+            case Msg::ChatJoin: return chatJoin(p, r);
+            case Msg::ChatSend: return chatSend(p, r);
+            case Msg::ChatLeave: return leaveChat(p);
+            default: breakRule(p, type, "unknown message type " + std::to_string(static_cast<int>(type)), kStrikeRuleBreak);
+        }
+    }
+
+    // --- Connection ---
+    void hello(Peer& p, Reader& r) {
+        if (p.greeted) return breakRule(p, Msg::Hello, "hello twice", kStrikeRuleBreak);
+        p.version = r.s(kMaxNameBytes);
+        p.nickname = r.s(kMaxNicknameBytes);
+        const std::int64_t kind = r.i();
+        if (kind != 0 && kind != 1) return breakRule(p, Msg::Hello, "unknown peer kind", kStrikeRuleBreak);
+        if (p.version.empty()) return breakRule(p, Msg::Hello, "no game version", kStrikeRuleBreak);
+        p.kind = static_cast<PeerKind>(kind);
+        p.greeted = true;
+        s_.lastActor = s_.lastActor >= kMaxActor ? 1 : s_.lastActor + 1;
+        p.actor = s_.lastActor;
+        engine::log::info("rooms: peer " + std::to_string(p.id) + " (" + p.address + ") connected as actor " +
+                          std::to_string(p.actor) + ", version " + quoted(p.version) +
+                          (p.kind == PeerKind::Chat ? ", chat" : ""));
+        Writer w(Msg::Welcome, 2);
+        w.i(p.actor).d(serverClock());
+        send(p, w);
+        if (p.kind == PeerKind::Rooms) enterLobby(p);
+    }
+
+    void enterLobby(Peer& p) {
+        s_.lobbies[p.version].insert(p.id);
+        const auto& bytes = roomList(p.version);
+        s_.host->send(p.id, kControl, bytes, true);
+        ++stats_.delivered;
+    }
+
+    void lobbyChanged(const std::string& version) {
+        s_.lobbyDirtySince.emplace(version, s_.now);
+    }
+
+    const std::vector<std::uint8_t>& roomList(const std::string& version) {
+        std::vector<rooms::RoomInfo> list;
+        std::size_t bytes = 16;
+        const std::string prefix = version + '\n';
+        for (auto it = s_.rooms.lower_bound(prefix); it != s_.rooms.end() && it->first.starts_with(prefix); ++it) {
+            const Room& room = *it->second;
+            if (!room.visible) continue;
+            rooms::RoomInfo info = infoOf(room, true);
+            std::size_t size = info.name.size() + 24;
+            for (const auto& [k, v] : info.customProperties) size += k.size() + v.size() + 4;
+            if (bytes + size > kRoomListBytes) break;  // the rest stay unlisted until some close
+            bytes += size;
+            list.push_back(std::move(info));
+        }
+        listWriter_ = std::make_unique<Writer>(Msg::RoomList, 1);
+        listWriter_->array(list.size());
+        for (const auto& info : list) listWriter_->roomInfo(info);
+        return listWriter_->bytes();
+    }
+
+    rooms::RoomInfo infoOf(const Room& room, bool listedOnly) const {
+        rooms::RoomInfo info;
+        info.name = room.name;
+        info.playerCount = static_cast<int>(room.members.size());
+        info.maxPlayers = room.maxPlayers;
+        info.isOpen = room.open;
+        info.isVisible = room.visible;
+        info.hasPassword = room.password.set;
+        if (!listedOnly) {
+            info.customProperties = room.properties;
+        } else {
+            for (const auto& key : room.listed)
+                if (auto f = room.properties.find(key); f != room.properties.end()) info.customProperties.insert(*f);
+        }
+        return info;
+    }
+
+    // --- Rooms ---
+    void enter(Peer& p, Reader& r, bool mayJoin, bool mayCreate) {
+        const Msg request = mayJoin && mayCreate ? Msg::JoinOrCreate : mayCreate ? Msg::Create : Msg::Join;
+        const std::string name = r.s(kMaxNameBytes);
+        rooms::RoomOptions options;
+        if (mayCreate) options = r.options();
+        const std::string password = r.s(kMaxValueBytes);
+        if (p.kind != PeerKind::Rooms) return breakRule(p, request, "a chat connection cannot enter rooms", kStrikeRuleBreak);
+        if (name.empty()) return refuse(p, request, "a room needs a name");
+        if (p.room) return refuse(p, request, "already in room " + quoted(p.room->name));
+
+        auto it = s_.rooms.find(roomKey(p.version, name));
+        if (it == s_.rooms.end()) {
+            if (!mayCreate) return refuse(p, request, "no room named " + quoted(name));
+            if (s_.rooms.size() >= o_.maxRooms) return refuse(p, request, "the server holds as many rooms as it can");
+            return createRoom(p, name, options, password);
+        }
+        Room& room = *it->second;
+        if (!mayJoin) return refuse(p, request, "a room named " + quoted(name) + " exists");
+        if (!room.open) return refuse(p, request, "room " + quoted(name) + " is closed");
+        if (static_cast<int>(room.members.size()) >= room.maxPlayers) {
+            engine::log::info("rooms: refused: actor " + std::to_string(p.actor) + " cannot join full room " + quoted(name));
+            return refuse(p, request, "room " + quoted(name) + " is full");
+        }
+        if (!matches(room.password, password))
+            return breakRule(p, request, "wrong password for room " + quoted(name), kStrikePassword);
+        joinRoom(p, room, false);
+    }
+
+    void createRoom(Peer& p, const std::string& name, const rooms::RoomOptions& options, const std::string& password) {
+        auto room = std::make_unique<Room>();
+        room->version = p.version;
+        room->name = name;
+        room->open = options.isOpen;
+        room->visible = options.isVisible;
+        room->maxPlayers = options.maxPlayers <= 0 ? o_.maxRoomPlayers : std::min(options.maxPlayers, o_.maxRoomPlayers);
+        room->properties = options.customProperties;
+        room->listed = options.propertiesListedInLobby;
+        room->password = makeHash(password);
+        Room& r = *room;
+        s_.rooms[roomKey(p.version, name)] = std::move(room);
+        stats_.rooms = s_.rooms.size();
+        engine::log::info("rooms: room " + quoted(name) + " opened by actor " + std::to_string(p.actor) + " (version " +
+                          quoted(p.version) + ", up to " + std::to_string(r.maxPlayers) + " players" +
+                          (r.password.set ? ", with a password" : "") + ")");
+        joinRoom(p, r, true);
+    }
+
+    void joinRoom(Peer& p, Room& room, bool created) {
+        s_.lobbies[p.version].erase(p.id);
+        room.members.push_back(p.id);
+        p.room = &room;
+
+        Writer w(Msg::Joined, 4);
+        w.roomInfo(infoOf(room, false)).b(created);
+        w.array(room.members.size());
+        for (PeerId m : room.members) {
+            const Peer& other = s_.peers.at(m);
+            w.player(rooms::Player{other.actor, other.nickname, false});
+        }
+        w.array(room.objects.size());
+        for (const auto& [id, o] : room.objects) w.object(o);
+        send(p, w);
+
+        Writer entered(Msg::PlayerEntered, 2);
+        entered.i(p.actor).s(p.nickname);
+        sendTo(membersBut(room, p.id), entered);
+        lobbyChanged(p.version);
+    }
+
+    void leaveRoom(Peer& p, bool backToLobby) {
+        Room& room = *p.room;
+        std::erase(room.members, p.id);
+        p.room = nullptr;
+        const auto others = membersBut(room, p.id);
+        // A leaving owner takes its objects along.
+        for (auto it = room.objects.begin(); it != room.objects.end();) {
+            if (it->second.owner != p.actor) {
+                ++it;
+                continue;
+            }
+            Writer gone(Msg::ObjectDestroyed, 1);
+            gone.i(it->first);
+            sendTo(others, gone);
+            it = room.objects.erase(it);
+        }
+        Writer left(Msg::PlayerLeft, 1);
+        left.i(p.actor);
+        sendTo(others, left);
+        const std::string version = room.version;
+        if (room.members.empty()) {
+            std::erase(s_.movedRooms, &room);
+            engine::log::info("rooms: room " + quoted(room.name) + " closed (version " + quoted(version) + ")");
+            s_.rooms.erase(roomKey(version, room.name));
+            stats_.rooms = s_.rooms.size();
+        }
+        lobbyChanged(version);
+        if (backToLobby) {
+            Writer w(Msg::Left, 0);
+            send(p, w);
+            enterLobby(p);
+        }
+    }
+
+    void setProperties(Peer& p, Reader& r) {
+        const rooms::Properties changed = r.properties();
+        if (!p.room) return breakRule(p, Msg::SetProperties, "property write from outside a room", kStrikeRuleBreak);
+        Room& room = *p.room;
+        rooms::Properties merged = room.properties;
+        for (const auto& [k, v] : changed) merged[k] = v;
+        if (merged.size() > kMaxProperties) return refuse(p, Msg::SetProperties, "too many room properties");
+        room.properties = std::move(merged);
+        Writer w(Msg::PropertiesChanged, 1);
+        w.properties(changed);
+        sendTo(room.members, w);
+        for (const auto& [k, v] : changed)
+            if (std::find(room.listed.begin(), room.listed.end(), k) != room.listed.end()) {
+                lobbyChanged(room.version);
+                break;
+            }
+    }
+
+    void setNickname(Peer& p, Reader& r) {
+        p.nickname = r.s(kMaxNicknameBytes);
+        if (!p.room) return;
+        Writer w(Msg::NicknameChanged, 2);
+        w.i(p.actor).s(p.nickname);
+        sendTo(membersBut(*p.room, p.id), w);
+    }
+
+    // --- Objects and calls ---
+    void instantiate(Peer& p, Reader& r) {
+        ObjectState o;
+        o.viewId = r.i32();
+        o.resource = r.s(kMaxNameBytes);
+        o.position = r.vec();
+        o.rotation = r.rot();
+        o.owner = p.actor;
+        if (!p.room) return breakRule(p, Msg::Instantiate, "an object outside a room", kStrikeRuleBreak);
+        Room& room = *p.room;
+        if (o.viewId / kViewIdsPerActor != p.actor || o.viewId % kViewIdsPerActor == 0)
+            return breakRule(p, Msg::Instantiate, "object number " + std::to_string(o.viewId) + " is not the sender's",
+                             kStrikeRuleBreak);
+        if (room.objects.count(o.viewId)) return refuse(p, Msg::Instantiate, "object number in use");
+        const auto owned = std::count_if(room.objects.begin(), room.objects.end(),
+                                         [&](const auto& kv) { return kv.second.owner == p.actor; });
+        if (static_cast<std::size_t>(owned) >= kMaxObjectsPerPeer) return refuse(p, Msg::Instantiate, "too many objects");
+        room.objects[o.viewId] = o;
+        Writer w(Msg::ObjectCreated, 1);
+        w.object(o);
+        sendTo(membersBut(room, p.id), w);
+    }
+
+    const ObjectState* ownedObject(Peer& p, int viewId, Msg request, const char* what) {
+        if (!p.room) {
+            breakRule(p, request, std::string(what) + " outside a room", kStrikeRuleBreak);
+            return nullptr;
+        }
+        auto it = p.room->objects.find(viewId);
+        if (it == p.room->objects.end()) {
+            refuse(p, request, "no object " + std::to_string(viewId));
+            return nullptr;
+        }
+        if (it->second.owner != p.actor) {
+            breakRule(p, request, std::string(what) + " as the owner of another's object " + std::to_string(viewId),
+                      kStrikeRuleBreak);
+            return nullptr;
+        }
+        return &it->second;
+    }
+
+    void destroy(Peer& p, Reader& r) {
+        const int viewId = r.i32();
+        if (!ownedObject(p, viewId, Msg::Destroy, "destroy")) return;
+        p.room->objects.erase(viewId);
+        Writer w(Msg::ObjectDestroyed, 1);
+        w.i(viewId);
+        sendTo(membersBut(*p.room, p.id), w);
+    }
+
+    void rpc(Peer& p, Reader& r) {
+        const int viewId = r.i32();
+        const std::string name = r.s(kMaxKeyBytes);
+        const std::int64_t target = r.i();
+        const rooms::RpcArgs args = r.args();
+        if (!p.room) return breakRule(p, Msg::Rpc, "a remote call outside a room", kStrikeRuleBreak);
+        if (name.empty()) return breakRule(p, Msg::Rpc, "a remote call without a name", kStrikeRuleBreak);
+        if (target < 0 || target > 2) return breakRule(p, Msg::Rpc, "unknown call target", kStrikeRuleBreak);
+        Room& room = *p.room;
+        const bool sceneObject = viewId > 0 && viewId < kViewIdsPerActor;
+        std::vector<PeerId> to;
+        const auto rpcTarget = static_cast<rooms::RpcTarget>(target);
+        if (sceneObject) {
+            // The room's own objects (the race controller) have no owner:
+            // every member speaks for them, to all or to the others.
+            if (rpcTarget == rooms::RpcTarget::Owner) return refuse(p, Msg::Rpc, "a scene object has no owner");
+            to = membersBut(room, p.id);
+        } else {
+            auto it = room.objects.find(viewId);
+            if (it == room.objects.end()) return refuse(p, Msg::Rpc, "no object " + std::to_string(viewId));
+            const int owner = it->second.owner;
+            if (rpcTarget == rooms::RpcTarget::Owner) {
+                // Anyone may ask an object's owner (a hit, a viewer registering).
+                if (owner == p.actor) return;  // the sender ran it already
+                for (PeerId m : room.members)
+                    if (s_.peers.at(m).actor == owner) to.push_back(m);
+            } else {
+                if (owner != p.actor)
+                    return breakRule(p, Msg::Rpc, "call " + quoted(name) + " as the owner of another's object " +
+                                                      std::to_string(viewId), kStrikeRuleBreak);
+                to = membersBut(room, p.id);
+            }
+        }
+        Writer w(Msg::RpcCall, 4);
+        w.i(viewId).s(name).i(p.actor).args(args);
+        sendTo(to, w);
+    }
+
+    void transform(Peer& p, Reader& r) {
+        const int viewId = r.i32();
+        const auto position = r.vec();
+        const auto rotation = r.rot();
+        if (!p.room) return;  // a late update after leaving: not worth a strike
+        auto it = p.room->objects.find(viewId);
+        if (it == p.room->objects.end()) return;
+        if (it->second.owner != p.actor)
+            return breakRule(p, Msg::Transform, "moving another's object " + std::to_string(viewId), kStrikeRuleBreak, false);
+        it->second.position = position;
+        it->second.rotation = rotation;
+        Room& room = *p.room;
+        if (room.moves.empty()) s_.movedRooms.push_back(&room);
+        room.moves.push_back(Motion{viewId, position, rotation});
+        if (room.moves.size() >= kMaxMovesPerMessage) sendMoves(room);
+    }
+
+    // One message per room and round carries every move of it to every
+    // member (the owners skip their own), encoded once.
+    void sendMoves(Room& room) {
+        if (room.moves.empty()) return;
+        Writer w(Msg::TransformUpdate, 1);
+        w.array(room.moves.size());
+        for (const Motion& m : room.moves) w.motion(m);
+        s_.host->sendMany(room.members, kMotion, w.bytes(), false);
+        stats_.delivered += room.moves.size() * (room.members.size() - 1);
+        room.moves.clear();
+    }
+
+public:
+    void sendAllMoves() {
+        for (Room* room : s_.movedRooms) sendMoves(*room);
+        s_.movedRooms.clear();
+    }
+
+private:
+
+    // --- Chat ---
+    void chatJoin(Peer& p, Reader& r) {
+        const std::string appId = r.s(kMaxNameBytes);
+        const std::string channel = r.s(kMaxNameBytes);
+        if (appId.empty() || channel.empty()) return refuse(p, Msg::ChatJoin, "a chat channel needs an application id and a name");
+        leaveChat(p);
+        p.chatKey = ChatChannels::key(appId, channel);
+        s_.chat.join(p.chatKey, p.id);
+        Writer w(Msg::ChatHistory, 3);
+        const auto& lines = s_.chat.history(p.chatKey);
+        w.s(appId).s(channel).array(lines.size());
+        for (const auto& line : lines) w.chatLine(line);
+        send(p, w, kChat);
+    }
+
+    void chatSend(Peer& p, Reader& r) {
+        std::string text = r.s(kMaxChatBytes);
+        if (p.chatKey.empty()) return breakRule(p, Msg::ChatSend, "chat without a channel", kStrikeRuleBreak);
+        if (text.empty()) return;
+        ChatLine line{p.nickname, std::move(text), serverClock()};
+        s_.chat.add(p.chatKey, line);
+        Writer w(Msg::ChatMessage, 1);
+        w.chatLine(line);
+        const auto& members = s_.chat.members(p.chatKey);
+        sendTo(std::vector<PeerId>(members.begin(), members.end()), w, kChat);
+    }
+
+    void leaveChat(Peer& p) {
+        if (p.chatKey.empty()) return;
+        s_.chat.leave(p.chatKey, p.id);
+        p.chatKey.clear();
+    }
+
+    RoomServer::State& s_;
+    const RoomServerOptions& o_;
+    RoomServerStats& stats_;
+    std::unique_ptr<Writer> listWriter_;
+};
+
+}  // namespace
+
+void RoomServer::run() {
+    pthread_setname_np(pthread_self(), "rooms");
+    State& s = *state_;
+    Service service(s, options_, stats_);
+    rooms::net::Event ev;
+    double lastCpu = 0.0;
+    while (!stopping_) {
+        // One round per tick: take in everything that came, answer, then
+        // send every peer's queue at once. Sending once per tick rather than
+        // per message packs a peer's updates into few datagrams.
+        const auto roundStart = std::chrono::steady_clock::now();
+        // Under overload the round ends after its time anyway, so moves,
+        // lobby lists and answers keep going out.
+        const auto roundEnd = roundStart + std::chrono::microseconds(options_.tickMicroseconds);
+        int handled = 0;
+        while ((++handled % 256 != 0 || std::chrono::steady_clock::now() < roundEnd) && s.host->service(ev, 0)) {
+            s.now = steadyNow();
+            switch (ev.kind) {
+                case rooms::net::Event::Kind::Connected: service.onConnected(ev.peer); break;
+                case rooms::net::Event::Kind::Disconnected: service.onDisconnected(ev.peer); break;
+                case rooms::net::Event::Kind::Received: service.onReceived(ev.peer, ev.data); break;
+                case rooms::net::Event::Kind::None: break;
+            }
+        }
+        s.now = steadyNow();
+        service.sendAllMoves();
+        service.tick();
+        s.host->flush();
+        if (s.now - lastCpu > 0.05) {
+            stats_.cpuSeconds = threadCpuSeconds();
+            lastCpu = s.now;
+        }
+        std::this_thread::sleep_until(roundStart + std::chrono::microseconds(options_.tickMicroseconds));
+    }
+    service.shutdown();
+    stats_.cpuSeconds = threadCpuSeconds();
+}
+
+}  // namespace server
