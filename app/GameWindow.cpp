@@ -8,6 +8,7 @@
 #include "platform/services/SystemBrowser.h"
 #include "platform/ui/Button.h"
 #include "run/BHopController.h"
+#include "run/controls/MouseSensitivity.h"
 
 #include <iostream>
 #include <utility>
@@ -114,6 +115,7 @@ int runGame(const GameOptions& o) {
     auto previousBrowser = services::setBrowser(std::make_unique<services::SystemBrowser>());
     render::WindowOptions window = o.window;
     if (!window.screenshotPath.empty()) window.afterFrames = o.afterFrames;
+    window.mouseSensitivity = [] { return run::controls::storedMouseSensitivity(); };
     // In a map the camera follows the player's "fieldofview" setting.
     window.fieldOfView = [](const engine::GameObject& camera) {
         const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;

@@ -3,6 +3,7 @@
 #include "economy/shopManager.h"
 #include "frontend/Sunchronization.h"
 #include "frontend/menuManager.h"
+#include "multiplayer/multiplayerManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/services/Services.h"
@@ -26,8 +27,9 @@ void fillSynchronisation(menuManager& menu) {
     };
 }
 
-void enterLobby(menuManager&) {
-    engine::log::info("menu: the lobby is not part of this build yet");
+void enterLobby(menuManager& menu) {
+    engine::GameObject* holder = menu.multiplayer_Manager.get();
+    if (auto* lobby = holder ? holder->getComponent<multiplayerManager>() : nullptr) lobby->multiplayerEnter();
 }
 
 void signOutOfProvider() {

@@ -1,8 +1,7 @@
 // Where the menu meets the parts other screens bring: the case shop's
 // start-up, record synchronisation's identifier lists, the lobby and the
 // provider's sign-out. Each is one function here, so the menu's own code
-// stays the same when a part arrives; until one has arrived (the lobby),
-// its function logs what it would have done.
+// stays the same when a part arrives.
 #pragma once
 
 class menuManager;

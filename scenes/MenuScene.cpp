@@ -20,6 +20,7 @@
 #include "frontend/bundles/mapsearchHandler.h"
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
+#include "multiplayer/multiplayerManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/ChatPanel.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
 #include "remote/CloudSaveUi.h"
+#include "run/controls/MouseSensitivity.h"
 #include "remote/ExcelParser.h"
 #include "remote/cloudsaveManager.h"
 #include "scenes/MenuWidgets.h"
@@ -518,6 +520,21 @@ GameObject& buildSettings(engine::Engine& e, Built& b, MenuScene& out) {
                if (menu && menu->selectControls) menu->selectControls->setActive(true);
            });
 
+    // Mouse steering on a desktop (the joystick scheme's axis follows the captured mouse).
+    GameObject& mouseRow = ui::makeRect(e, "mouseRow", settings, Placement::at(kTopLeft, {100, 870}, {860, 110}));
+    label(e, "label", mouseRow, Placement::at(kTopLeft, {0, 0}, {700, 44}), "Mouse steering (joystick scheme)", 32.0f).color =
+        kMuted;
+    GameObject& mouse = ui::makeSlider(e, "slider_mouse", mouseRow, Placement::at(kBottomLeft, {90, 0}, {540, 60}),
+                                       run::controls::kMouseSensitivityMin, run::controls::kMouseSensitivityMax,
+                                       run::controls::storedMouseSensitivity(), "");
+    mouse.findChild("Label")->setActive(false);
+    ui::Text& mouseReadout = label(e, "readout", mouseRow, Placement::at(kBottomLeft, {740, 0}, {120, 60}),
+                                   frontend::generalNumber(run::controls::storedMouseSensitivity()), 36.0f);
+    mouse.getComponent<ui::Slider>()->onValueChanged.addListener([readout = engine::Ref<ui::Text>(&mouseReadout)](float v) {
+        const float stored = run::controls::setMouseSensitivity(v);
+        if (readout) readout->text = frontend::generalNumber(stored);
+    });
+
     // The on/off settings.
     const struct {
         const char* name;
@@ -711,6 +728,16 @@ MenuScene buildMenuScene(engine::Engine& e) {
                if (panel) panel->setActive(true);
            });
 
+    // The lobby: online player counts in the online lists (the race room
+    // screens are not part of the menu yet).
+    GameObject& lobbyObject = e.createObject("multiplayerManager");
+    auto& lobby = lobbyObject.addComponent<multiplayerManager>();
+    lobby.map_names = m.map_names;
+    lobby.online_mp = m.online_mp;
+    lobby.online_mpsp = m.online_mpsp;
+    lobby.EP = engine::Ref<remote::ExcelParser>(reader.getComponent<remote::ExcelParser>());
+    m.multiplayer_Manager = ObjectRef(&lobbyObject);
+
     // The provider's texts, and the version notice.
     auto& texts = menuObject.addComponent<platformManager>();
     texts.using_text = engine::Ref<ui::Text>(settings.findChild("toggle_useGPGS/Label")->getComponent<ui::Text>());
@@ -721,6 +748,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
     versions.EP = engine::Ref<remote::ExcelParser>(reader.getComponent<remote::ExcelParser>());
     if (cloudsaveManager* cloud = out.cloud.get()) {  // refreshed after a cloud load too
         cloud->_platformManager = engine::Ref<engine::Component>(&texts);
+        cloud->_multiplayerManager = engine::Ref<engine::Component>(&lobby);
         cloud->_ranksManager = engine::Ref<engine::Component>(
             main.findChild("playerBadge/rankImage")->getComponent<RanksManager>());
     }
