@@ -9,6 +9,9 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/UiPainter.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/KeyboardNavigator.h"
+#include "platform/ui/PointerDispatcher.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -55,8 +58,9 @@ DesktopClient::DesktopClient(engine::Engine& engine, const WindowConfig& config)
     window_ = std::make_unique<Window>(config);
     imgui_ = std::make_unique<ImGuiLayer>(*window_);
     scene_ = std::make_unique<SceneRenderer>();
-    ui_ = std::make_unique<UiPainter>(imgui_->font());
+    ui_ = std::make_unique<UiPainter>(imgui_->font(), imgui_->titleFont());
     input_ = std::make_unique<DesktopInput>(engine_);
+    keys_ = std::make_unique<ui::KeyboardNavigator>(engine_);
     pollerId_ = engine_.addPoller([this] { poll(); });
     engine_.setRenderer([this] { draw(); });
 }
@@ -111,9 +115,29 @@ void DesktopClient::poll() {
                 continue;
             }
         }
+        if (event.type == SDL_MOUSEMOTION) mouseMoved_ = true;
+        if (event.type == SDL_KEYDOWN && navigationKey(event.key)) continue;
         input_->handle(event, window_->sdlWindow());
     }
     input_->endPoll();
+}
+
+bool DesktopClient::navigationKey(const SDL_KeyboardEvent& key) {
+    // In a map the arrows and Space steer; a focused text field takes typing.
+    if (engine_.find("playa_local")) return false;
+    for (const ui::InputField* field : engine_.findObjectsOfType<ui::InputField>())
+        if (field->focused()) return false;
+    switch (key.keysym.sym) {
+        case SDLK_UP: return keys_->key(ui::NavKey::Up);
+        case SDLK_DOWN: return keys_->key(ui::NavKey::Down);
+        case SDLK_LEFT: return keys_->key(ui::NavKey::Left);
+        case SDLK_RIGHT: return keys_->key(ui::NavKey::Right);
+        case SDLK_TAB: return keys_->key((key.keysym.mod & KMOD_SHIFT) ? ui::NavKey::Previous : ui::NavKey::Next);
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE: return keys_->key(ui::NavKey::Press);
+        default: return false;
+    }
 }
 
 void DesktopClient::draw() {
@@ -128,6 +152,14 @@ void DesktopClient::draw() {
     imgui_->beginFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     if (camera && engine_.find("playa_local")) drawCrosshair(ImGui::GetBackgroundDrawList(), display);
+    ui_->setFocus(keys_->focused());
+    {
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        // Only a mouse that moved over the window lights widgets up (not
+        // wherever the pointer happened to rest when the window opened).
+        const bool inside = hoverLight_ && mouseMoved_ && mouse.x >= 0.0f && mouse.y >= 0.0f && mouse.x < display.x && mouse.y < display.y;
+        ui_->setHover(inside ? ui::PointerDispatcher(engine_).hitTest(ui_->toReference({mouse.x, mouse.y})) : nullptr);
+    }
     ui_->paint(engine_, ImGui::GetBackgroundDrawList(), display.x, display.y);
     imgui_->endFrame();
 
