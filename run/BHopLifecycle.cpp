@@ -14,6 +14,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/rooms/NetworkIdentity.h"
+#include "platform/rooms/RoomClient.h"
 #include "platform/services/ChatPanel.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
@@ -256,18 +257,18 @@ void BHopController::Finish() {
     if (!inRace) finishRecords(valid);
 
     raceController* r = inRace ? race() : nullptr;
-    if (valid) {
-        if (inRace) {
-            if (r) r->RaceWinnerSet(textOf(nameLabel), textOf(secondsText), kRaceRewardFactor * rewardBP);
-        } else {
-            prefs::store().setInt(core::keys::kRank, prefs::store().getInt(core::keys::kRank) + 1);
-        }
-    }
+    if (valid && !inRace)
+        prefs::store().setInt(core::keys::kRank, prefs::store().getInt(core::keys::kRank) + 1);
+    // The phase is read before a win is declared: the win itself opens the
+    // next waiting phase, and must not read as a finish made while waiting.
     if (inRace && r) {
         if (r->racebegan)
             r->CheaterInform(1);
         else if (!valid)
             r->CheaterInform(0);
+        else
+            r->RaceWinnerSet(textOf(nameLabel).empty() ? rooms::client().nickName() : textOf(nameLabel),
+                             textOf(secondsText), kRaceRewardFactor * rewardBP);
     }
 
     if (!inRace) {

@@ -9,6 +9,8 @@
 #include "run/BHopSpectator.h"
 #include "run/PlayerRig.h"
 #include "run/RPCHandler.h"
+#include "run/RaceRosterEntry.h"
+#include "run/SpectatorCamera.h"
 #include "run/triggers/LookAt.h"
 
 namespace run {
@@ -27,6 +29,7 @@ void buildNetworkedPlayer(engine::GameObject& root) {
     BHopController& bhop = buildPlayerOn(root, options);
     root.addComponent<rooms::NetworkIdentity>();
     root.addComponent<RPCHandler>();
+    root.addComponent<RaceRosterEntry>();
 
     // The first-person camera; cameras and listener stay off until the
     // scene manager switches them on for the owner.
@@ -59,8 +62,11 @@ void buildNetworkedPlayer(engine::GameObject& root) {
 void buildSpectator(engine::GameObject& root) {
     root.addComponent<rooms::NetworkIdentity>();
     root.addComponent<BHopSpectator>();
+    root.addComponent<RaceRosterEntry>().viewer = true;
     engine::GameObject& camera = root.engine().createObject("SpectatorCamera", &root);
     camera.setTag(kMainCameraTag);
+    camera.addComponent<SpectatorCamera>();
+    root.getComponent<BHopSpectator>()->sp_Audio = &root.engine().createObject("audioListener", &camera);
 }
 
 }  // namespace

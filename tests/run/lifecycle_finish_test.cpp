@@ -146,9 +146,9 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
     } cases[] = {
         {"waiting phase", true, 0.0f, "Wait for start!", false},
         {"too fast", false, 5.0f, "Unreal time, try again!", false},
-        // The win itself opens the next waiting phase, so the winner's own
-        // finish then reads as one made while waiting.
-        {"valid", false, 20.0f, "Wait for start!", true},
+        // The win opens the next waiting phase; the winner's own finish must
+        // not read as one made while waiting.
+        {"valid", false, 20.0f, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +165,10 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         w.frames(1);  // the run clock follows the race clock
         EXPECT_EQ(Globals::Time, c.time);
         w.bhop().fixedUpdate();
+        const int bpBefore = Globals::points;
         w.bhop().Finish();
+        EXPECT_EQ(Globals::points - bpBefore, c.winner ? 2 * w.bhop().reward().value_or(0) : 0);
+        EXPECT_EQ(race->racebegan, c.waiting || c.winner);  // a win opens the next waiting phase
         EXPECT_FALSE(w.shown("gameCanvas/finishScreen"));
         EXPECT_DOUBLE_EQ(w.timeScale(), 1.0);  // the race decides what comes next
         EXPECT_EQ(prefs::store().getFloat(kMapScene), 0.0f);
