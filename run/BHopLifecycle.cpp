@@ -20,6 +20,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "remote/ExcelParser.h"
+#include "run/PlayerAppearance.h"
 #include "run/RPCHandler.h"
 #include "run/RunTexts.h"
 #include "run/hud/obmanka.h"
@@ -118,7 +119,7 @@ void BHopController::SStart() {
         excelpars = configReader_.get();
         Globals::Dead = false;
         setupControls();
-        // Hands and skins come with the player appearance work.
+        if (auto* appearance = gameObject().getComponent<PlayerAppearance>()) appearance->showOwnHands();
         show(countFPS, storedOn(core::keys::kShowFPS));
         show(speedText, storedOn(core::keys::kEnableSpeed));
         isVibro = storedOn(core::keys::kEnableVibro);

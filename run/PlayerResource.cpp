@@ -9,6 +9,7 @@
 #include "run/BHopSpectator.h"
 #include "run/PlayerRig.h"
 #include "run/RPCHandler.h"
+#include "run/PlayerAppearance.h"
 #include "run/RaceRosterEntry.h"
 #include "run/SpectatorCamera.h"
 #include "run/triggers/LookAt.h"
@@ -49,13 +50,19 @@ void buildNetworkedPlayer(engine::GameObject& root) {
     // does not show or hide them yet (they come with the skins), so the
     // stored setting picks here.
     engine::GameObject& hands = e.createObject("hands", camera);
-    hands.setActive(prefs::store().getInt(core::keys::kShowHands) == 1);
+    hands.setActive(false);  // the run set-up or the owner's skins show them
+    for (const char* model : PlayerAppearance::kFamilyModels) e.createObject(model, &hands).setActive(false);
+    auto& appearance = root.addComponent<PlayerAppearance>();
+    appearance.hands = &hands;
 
     engine::GameObject& label = e.createObject("nameLabel", &root);
     label.transform().setLocalPosition({0.0f, kNameLabelHeight, 0.0f});
     label.addComponent<ui::Text>();
     label.addComponent<LookAt>();
     bhop.nameLabel = &label;
+    engine::GameObject& badge = e.createObject("rankBadge", &label);
+    badge.setActive(false);
+    appearance.rankBadge = &badge;
     bhop.runLifecycle = true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -230,7 +231,10 @@ void raceController::RaceReady(bool frozen) {
             countdown->align = ui::TextAlign::Center;
             countdown->fontSize = kFrozenFontSize;
         }
-        if (time.timeScale() > 0.0) time.setTimeScale(0.0);
+        if (time.timeScale() > 0.0) {
+            time.setTimeScale(0.0);
+            engine::log::info("race: frozen at the start");
+        }
     } else {
         if (time.timeScale() == 0.0) time.setTimeScale(1.0);
         if (countdown) {
@@ -247,7 +251,7 @@ void raceController::RaceBegin() {
     show(raceUIs[kNoticeText], false);
     show(raceUIs[kWaitingElement], false);
     if (gm) gm->gameRestart();
-    engine::log::info("race: the race begins");
+    engine::log::info("race: the race begins (val " + multiplayer::formatVal(racetimer) + ")");
 }
 
 void raceController::announceResult() {
@@ -260,6 +264,16 @@ void raceController::announceResult() {
     else
         message = Globals::raceWName + " wins!!!\nTime: " + Globals::raceWTime;
     showMessage(raceUIs[kNoticeText], message);
+    engine::log::info("race: announced \"" + message + "\"");
+    if (thisWinner) {
+        ++tally.won;
+        if (WinnerBP > 0) {
+            Globals::receivePoints(WinnerBP);
+            tally.bpWon += WinnerBP;
+        }
+    }
+    declaredName_.clear();
+    declaredTime_.clear();
     if (gm && gm->startText) gm->startText->setActive(false);
     if (engine().find(multiplayer::kLocalPlayerName) && gm) gm->gameRestart();
     Globals::raceresettime = -1.0f;
@@ -270,23 +284,40 @@ void raceController::announceResult() {
 void raceController::RaceWinnerSet(const std::string& winnername, const std::string& winnertime, int BP) {
     thisWinner = true;
     WinnerBP = BP;
-    if (BP > 0) Globals::receivePoints(BP);
-    ++tally.won;
-    if (BP > 0) tally.bpWon += BP;
+    declaredName_ = winnername;
+    declaredTime_ = winnertime;
     restartWaitingPhase();
-    engine::log::info("race: " + winnername + " wins in " + winnertime);
     if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>())
         identity->rpc("RaceFinish", rooms::RpcTarget::All, {winnername, winnertime});
     else
         RaceFinish(winnername, winnertime);
 }
 
+bool raceController::finishBeats(const std::string& name, const std::string& time, const std::string& otherName,
+                                 const std::string& otherTime) {
+    const float mine = std::strtof(time.c_str(), nullptr);
+    const float theirs = std::strtof(otherTime.c_str(), nullptr);
+    if (mine != theirs) return mine < theirs;
+    return name < otherName;
+}
+
 void raceController::RaceFinish(const std::string& winnername, const std::string& winnertime) {
+    // Two racers can both finish before either hears of the other: while the
+    // result is still due, every peer keeps the better time (then the
+    // smaller nickname), so all of them agree on one winner and only that
+    // one is paid when the result is announced.
+    const bool sameRace = Globals::raceresettime > 0.0f && !Globals::raceWName.empty();
+    if (sameRace && !finishBeats(winnername, winnertime, Globals::raceWName, Globals::raceWTime)) {
+        engine::log::info("race: " + winnername + " finished in " + winnertime + ", after the winner");
+        return;
+    }
     Globals::raceWName = winnername;
     Globals::raceWTime = winnertime;
     Globals::raceresettime = kResetDelay;
     racebegan = true;
-    ++tally.races;
+    thisWinner = !declaredName_.empty() && winnername == declaredName_ && winnertime == declaredTime_;
+    engine::log::info("race: " + winnername + " won in " + winnertime + "; waiting for the next race");
+    if (!sameRace) ++tally.races;
     tally.winner = winnername;
     if (Globals::isMP_SpectatorView) {
         // Back as a racer: the result is announced once the scene has reloaded.

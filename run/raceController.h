@@ -60,7 +60,9 @@ public:
     void start() override;
     void update() override;
 
-    // A winner: pays BP (when above 0), restarts the countdown and tells everyone.
+    // A winner: restarts the countdown and tells everyone; BP (when above 0)
+    // is paid when the result is announced, if no better finish of the same
+    // race has arrived by then.
     void RaceWinnerSet(const std::string& winnername, const std::string& winnertime, int BP);
     // The local racer's finish does not count: 1 "Wait for start!", 0 "Unreal time, try again!".
     void CheaterInform(int inftype);
@@ -78,7 +80,13 @@ public:
     void onJoinedRoom() override;
     void onRoomPropertiesUpdate(const rooms::Properties& changed) override;
 
+    // Whether a finish beats another of the same race: the lower time
+    // ("12.5 s"), on equal times the smaller nickname.
+    static bool finishBeats(const std::string& name, const std::string& time, const std::string& otherName,
+                            const std::string& otherTime);
+
 private:
+    std::string declaredName_, declaredTime_;  // our own declared win, until announced
     void RaceReady(bool frozen);
     void RaceBegin();
     void announceResult();

@@ -167,7 +167,6 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         w.bhop().fixedUpdate();
         const int bpBefore = Globals::points;
         w.bhop().Finish();
-        EXPECT_EQ(Globals::points - bpBefore, c.winner ? 2 * w.bhop().reward().value_or(0) : 0);
         EXPECT_EQ(race->racebegan, c.waiting || c.winner);  // a win opens the next waiting phase
         EXPECT_FALSE(w.shown("gameCanvas/finishScreen"));
         EXPECT_DOUBLE_EQ(w.timeScale(), 1.0);  // the race decides what comes next
@@ -176,5 +175,13 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         EXPECT_EQ(w.text("gameCanvas/racePanel/raceText1"), c.notice);
         EXPECT_EQ(Globals::raceWName, c.winner ? Globals::nickname : "");
         EXPECT_EQ(Globals::raceWTime, c.winner ? "20 s" : Globals::raceWTime);
+        // The winner is paid twice the map's reward when the result is announced.
+        EXPECT_EQ(Globals::points, bpBefore);
+        Globals::isMP_SpectatorHost = true;  // racers are hosts; the announcement is theirs
+        w.frames(20);
+        EXPECT_EQ(Globals::points - bpBefore, c.winner ? 2 * 25 : 0);
+        if (c.winner) {
+            EXPECT_EQ(w.text("gameCanvas/racePanel/raceText1"), "You win!!!\nTime: 20 s\nYou earned: 50 BP");
+        }
     }
 }
