@@ -166,7 +166,9 @@ void BHopController::hudTexts() {
 }
 
 void BHopController::animOn() {
-    if (RPC_Handler) RPC_Handler->TimeStart(Globals::Time);
+    // A grounded frame after the finish or a death must not set the viewers'
+    // clock running again past the time the host's run stopped at.
+    if (RPC_Handler && !Globals::Finish && !Globals::Dead) RPC_Handler->TimeStart(Globals::Time);
 }
 
 void BHopController::animOff() {

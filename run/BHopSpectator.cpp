@@ -48,8 +48,11 @@ void BHopSpectator::start() {
     engine::Engine& e = engine();
     secondsText = e.findIncludingInactive("viewCanvas/SecondsText");
     speedText = e.findIncludingInactive("viewCanvas/SpeedText");
+    // The viewer screen may name its count and list texts after what they show.
     host_View = e.findIncludingInactive("viewCanvas/hostViewers");
+    if (!host_View) host_View = e.findIncludingInactive("viewCanvas/viewerCount");
     host_List = e.findIncludingInactive("viewCanvas/hostVList");
+    if (!host_List) host_List = e.findIncludingInactive("viewCanvas/viewerNames");
     setText(secondsText, "0.00 s");
     setText(speedText, "Speed: 0.00");
     registerHandlers();

@@ -22,6 +22,7 @@ constexpr float kResetDelay = 1.1f;       // seconds before a put-back or a resu
 constexpr double kFreezeBelow = 5.0;      // seconds left when the racers freeze
 constexpr double kStartShownBelow = 0.2;  // seconds left when the countdown reads "START"
 constexpr double kLateBy = 1.0;           // a host this late for the start watches instead
+constexpr float kViewerLeaveDelay = 0.5f;  // real seconds a viewer waits for a better finish
 
 ui::Text* textOf(const engine::ObjectRef& o) {
     engine::GameObject* g = o.get();
@@ -180,6 +181,15 @@ void raceController::update() {
                 show(raceUIs[kNoticeText], false);
         }
 
+    if (viewerLeavesIn_ >= 0.0f && Globals::isMP_SpectatorView) {
+        viewerLeavesIn_ -= e.time().unscaledDeltaTime();
+        if (viewerLeavesIn_ < 0.0f) {
+            Globals::isMP_SpectatorHost = true;
+            Globals::isMP_SpectatorView = false;
+            client.leaveRoom();
+        }
+    }
+
     if (!host) return;
     if (racebegan) {
         racingtimemain = 0.0f;
@@ -319,12 +329,10 @@ void raceController::RaceFinish(const std::string& winnername, const std::string
     engine::log::info("race: " + winnername + " won in " + winnertime + "; waiting for the next race");
     if (!sameRace) ++tally.races;
     tally.winner = winnername;
-    if (Globals::isMP_SpectatorView) {
-        // Back as a racer: the result is announced once the scene has reloaded.
-        Globals::isMP_SpectatorHost = true;
-        Globals::isMP_SpectatorView = false;
-        rooms::client().leaveRoom();
-    }
+    // A viewer goes back as a racer, a moment later so that a better finish
+    // of the same race still reaches it; the result is announced once the
+    // scene has reloaded.
+    if (Globals::isMP_SpectatorView && viewerLeavesIn_ < 0.0f) viewerLeavesIn_ = kViewerLeaveDelay;
 }
 
 void raceController::CheaterInform(int inftype) {

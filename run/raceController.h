@@ -87,6 +87,7 @@ public:
 
 private:
     std::string declaredName_, declaredTime_;  // our own declared win, until announced
+    float viewerLeavesIn_ = -1.0f;             // a viewer's switch back to racing, when due
     void RaceReady(bool frozen);
     void RaceBegin();
     void announceResult();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -117,6 +118,14 @@ inline BotRun startBot(const std::string& folder, const std::string& settings, c
         ::_exit(127);
     }
     return bot;
+}
+
+// Writes a key into the store a bot named `name` will play with.
+inline bool setPref(const std::string& folder, const std::string& name, const std::string& key, const std::string& type,
+                    const std::string& value) {
+    const std::string command = std::string(AIRSTRAFE_PROGRAM) + " prefs --store '" + folder + "/" + name +
+                                ".prefs' set " + key + " " + type + " " + value + " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
 struct BotResult {

@@ -143,6 +143,28 @@ TEST(BotRace, AViewerSeesItsHostsSpeedAndClock) {
     EXPECT_LT(rv.summary["simulated_seconds"].get<double>(), 100.0);
 }
 
+TEST(BotRace, SkinsAndRankOfAHostArriveOnAnotherPlayersCopy) {
+    RaceWorld w;
+    ASSERT_TRUE(w.server.running());
+    const std::string folder = w.folder.path().string();
+    ASSERT_TRUE(setPref(folder, "shiny", "curr_invID", "int", "25"));
+    ASSERT_TRUE(setPref(folder, "shiny", "curr_invIDGloves", "int", "3"));
+    ASSERT_TRUE(setPref(folder, "shiny", "rank", "int", "30"));
+    BotRun shiny = w.bot("shiny", {"--mode", "host", "--max-seconds", "25"});
+    sleepSeconds(4);
+    BotRun plain = w.bot("plain", {"--mode", "host", "--max-seconds", "12"});
+    const BotResult rs = finish(shiny), rp = finish(plain);
+    ASSERT_EQ(rs.exitCode, 0) << rs.log;
+    ASSERT_EQ(rp.exitCode, 0) << rp.log;
+    // The newcomer's copy of shiny shows what shiny sent when it entered.
+    EXPECT_NE(rp.log.find("appearance: shiny holds weapon 25 in gloves 3"), std::string::npos) << rp.log;
+    EXPECT_NE(rp.log.find("appearance: shiny shows rank 30 (badge 2)"), std::string::npos);
+    // Nobody entered after plain: its own skins reached no one, and nobody
+    // applies what it sends itself.
+    EXPECT_EQ(rs.log.find("appearance: plain"), std::string::npos);
+    EXPECT_EQ(rp.log.find("appearance: plain"), std::string::npos);
+}
+
 TEST(BotRace, EightRacersAgreeOnOneWinner) {
     RaceWorld w;
     ASSERT_TRUE(w.server.running());
