@@ -37,7 +37,9 @@ bool PlayerAppearance::ownedLocally() const {
     return identity && identity->isOwnedLocally();
 }
 
-void PlayerAppearance::start() {
+void PlayerAppearance::awake() {
+    // Registered at creation: a peer's call can reach a copy made from its
+    // message before the copy's first frame.
     if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>()) {
         identity->registerRpc("RPC_SyncSkins", [this](const rooms::RpcCall& c) {
             setSkinsIDs(c.args.intAt(0), c.args.intAt(1));
@@ -45,6 +47,9 @@ void PlayerAppearance::start() {
         identity->registerRpc("RPC_SyncRank", [this](const rooms::RpcCall& c) { setRankIDs(c.args.intAt(0)); });
         identity->registerRpc("RPC_TakeItBoy", [this](const rooms::RpcCall&) { takeIt(); });
     }
+}
+
+void PlayerAppearance::start() {
     subscription_ = rooms::client().subscribe(*this);
 }
 

@@ -33,6 +33,7 @@ public:
     // picture index; 0 / -1 while nothing is shown.
     int weaponSkin = 0, gloveSkin = 0, shownFamily = -1, rankPicture = -1, shownRank = -1;
 
+    void awake() override;
     void start() override;
     void onPlayerEnteredRoom(const rooms::Player& player) override;
 

@@ -28,6 +28,10 @@ void RPCHandler::start() {
     const bool hostScreen = Globals::isMP_SpectatorHost && !Globals::isRace;
     for (engine::ObjectRef* text : {&host_View, &host_List})
         if (*text) (*text)->setActive(hostScreen);
+}
+
+void RPCHandler::awake() {
+    // Registered at creation, before the first frame a viewer's call may reach.
     if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>()) {
         identity->registerRpc("RPC_Connect", [this](const rooms::RpcCall& c) {
             connect(c.args.stringAt(0), c.args.intAt(1));

@@ -18,6 +18,7 @@ public:
     std::vector<int> playersViews;         // identity numbers of the registered viewer objects
     engine::ObjectRef host_View, host_List;
 
+    void awake() override;
     void start() override;
 
     void TimeStart(float time);   // "RPC_TimeStart" to each viewer

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
@@ -118,6 +120,16 @@ inline BotRun startBot(const std::string& folder, const std::string& settings, c
         ::_exit(127);
     }
     return bot;
+}
+
+// Waits until the bot's log holds `text` (or `seconds` pass); whether it does.
+inline bool waitForLog(const BotRun& bot, const std::string& text, double seconds = 120.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (readFile(bot.err).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 // Writes a key into the store a bot named `name` will play with.

@@ -50,10 +50,11 @@ TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     RaceWorld w;
     ASSERT_TRUE(w.server.running());
     BotRun a = w.bot("anna", racer(150));
-    sleepSeconds(2);
+    ASSERT_TRUE(waitForLog(a, "rooms: entered room"));
     BotRun b = w.bot("bert", racer(150));
-    // The countdown ran out about 30 s after anna made the room: carl is late.
-    sleepSeconds(34);
+    // carl comes more than a second after the race began.
+    ASSERT_TRUE(waitForLog(a, "race: the race begins"));
+    sleepSeconds(2);
     BotRun c = w.bot("carl", racer(150));
     const BotResult ra = finish(a), rb = finish(b), rc = finish(c);
     ASSERT_EQ(ra.exitCode, 0) << ra.log;
@@ -102,7 +103,7 @@ TEST(BotRace, TheLastRacerWinsWhenTheOthersLeaveAndEarnsNothing) {
     RaceWorld w;
     ASSERT_TRUE(w.server.running());
     BotRun stays = w.bot("stays", racer(150));
-    sleepSeconds(1);
+    ASSERT_TRUE(waitForLog(stays, "rooms: entered room"));
     // Leaves about 8 s into the running phase, long before anyone finishes.
     BotRun leaves = w.bot("leaves", racer(38));
     const BotResult rs = finish(stays), rl = finish(leaves);
@@ -124,7 +125,7 @@ TEST(BotRace, AViewerSeesItsHostsSpeedAndClock) {
     RaceWorld w;
     ASSERT_TRUE(w.server.running());
     BotRun host = w.bot("hoster", {"--mode", "host", "--max-seconds", "40"});
-    sleepSeconds(3);
+    ASSERT_TRUE(waitForLog(host, "rooms: entered room"));
     BotRun viewer = w.bot("watcher", {"--mode", "viewer", "--max-seconds", "120"});
     const BotResult rh = finish(host), rv = finish(viewer);
     ASSERT_EQ(rh.exitCode, 0) << rh.log;
@@ -150,8 +151,8 @@ TEST(BotRace, SkinsAndRankOfAHostArriveOnAnotherPlayersCopy) {
     ASSERT_TRUE(setPref(folder, "shiny", "curr_invID", "int", "25"));
     ASSERT_TRUE(setPref(folder, "shiny", "curr_invIDGloves", "int", "3"));
     ASSERT_TRUE(setPref(folder, "shiny", "rank", "int", "30"));
-    BotRun shiny = w.bot("shiny", {"--mode", "host", "--max-seconds", "25"});
-    sleepSeconds(4);
+    BotRun shiny = w.bot("shiny", {"--mode", "host", "--max-seconds", "40"});
+    ASSERT_TRUE(waitForLog(shiny, "rooms: entered room"));
     BotRun plain = w.bot("plain", {"--mode", "host", "--max-seconds", "12"});
     const BotResult rs = finish(shiny), rp = finish(plain);
     ASSERT_EQ(rs.exitCode, 0) << rs.log;
@@ -171,7 +172,7 @@ TEST(BotRace, EightRacersAgreeOnOneWinner) {
     std::vector<BotRun> bots;
     for (int i = 0; i < 8; ++i) {
         bots.push_back(w.bot("racer" + std::to_string(i), racer(150)));
-        sleepSeconds(0.5);
+        if (i == 0) ASSERT_TRUE(waitForLog(bots[0], "rooms: entered room"));
     }
     std::map<std::string, int> winners;
     int wins = 0;
