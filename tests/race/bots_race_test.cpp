@@ -172,7 +172,9 @@ TEST(BotRace, EightRacersAgreeOnOneWinner) {
     std::vector<BotRun> bots;
     for (int i = 0; i < 8; ++i) {
         bots.push_back(w.bot("racer" + std::to_string(i), racer(150)));
-        if (i == 0) ASSERT_TRUE(waitForLog(bots[0], "rooms: entered room"));
+        if (i == 0) {
+            ASSERT_TRUE(waitForLog(bots[0], "rooms: entered room"));
+        }
     }
     std::map<std::string, int> winners;
     int wins = 0;
