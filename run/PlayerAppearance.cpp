@@ -11,6 +11,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/rooms/RoomClient.h"
+#include "platform/ui/Graphic.h"
 #include "run/BHopController.h"
 #include "run/PlayerRig.h"
 
@@ -89,7 +90,10 @@ void PlayerAppearance::setRankIDs(int rankID) {
     if (ownedLocally()) return;
     shownRank = rankID;
     rankPicture = core::rankPictureIndex(rankID);
-    show(rankBadge.get(), true);
+    if (engine::GameObject* badge = rankBadge.get()) {
+        badge->setActive(true);
+        if (auto* number = badge->getComponent<ui::Text>()) number->text = std::to_string(rankPicture + 1);
+    }
     engine::log::info("appearance: " + gameObject().getComponent<rooms::NetworkIdentity>()->ownerNickname() +
                       " shows rank " + std::to_string(rankID) + " (badge " + std::to_string(rankPicture) + ")");
 }

@@ -61,6 +61,7 @@ void buildNetworkedPlayer(engine::GameObject& root) {
     label.addComponent<LookAt>();
     bhop.nameLabel = &label;
     engine::GameObject& badge = e.createObject("rankBadge", &label);
+    badge.addComponent<ui::Text>();  // the badge number the window draws
     badge.setActive(false);
     appearance.rankBadge = &badge;
     bhop.runLifecycle = true;
