@@ -14,11 +14,13 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/rooms/NetworkIdentity.h"
+#include "platform/rooms/RoomClient.h"
 #include "platform/services/ChatPanel.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "remote/ExcelParser.h"
+#include "run/PlayerAppearance.h"
 #include "run/RPCHandler.h"
 #include "run/RunTexts.h"
 #include "run/hud/obmanka.h"
@@ -117,7 +119,7 @@ void BHopController::SStart() {
         excelpars = configReader_.get();
         Globals::Dead = false;
         setupControls();
-        // Hands and skins come with the player appearance work.
+        if (auto* appearance = gameObject().getComponent<PlayerAppearance>()) appearance->showOwnHands();
         show(countFPS, storedOn(core::keys::kShowFPS));
         show(speedText, storedOn(core::keys::kEnableSpeed));
         isVibro = storedOn(core::keys::kEnableVibro);
@@ -172,7 +174,9 @@ void BHopController::playSound(const char* clip) {
 }
 
 void BHopController::animOn() {
-    if (RPC_Handler) RPC_Handler->TimeStart(Globals::Time);
+    // A grounded frame after the finish or a death must not set the viewers'
+    // clock running again past the time the host's run stopped at.
+    if (RPC_Handler && !Globals::Finish && !Globals::Dead) RPC_Handler->TimeStart(Globals::Time);
 }
 
 void BHopController::animOff() {
@@ -266,18 +270,18 @@ void BHopController::Finish() {
     if (!inRace) finishRecords(valid);
 
     raceController* r = inRace ? race() : nullptr;
-    if (valid) {
-        if (inRace) {
-            if (r) r->RaceWinnerSet(textOf(nameLabel), textOf(secondsText), kRaceRewardFactor * rewardBP);
-        } else {
-            prefs::store().setInt(core::keys::kRank, prefs::store().getInt(core::keys::kRank) + 1);
-        }
-    }
+    if (valid && !inRace)
+        prefs::store().setInt(core::keys::kRank, prefs::store().getInt(core::keys::kRank) + 1);
+    // The phase is read before a win is declared: the win itself opens the
+    // next waiting phase, and must not read as a finish made while waiting.
     if (inRace && r) {
         if (r->racebegan)
             r->CheaterInform(1);
         else if (!valid)
             r->CheaterInform(0);
+        else
+            r->RaceWinnerSet(textOf(nameLabel).empty() ? rooms::client().nickName() : textOf(nameLabel),
+                             textOf(secondsText), kRaceRewardFactor * rewardBP);
     }
 
     if (!inRace) {

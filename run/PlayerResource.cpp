@@ -9,6 +9,9 @@
 #include "run/BHopSpectator.h"
 #include "run/PlayerRig.h"
 #include "run/RPCHandler.h"
+#include "run/PlayerAppearance.h"
+#include "run/RaceRosterEntry.h"
+#include "run/SpectatorCamera.h"
 #include "run/triggers/LookAt.h"
 
 namespace run {
@@ -27,6 +30,7 @@ void buildNetworkedPlayer(engine::GameObject& root) {
     BHopController& bhop = buildPlayerOn(root, options);
     root.addComponent<rooms::NetworkIdentity>();
     root.addComponent<RPCHandler>();
+    root.addComponent<RaceRosterEntry>();
 
     // The first-person camera; cameras and listener stay off until the
     // scene manager switches them on for the owner.
@@ -46,21 +50,31 @@ void buildNetworkedPlayer(engine::GameObject& root) {
     // does not show or hide them yet (they come with the skins), so the
     // stored setting picks here.
     engine::GameObject& hands = e.createObject("hands", camera);
-    hands.setActive(prefs::store().getInt(core::keys::kShowHands) == 1);
+    hands.setActive(false);  // the run set-up or the owner's skins show them
+    for (const char* model : PlayerAppearance::kFamilyModels) e.createObject(model, &hands).setActive(false);
+    auto& appearance = root.addComponent<PlayerAppearance>();
+    appearance.hands = &hands;
 
     engine::GameObject& label = e.createObject("nameLabel", &root);
     label.transform().setLocalPosition({0.0f, kNameLabelHeight, 0.0f});
     label.addComponent<ui::Text>();
     label.addComponent<LookAt>();
     bhop.nameLabel = &label;
+    engine::GameObject& badge = e.createObject("rankBadge", &label);
+    badge.addComponent<ui::Text>();  // the badge number the window draws
+    badge.setActive(false);
+    appearance.rankBadge = &badge;
     bhop.runLifecycle = true;
 }
 
 void buildSpectator(engine::GameObject& root) {
     root.addComponent<rooms::NetworkIdentity>();
     root.addComponent<BHopSpectator>();
+    root.addComponent<RaceRosterEntry>().viewer = true;
     engine::GameObject& camera = root.engine().createObject("SpectatorCamera", &root);
     camera.setTag(kMainCameraTag);
+    camera.addComponent<SpectatorCamera>();
+    root.getComponent<BHopSpectator>()->sp_Audio = &root.engine().createObject("audioListener", &camera);
 }
 
 }  // namespace

@@ -1,7 +1,79 @@
 #include "run/RPCHandler.h"
 
+#include "core/Globals.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/rooms/RoomClient.h"
+#include "platform/ui/Graphic.h"
+
+#include <algorithm>
+
+namespace {
+void setText(engine::ObjectRef& o, const std::string& text) {
+    if (engine::GameObject* g = o.get())
+        if (auto* t = g->getComponent<ui::Text>()) t->text = text;
+}
+}  // namespace
+
+bool RPCHandler::active() const {
+    const auto* identity = gameObject().getComponent<rooms::NetworkIdentity>();
+    return identity && identity->isOwnedLocally() && Globals::isMP_SpectatorHost && !Globals::isRace;
+}
+
+void RPCHandler::start() {
+    engine::Engine& e = engine();
+    host_View = e.findIncludingInactive("gameCanvas/hostViewers");
+    host_List = e.findIncludingInactive("gameCanvas/hostVList");
+    const bool hostScreen = Globals::isMP_SpectatorHost && !Globals::isRace;
+    for (engine::ObjectRef* text : {&host_View, &host_List})
+        if (*text) (*text)->setActive(hostScreen);
+}
+
+void RPCHandler::awake() {
+    // Registered at creation, before the first frame a viewer's call may reach.
+    if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>()) {
+        identity->registerRpc("RPC_Connect", [this](const rooms::RpcCall& c) {
+            connect(c.args.stringAt(0), c.args.intAt(1));
+        });
+        identity->registerRpc("RPC_Disconnect", [this](const rooms::RpcCall& c) {
+            disconnect(c.args.stringAt(0), c.args.intAt(1));
+        });
+    }
+}
+
+void RPCHandler::connect(const std::string& nick, int id) {
+    if (!active()) return;
+    playersList.push_back(nick);
+    if (rooms::client().find(id)) playersViews.push_back(id);
+    rebuildDisplay();
+    PListSync();
+}
+
+void RPCHandler::disconnect(const std::string& nick, int id) {
+    if (!active()) return;
+    if (auto it = std::find(playersList.begin(), playersList.end(), nick); it != playersList.end())
+        playersList.erase(it);
+    if (auto it = std::find(playersViews.begin(), playersViews.end(), id); it != playersViews.end())
+        playersViews.erase(it);
+    rebuildDisplay();
+    PListSync();
+}
+
+void RPCHandler::rebuildDisplay() {
+    std::string names;
+    for (const std::string& n : playersList) names += n + "\n";
+    setText(host_List, names);
+    playersCount = static_cast<int>(playersList.size());
+    setText(host_View, "Spectators: " + std::to_string(playersCount));
+}
+
+void RPCHandler::PListSync() {
+    if (!active()) return;
+    for (int id : playersViews)
+        if (rooms::NetworkIdentity* viewer = rooms::client().find(id))
+            viewer->rpc("RPC_PListSync", rooms::RpcTarget::Owner, {playersCount, playersList});
+}
 
 void RPCHandler::TimeStart(float time) {
     toViewers("RPC_TimeStart", time);
@@ -14,7 +86,8 @@ void RPCHandler::SyncSpeed(float speed) {
 }
 
 void RPCHandler::toViewers(const char* call, float value) {
-    for (int id : viewerIds)
+    if (!active()) return;
+    for (int id : playersViews)
         if (rooms::NetworkIdentity* viewer = rooms::client().find(id))  // a viewer that left is skipped
             viewer->rpc(call, rooms::RpcTarget::Owner, {value});
 }

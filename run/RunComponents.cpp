@@ -9,6 +9,7 @@
 #include "run/hud/HudWiring.h"
 #include "run/hud/fpsView.h"
 #include "run/hud/obmanka.h"
+#include "run/hud/obmanka2.h"
 #include "run/raceController.h"
 #include "run/tpHandler.h"
 #include "run/triggers/LookAt.h"
@@ -69,6 +70,14 @@ void attachPlayerRelay(GameObject& o, const MapScene& s) {
     wireHud(relay, h);
 }
 
+void attachViewerRelay(GameObject& o, const MapScene& s) {
+    auto& relay = o.addComponent<obmanka2>();
+    const scenes::ViewerHud& v = s.viewer;
+    relay.chMode_btn = v.changeModeButton;
+    relay.deactivateobjs = {v.viewerCount, v.viewerNames};
+    wireViewerHud(relay, v);
+}
+
 void registerHooks() {
     hook(Role::Checkpoint, [](GameObject& o, const MapScene& s, int i) {
         o.addComponent<respawnTrigger>().respawnID =
@@ -95,6 +104,7 @@ void registerHooks() {
          [](GameObject& o, const MapScene&, int) { o.addComponent<remote::ExcelParser>().mapparser = true; });
     hook(Role::RaceController, [](GameObject& o, const MapScene&, int) { o.addComponent<raceController>(); });
     hook(Role::SceneManager, [](GameObject& o, const MapScene& s, int) { attachSceneManager(o, s); });
+    hook(Role::ViewerRelay, [](GameObject& o, const MapScene& s, int) { attachViewerRelay(o, s); });
     hook(Role::PlayerRelay, [](GameObject& o, const MapScene& s, int) { attachPlayerRelay(o, s); });
 }
 

@@ -7,6 +7,7 @@
 #include "app/WindowDevices.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/InputScript.h"
+#include "app/headless/OnlineRole.h"
 #include "app/headless/LiveBot.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -45,13 +46,21 @@ struct PlayArgs {
     std::string ghost;   // replay whose ghost runs beside the player; empty: the best run
     render::WindowOptions window;  // screenshot, frame time, size
     int afterFrames = 0;
+    std::string room = "bots";
+    std::string password;
+    std::string nickname;
 };
 
 constexpr char kFooter[] = R"(Headless runs print one JSON object on stdout:
   map, mode, finished, deaths, time (run clock at the finish), valid,
   min_time, record_before, record_after, bp_before, bp_after, rank_before,
   rank_after, leaderboard, simulated_seconds, restarts, saved, save_error
-and a progress line on stderr every 5 simulated seconds. The first touch
+and a progress line on stderr every 5 simulated seconds. With --mode race,
+host or viewer (headless) the run joins the configured room service and
+frames keep pace with the clock; the summary adds room, role, nickname and,
+for a racer, race: {races, won, winner, bp_won} (it stops 3 s after the
+first race result), for a viewer watched: {nickname, speed, clock} of the
+host it watched (null when none was found; it stops when the host leaves). The first touch
 starts the run. Without --bot the run follows --input (the sim command's
 event list, frame 0 = the player's first frame) or waits untouched.
 In the window the first click starts the run; A/D or the arrow keys hold
@@ -136,8 +145,12 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
 }
 
 int runPlay(const PlayArgs& a) {
-    const auto mode = app::parsePlayMode(a.mode);
-    if (!mode) return fail(kUsage, "--mode: expected classic, speedrun or surf, not \"" + a.mode + "\"");
+    const auto online = headless::parseOnlineRole(a.mode);
+    const auto mode = online ? std::optional(app::PlayMode::Classic) : app::parsePlayMode(a.mode);
+    if (!mode)
+        return fail(kUsage, "--mode: expected classic, speedrun, surf, race, host or viewer, not \"" + a.mode + "\"");
+    if (online && !a.headless) return fail(kUsage, "--mode " + a.mode + " needs --headless");
+    if (online && a.room.empty()) return fail(kUsage, "--room: a race title is needed");
     if (!scenes::isMapName(a.map)) return fail(kUsage, "--map: unknown map \"" + a.map + "\" (airstrafe maps lists them)");
     if (!a.headless && !a.input.empty()) return fail(kUsage, "--input needs --headless");
     if (a.headless && (!a.window.screenshotPath.empty() || a.window.fixedFrameSeconds > 0.0))
@@ -152,6 +165,7 @@ int runPlay(const PlayArgs& a) {
     options.bot = a.bot;
     options.maxSeconds = a.maxSeconds;
     options.progress = &std::cerr;
+    if (online) options.online = headless::OnlineOptions{*online, a.room, a.password, a.nickname};
     if (!a.input.empty()) {
         std::ifstream file(a.input, std::ios::binary);
         if (!file) return fail(kUsage, "--input: cannot read " + a.input);
@@ -192,7 +206,12 @@ app::CommandRegistrar registrar{"play", [](CLI::App& parent, int& exitCode) {
     CLI::App* sub = parent.add_subcommand("play", "Play a map: in the window, or headless with the bot or scripted input");
     sub->footer(kFooter);
     sub->add_option("--map", args->map, "Scene name of the map (airstrafe maps lists them)")->required();
-    sub->add_option("--mode", args->mode, "classic | speedrun | surf")->capture_default_str();
+    sub->add_option("--mode", args->mode, "classic | speedrun | surf, or online: race | host | viewer")
+        ->capture_default_str();
+    sub->add_option("--room", args->room, "Race title to create or join with --mode race (room \"test_\" + title)")
+        ->capture_default_str();
+    sub->add_option("--password", args->password, "Password of the race room (creating or joining)");
+    sub->add_option("--nickname", args->nickname, "Nickname in the room (default: the signed-in name)");
     sub->add_flag("--headless", args->headless, "No window: fixed 1/60 s frames, JSON summary on stdout");
     sub->add_flag("--bot", args->bot, "The bot steers along the course's waypoints");
     sub->add_option("--store", args->store, "Preference store file (default: $AIRSTRAFE_PREFS, then the data folder)");

@@ -11,8 +11,14 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ExcelParser.h"
+#include "platform/rooms/RoomClient.h"
 #include "run/BHopController.h"
 #include "run/replay/ReplayRecorder.h"
+#include "run/BHopSpectator.h"
+#include "run/raceController.h"
+
+#include <chrono>
+#include <thread>
 
 #include <charconv>
 #include <cstdio>
@@ -105,6 +111,12 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     std::optional<bot::CoursePath> course;
     if (o.bot && !(course = loadCourse(o.map, error))) return false;
     if (!session.loadMap(o.map, o.mode, error)) return false;
+    if (o.online) enterRole(*o.online, o.map);
+    const raceController::Tally talliedBefore = raceController::tally;
+    std::string roomName;
+    std::optional<RunSummary::Watched> watched;
+    double raceOverAt = -1.0;  // simulated seconds when a racer heard the first result
+    const auto wallStart = std::chrono::steady_clock::now();
 
     engine::Engine& e = session.engine();
     std::optional<run::replay::ReplayRecorder> recorder;
@@ -122,7 +134,12 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     float finishClock = 0.0f;
     std::optional<int> minTime;
 
-    for (; frame < maxFrames && !Globals::Finish; ++frame) {
+    for (; frame < maxFrames && (o.online || !Globals::Finish); ++frame) {
+        if (o.online) {
+            // Keep pace with the server's clock.
+            std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(static_cast<double>(frame) * o.frameSeconds));
+            if (const rooms::RoomInfo* room = rooms::client().currentRoom()) roomName = room->name;
+        }
         BHopController* b = localController(e);
         touch.attach(b);
         if (b && readyFrame < 0) readyFrame = frame + kHandOverFrames;
@@ -146,6 +163,19 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         if (Globals::Dead && !wasDead) ++deaths;
         wasDead = Globals::Dead;
         const double t = static_cast<double>(frame + 1) * o.frameSeconds;
+        if (o.online) {
+            if (auto* viewer = e.findObjectOfType<BHopSpectator>()) {
+                if (viewer->isLocalViewer() && viewer->heardHost())
+                    watched = RunSummary::Watched{viewer->targetNickname(), viewer->lastSpeed, viewer->secondsCount};
+                if (watched && !viewer->targetPresent()) break;  // the host has gone
+            }
+            if (o.online->role == OnlineRole::Race && raceOverAt < 0.0 && raceController::tally.races > talliedBefore.races)
+                raceOverAt = t;
+            if (raceOverAt >= 0.0 && t - raceOverAt >= o.afterRaceSeconds) {
+                ++frame;
+                break;
+            }
+        }
         if (o.progress && o.progressEvery > 0.0 && t >= nextProgress) {
             printProgress(*o.progress, t, localController(e), deaths);
             nextProgress += o.progressEvery;
@@ -176,6 +206,22 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     out.leaderboard = speedrun ? core::set_MapIDSpeed(o.map) : core::set_MapID(o.map);
     out.simulatedSeconds = static_cast<double>(frame) * o.frameSeconds;
     out.restarts = player ? player->restarts() : 0;
+    if (o.online) {
+        out.online = true;
+        out.room = roomName;
+        out.role = onlineRoleName(o.online->role);
+        out.nickname = rooms::client().nickName().empty() ? Globals::nickname : rooms::client().nickName();
+        if (o.online->role == OnlineRole::Race) {
+            const raceController::Tally& now = raceController::tally;
+            RunSummary::RaceTally race;
+            race.races = now.races - talliedBefore.races;
+            race.won = now.won - talliedBefore.won;
+            race.bpWon = now.bpWon - talliedBefore.bpWon;
+            if (race.races > 0) race.winner = now.winner;
+            out.race = race;
+        }
+        out.watched = watched;
+    }
     touch.attach(nullptr);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/PlayMode.h"
+#include "app/headless/OnlineRole.h"
 #include "app/headless/RunSummary.h"
 #include "run/sim/SimScript.h"
 
@@ -41,6 +42,12 @@ struct HeadlessOptions {
     std::function<void(engine::Engine&)> afterLoad;
     // Set: the run's replay is written here (up to the finish, or every frame run).
     run::replay::Replay* record = nullptr;
+    // An online role in the configured room service. Frames then keep pace
+    // with the wall clock (the race clock is the server's), a racer stops a
+    // few seconds after the first race result and a viewer once its host
+    // has gone.
+    std::optional<OnlineOptions> online;
+    double afterRaceSeconds = 3.0;  // a racer's frames after the result
 };
 
 // False with `error` set when the map cannot be loaded.

@@ -13,7 +13,7 @@ double seconds(double t) { return std::round(t * 1000.0) / 1000.0; }
 }  // namespace
 
 nlohmann::json toJson(const RunSummary& s) {
-    return {{"map", s.map},
+    nlohmann::json out = {{"map", s.map},
             {"mode", s.mode},
             {"finished", s.finished},
             {"deaths", s.deaths},
@@ -31,6 +31,21 @@ nlohmann::json toJson(const RunSummary& s) {
             {"restarts", s.restarts},
             {"saved", s.saved},
             {"save_error", s.saved ? nlohmann::json(nullptr) : nlohmann::json(s.saveError)}};
+    if (!s.online) return out;
+    out["room"] = s.room;
+    out["role"] = s.role;
+    out["nickname"] = s.nickname;
+    if (s.race)
+        out["race"] = {{"races", s.race->races},
+                       {"won", s.race->won},
+                       {"winner", s.race->winner ? nlohmann::json(*s.race->winner) : nlohmann::json(nullptr)},
+                       {"bp_won", s.race->bpWon}};
+    if (s.role == "viewer")
+        out["watched"] = s.watched ? nlohmann::json{{"nickname", s.watched->nickname},
+                                                    {"speed", std::round(s.watched->speed * 100.0f) / 100.0},
+                                                    {"clock", seconds(s.watched->clock)}}
+                                   : nlohmann::json(nullptr);
+    return out;
 }
 
 }  // namespace headless

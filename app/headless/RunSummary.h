@@ -27,6 +27,23 @@ struct RunSummary {
     // and rank "after" then live in memory only and are lost.
     bool saved = true;
     std::string saveError;         // why, when !saved
+
+    // Online roles (race, host, viewer) only.
+    struct RaceTally {
+        int races = 0;   // race results announced while this process played
+        int won = 0;     // of them declared by this racer
+        std::optional<std::string> winner;  // the last announced winner
+        int bpWon = 0;
+    };
+    struct Watched {
+        std::string nickname;  // the host watched last
+        float speed = 0.0f;    // the last speed and clock it sent
+        float clock = 0.0f;
+    };
+    bool online = false;
+    std::string room, role, nickname;
+    std::optional<RaceTally> race;        // racers
+    std::optional<Watched> watched;       // viewers that found a host
 };
 
 nlohmann::json toJson(const RunSummary& s);

@@ -8,6 +8,7 @@
 #include "platform/render/SceneItems.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Screenshot.h"
+#include "platform/render/PlayerLabels.h"
 #include "platform/render/UiPainter.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/KeyboardNavigator.h"
@@ -151,6 +152,7 @@ void DesktopClient::draw() {
 
     imgui_->beginFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (camera) drawPlayerLabels(engine_, *camera, ImGui::GetBackgroundDrawList(), imgui_->font(), display.x, display.y);
     if (camera && engine_.find("playa_local")) drawCrosshair(ImGui::GetBackgroundDrawList(), display);
     ui_->setFocus(keys_->focused());
     {

@@ -10,6 +10,7 @@
 #include "run/PlayerResource.h"
 #include "run/gameManager.h"
 #include "run/hud/UiTuningSlider.h"
+#include "run/PlayerAppearance.h"
 #include "run/raceController.h"
 
 template <class Fn>
@@ -100,7 +101,10 @@ void obmanka::resetGyro() {
     toController([](BHopController& c) { c.resetGyro(); });
 }
 // The slash belongs to the player appearance work; the control stays hidden until then.
-void obmanka::Slash() {}
+void obmanka::Slash() {
+    if (BHopController* c = bhop_controller.get())
+        if (auto* appearance = c->gameObject().getComponent<PlayerAppearance>()) appearance->Slash();
+}
 
 void obmanka::PauseOn() {
     toManager([](gameManager& m) { m.PauseOn(); });

@@ -160,7 +160,8 @@ TEST(PlayErrors, BadInputAndArgumentsExitTwoWithOneLine) {
         {"bot with input", {"--bot", "--input", badPress}, "exclude"},
         {"unknown map", {"--map", "bhop_nowhere"}, "unknown map"},
         {"map in other letter case", {"--map", "Bhop_first"}, "unknown map"},
-        {"bad mode", {"--mode", "race"}, "--mode"},
+        {"bad mode", {"--mode", "racing"}, "--mode"},
+        {"race without a title", {"--mode", "race", "--room", ""}, "--room"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

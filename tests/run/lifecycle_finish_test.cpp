@@ -146,9 +146,9 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
     } cases[] = {
         {"waiting phase", true, 0.0f, "Wait for start!", false},
         {"too fast", false, 5.0f, "Unreal time, try again!", false},
-        // The win itself opens the next waiting phase, so the winner's own
-        // finish then reads as one made while waiting.
-        {"valid", false, 20.0f, "Wait for start!", true},
+        // The win opens the next waiting phase; the winner's own finish must
+        // not read as one made while waiting.
+        {"valid", false, 20.0f, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +165,9 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         w.frames(1);  // the run clock follows the race clock
         EXPECT_EQ(Globals::Time, c.time);
         w.bhop().fixedUpdate();
+        const int bpBefore = Globals::points;
         w.bhop().Finish();
+        EXPECT_EQ(race->racebegan, c.waiting || c.winner);  // a win opens the next waiting phase
         EXPECT_FALSE(w.shown("gameCanvas/finishScreen"));
         EXPECT_DOUBLE_EQ(w.timeScale(), 1.0);  // the race decides what comes next
         EXPECT_EQ(prefs::store().getFloat(kMapScene), 0.0f);
@@ -173,5 +175,13 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         EXPECT_EQ(w.text("gameCanvas/racePanel/raceText1"), c.notice);
         EXPECT_EQ(Globals::raceWName, c.winner ? Globals::nickname : "");
         EXPECT_EQ(Globals::raceWTime, c.winner ? "20 s" : Globals::raceWTime);
+        // The winner is paid twice the map's reward when the result is announced.
+        EXPECT_EQ(Globals::points, bpBefore);
+        Globals::isMP_SpectatorHost = true;  // racers are hosts; the announcement is theirs
+        w.frames(20);
+        EXPECT_EQ(Globals::points - bpBefore, c.winner ? 2 * 25 : 0);
+        if (c.winner) {
+            EXPECT_EQ(w.text("gameCanvas/racePanel/raceText1"), "You win!!!\nTime: 20 s\nYou earned: 50 BP");
+        }
     }
 }

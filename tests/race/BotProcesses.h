@@ -1,0 +1,165 @@
+// Real programs on loopback: one airstrafe-server with HTTP and the room
+// service on free ports, and `airstrafe play --headless --bot` processes
+// pointed at it through a settings file, each with its own data folder and
+// store. A bot's output goes to files the test reads once it has ended.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <cstdlib>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace racetest {
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& folder) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            const std::string data = folder + "/server";
+            ::execl(AIRSTRAFE_SERVER_PROGRAM, AIRSTRAFE_SERVER_PROGRAM, "--data", data.c_str(), "--http",
+                    "127.0.0.1:0", "--rooms", "127.0.0.1:0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        FILE* out = ::fdopen(fds[0], "r");
+        char line[512];
+        for (int i = 0; i < 2 && out && std::fgets(line, sizeof line, out); ++i) {
+            const std::string l = line;
+            const int port = std::atoi(l.substr(l.rfind(':') + 1).c_str());
+            if (l.find("listening on http://") != std::string::npos) httpPort_ = port;
+            if (l.find("rooms on udp://") != std::string::npos) roomsPort_ = port;
+        }
+        if (out) std::fclose(out);
+    }
+    ~ServerProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    bool running() const { return pid_ > 0 && httpPort_ > 0 && roomsPort_ > 0; }
+
+    // A settings file pointing every service at this server; its path.
+    std::string writeSettings(const std::string& folder) const {
+        const std::string b = "http://127.0.0.1:" + std::to_string(httpPort_);
+        const nlohmann::json settings = {{"services",
+                                          {{"config_base_url", b + "/"},
+                                           {"time_source_url", b + "/health"},
+                                           {"bundle_storage_url", b + "/bundles/"},
+                                           {"game_services_url", b + "/games/"},
+                                           {"room_host", "127.0.0.1"},
+                                           {"room_port", roomsPort_},
+                                           {"chat_url", b + "/chat/"},
+                                           {"cloud_save_url", b + "/cloudsave/"},
+                                           {"cloud_prefs_url", b + "/cloudprefs/"},
+                                           {"analytics_url", b + "/analytics/"}}}};
+        const std::string path = folder + "/settings.json";
+        std::ofstream(path) << settings.dump(2);
+        return path;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int httpPort_ = 0, roomsPort_ = 0;
+};
+
+struct BotRun {
+    pid_t pid = -1;
+    std::string name, out, err;
+};
+
+// `airstrafe play --headless --bot --map bhop_first --nickname NAME` + args,
+// with its own data folder and store under `folder`.
+inline BotRun startBot(const std::string& folder, const std::string& settings, const std::string& name,
+                       const std::vector<std::string>& args) {
+    BotRun bot{-1, name, folder + "/" + name + ".json", folder + "/" + name + ".log"};
+    const std::string home = folder + "/" + name;
+    const std::string store = home + ".prefs";
+    std::vector<std::string> argv = {AIRSTRAFE_PROGRAM, "play", "--headless", "--bot", "--map", "bhop_first",
+                                     "--nickname", name, "--store", store};
+    argv.insert(argv.end(), args.begin(), args.end());
+    bot.pid = ::fork();
+    if (bot.pid == 0) {
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        ::setenv("AIRSTRAFE_SETTINGS", settings.c_str(), 1);
+        ::setenv("AIRSTRAFE_LOG_LEVEL", "info", 1);
+        const int out = ::open(bot.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(bot.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        ::execv(raw[0], raw.data());
+        ::_exit(127);
+    }
+    return bot;
+}
+
+// Waits until the bot's log holds `text` (or `seconds` pass); whether it does.
+inline bool waitForLog(const BotRun& bot, const std::string& text, double seconds = 120.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (readFile(bot.err).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Writes a key into the store a bot named `name` will play with.
+inline bool setPref(const std::string& folder, const std::string& name, const std::string& key, const std::string& type,
+                    const std::string& value) {
+    const std::string command = std::string(AIRSTRAFE_PROGRAM) + " prefs --store '" + folder + "/" + name +
+                                ".prefs' set " + key + " " + type + " " + value + " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+struct BotResult {
+    int exitCode = -1;
+    nlohmann::json summary;  // null when the bot printed none
+    std::string log;
+};
+
+inline BotResult finish(const BotRun& bot) {
+    BotResult r;
+    int status = 0;
+    if (bot.pid > 0 && ::waitpid(bot.pid, &status, 0) == bot.pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    r.summary = nlohmann::json::parse(readFile(bot.out), nullptr, false);
+    if (r.summary.is_discarded()) r.summary = nullptr;
+    r.log = readFile(bot.err);
+    return r;
+}
+
+inline int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+}  // namespace racetest
