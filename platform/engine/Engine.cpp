@@ -313,6 +313,7 @@ void Engine::destroyNow(GameObject& root) {
         auto& siblings = parent->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root), siblings.end());
         root.parent_ = nullptr;
+        root.transform_.changed();
     }
     for (std::size_t k = first; k < dying_.size(); ++k) {
         GameObject* o = dying_[k];

@@ -208,6 +208,7 @@ void WorldImpl::detachAll() {
 }
 
 void WorldImpl::teardown(Entry& e) {
+    rayGrid_.invalidate();
     for (auto& part : e.parts)
         if (part->object) world_->removeCollisionObject(part->object.get());
     if (e.rigid) world_->removeRigidBody(e.rigid.get());
@@ -229,6 +230,7 @@ void WorldImpl::buildDirty() {
 
 void WorldImpl::build(Entry& e) {
     e.dirty = false;
+    rayGrid_.invalidate();
     btVector3 linear(0, 0, 0), angular(0, 0, 0);
     const bool hadBody = e.rigid != nullptr;
     if (hadBody) {
@@ -327,6 +329,7 @@ void WorldImpl::applyBodySettings(Entry& e) {
     // Switching between kinematic and dynamic changes the body's broadphase
     // group, so it goes out of the world and back in.
     if (r.isInWorld()) world_->removeRigidBody(&r);
+    rayGrid_.invalidate();
     int flags = r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     if (b.isKinematic()) {
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -385,6 +388,7 @@ void WorldImpl::syncFromObjects() {
             if (part->object) {
                 part->object->setWorldTransform(pose);
                 world_->updateSingleAabb(part->object.get());
+                rayGrid_.moved(part->object.get());
             }
         if (e.rigid) {
             // Kinematic bodies follow their object; a dynamic body that game
@@ -514,7 +518,12 @@ bool WorldImpl::sweep(const Entry& self, const btConvexShape& shape, const btVec
 bool WorldImpl::raycast(const btVector3& from, const btVector3& to, bool includeTriggers, RaycastHit& hit) {
     buildDirty();
     RayCallback cb(from, to, includeTriggers);
-    rayTestFast(*world_, *broadphase_, from, to, cb);
+    const bool vertical = from.x() == to.x() && from.z() == to.z();
+    if (vertical && rayGrid_.candidates(*world_, from.x(), from.z(), std::min(from.y(), to.y()),
+                                        std::max(from.y(), to.y()), rayCandidates_))
+        rayTestListed(*world_, rayCandidates_, from, to, cb);
+    else
+        rayTestFast(*world_, *broadphase_, from, to, cb);
     if (!cb.hasHit()) return false;
     const Handle* h = handleOf(cb.m_collisionObject);
     hit.object = h->entry->object;

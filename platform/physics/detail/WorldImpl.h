@@ -8,6 +8,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/ContactTracker.h"
+#include "platform/physics/detail/RayGrid.h"
 #include "platform/physics/detail/ShapeHolder.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -135,6 +136,8 @@ private:
     bool anyDirty_ = false;
     int destroyListener_ = 0;
     ContactTracker contacts_;
+    RayGrid rayGrid_;
+    std::vector<const btCollisionObject*> rayCandidates_;  // reused by every vertical ray
 };
 
 }  // namespace physics::detail
