@@ -243,12 +243,13 @@ TEST(Queries, DownwardRaysSeeLevelChangesAndMovingThings) {
     w.engine.runFrame(0.02);
     EXPECT_FALSE(floorAt(3, 3, hit));
     GameObject& walker = w.walker({45, 2, 45});
+    w.engine.runFrame(0.02);
     ASSERT_TRUE(floorAt(45, 45, hit));
     EXPECT_EQ(hit.object, &walker);
     EXPECT_EQ(hit.collider, nullptr);
-    walker.transform().setPosition({50, 2, 50});
+    walker.transform().setPosition({80, 2, 80});  // beyond the level: no cell holds it
     w.engine.runFrame(0.02);
     EXPECT_FALSE(floorAt(45, 45, hit));
-    ASSERT_TRUE(floorAt(50, 50, hit));
+    ASSERT_TRUE(floorAt(80, 80, hit));
     EXPECT_EQ(hit.object, &walker);
 }

@@ -21,10 +21,13 @@ bool boundsMeet(const btCollisionObject& o, btScalar x, btScalar z, btScalar yLo
 
 }  // namespace
 
+// Level colliders and triggers; not bodies, and not controller capsules
+// (kinematic, which Bullet marks static too).
 bool RayGrid::fixedInPlace(const btCollisionObject& o) {
-    if (o.getInternalType() == btCollisionObject::CO_GHOST_OBJECT) return true;  // triggers
-    return (o.getCollisionFlags() & btCollisionObject::CF_STATIC_OBJECT) &&
-           o.getInternalType() == btCollisionObject::CO_COLLISION_OBJECT;
+    const int flags = o.getCollisionFlags();
+    if (flags & btCollisionObject::CF_KINEMATIC_OBJECT) return false;
+    if (o.getInternalType() == btCollisionObject::CO_GHOST_OBJECT) return true;
+    return (flags & btCollisionObject::CF_STATIC_OBJECT) && o.getInternalType() == btCollisionObject::CO_COLLISION_OBJECT;
 }
 
 void RayGrid::moved(const btCollisionObject* object) {
