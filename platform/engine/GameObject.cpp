@@ -15,6 +15,7 @@ GameObject::~GameObject() {
 }
 
 void GameObject::refreshActive() {
+    ++engine_.activityVersion_;
     activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     for (GameObject* child : children_) child->refreshActive();
 }

@@ -24,6 +24,7 @@ glm::mat4 Transform::localToWorld() const {
 
 void Transform::forgetWorld() {
     worldValid_ = false;
+    ++worldVersion_;
     for (GameObject* child : owner_.children()) child->transform().changed();
 }
 

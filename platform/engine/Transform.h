@@ -6,6 +6,8 @@
 
 #include "platform/engine/Math.h"
 
+#include <cstdint>
+
 namespace engine {
 
 class GameObject;
@@ -58,6 +60,14 @@ public:
         if (worldValid_) forgetWorld();
     }
 
+    // A number that moves on whenever this transform's world pose may have
+    // changed (its own or an ancestor's change, a new parent): equal numbers
+    // mean an unchanged pose. Physics skips unmoved objects by it.
+    std::uint64_t worldVersion() const {
+        if (!worldValid_) localToWorld();  // kept from now on, so changes reach it
+        return worldVersion_;
+    }
+
 private:
     void forgetWorld();
 
@@ -69,6 +79,7 @@ private:
     // descendants and changed() can stop there.
     mutable glm::mat4 world_{1.0f};
     mutable bool worldValid_ = false;
+    std::uint64_t worldVersion_ = 0;
 };
 
 }  // namespace engine

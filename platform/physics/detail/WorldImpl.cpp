@@ -320,6 +320,7 @@ void WorldImpl::build(Entry& e) {
     e.syncedPosition = t.position();
     e.syncedRotation = t.rotation();
     e.synced = true;
+    e.syncedVersion = Entry::kNoVersion;
 }
 
 void WorldImpl::applyBodySettings(Entry& e) {
@@ -380,6 +381,9 @@ void WorldImpl::syncFromObjects() {
     for (auto& [object, ep] : entries_) {
         Entry& e = *ep;
         engine::Transform& t = e.object->transform();
+        const std::uint64_t version = t.worldVersion();
+        if (e.synced && version == e.syncedVersion) continue;
+        e.syncedVersion = version;
         const engine::vec3 p = t.position();
         const engine::quat q = t.rotation();
         if (e.synced && p == e.syncedPosition && q == e.syncedRotation) continue;

@@ -14,6 +14,7 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -66,6 +67,10 @@ struct Entry {
     engine::vec3 syncedPosition{0.0f};
     engine::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool synced = false;
+    // The object's Transform::worldVersion() at the last sync that compared
+    // its pose; unchanged since, the pose is too.
+    static constexpr std::uint64_t kNoVersion = static_cast<std::uint64_t>(-1);
+    std::uint64_t syncedVersion = kNoVersion;
 
     bool empty() const { return colliders.empty() && !body && !controller; }
 };
