@@ -95,6 +95,38 @@ struct TouchTest : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Whether `other` lies wholly inside the box trigger `trigger` (a box, or a
+// compound holding one box): its bounds' corners all well within the box.
+// Then the two surely touch, and the exact pair test, the dearest part of a
+// step while the player stands in a zone, is not needed.
+bool insideBoxTrigger(const btCollisionObject& trigger, const btCollisionObject& other) {
+    const btCollisionShape* shape = trigger.getCollisionShape();
+    btTransform pose = trigger.getWorldTransform();
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (compound->getNumChildShapes() != 1) return false;
+        pose = pose * compound->getChildTransform(0);
+        shape = compound->getChildShape(0);
+    }
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btBroadphaseProxy* proxy = other.getBroadphaseHandle();
+    if (!proxy) return false;
+    constexpr btScalar kWellWithin = 0.01f;  // metres, clear of any rounding at the faces
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin() -
+                           btVector3(kWellWithin, kWellWithin, kWellWithin);
+    if (half.x() <= 0 || half.y() <= 0 || half.z() <= 0) return false;
+    const btTransform inverse = pose.inverse();
+    const btVector3& lo = proxy->m_aabbMin;
+    const btVector3& hi = proxy->m_aabbMax;
+    for (int corner = 0; corner < 8; ++corner) {
+        const btVector3 p(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(), corner & 4 ? hi.z() : lo.z());
+        const btVector3 local = inverse * p;
+        if (btFabs(local.x()) >= half.x() || btFabs(local.y()) >= half.y() || btFabs(local.z()) >= half.z())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, engine::Engine& engine) : owner_(owner), engine_(engine) {
@@ -469,9 +501,13 @@ void WorldImpl::step(float dt) {
                 const Handle* h = handleOf(other);
                 if (!h || h->entry == ep.get()) continue;
                 if (h->kind != Handle::Kind::Body && h->kind != Handle::Kind::Controller) continue;
-                TouchTest test;
-                world_->contactPairTest(ghost, other, test);
-                if (test.touching) contacts_.overlap(ep->id, h->entry->id);
+                bool touching = insideBoxTrigger(*ghost, *other);
+                if (!touching) {
+                    TouchTest test;
+                    world_->contactPairTest(ghost, other, test);
+                    touching = test.touching;
+                }
+                if (touching) contacts_.overlap(ep->id, h->entry->id);
             }
         }
     }
