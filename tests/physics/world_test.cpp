@@ -147,6 +147,28 @@ TEST(Triggers, ReportEnterAndLeaveToBothSidesWithoutBlocking) {
               (std::vector<std::string>{"trigger+ walker", "trigger- walker"}));
 }
 
+// A walker wholly inside a turned zone (the case decided without the exact
+// pair test) stays in it while it moves about inside, and leaves it once any
+// part is out and then all of it.
+TEST(Triggers, AWalkerWhollyInsideATurnedZoneStaysInUntilItIsOut) {
+    World w;
+    w.box("zone", {0, 2, 0}, {10, 6, 4}, vec3(0, 30, 0), true);
+    GameObject& me = w.walker({0, 2, 0});
+    auto& events = me.getComponent<Recorder>()->events;
+    const vec3 along = fromEuler(0, 30, 0) * vec3(1, 0, 0);  // the zone's long side
+    for (float s : {0.0f, 2.0f, -2.0f, 3.0f}) {
+        me.transform().setPosition(vec3(0, 2, 0) + along * s);
+        w.engine.runFrames(3, 0.02);
+    }
+    EXPECT_EQ(events, std::vector<std::string>{"trigger+ zone"});
+    me.transform().setPosition(vec3(0, 2, 0) + along * 4.8f);  // its far half is out
+    w.engine.runFrames(3, 0.02);
+    EXPECT_EQ(events, std::vector<std::string>{"trigger+ zone"});
+    me.transform().setPosition(vec3(0, 2, 0) + along * 6.0f);
+    w.engine.runFrames(3, 0.02);
+    EXPECT_EQ(events, (std::vector<std::string>{"trigger+ zone", "trigger- zone"}));
+}
+
 TEST(Bodies, FallLandAndReportBeginContinuingAndEnd) {
     World w;
     w.physics.setGravity({0, -10, 0});
