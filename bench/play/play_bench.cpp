@@ -9,14 +9,22 @@
 // - BM_SteadyState: the same run minus the same run cut after its first
 //   half second (--max-seconds 0.5), so start-up and loading cancel out and
 //   what is left is the frame loop of a running map scene.
+//
+// x_real_time divides by the summed wall time. On a machine busy with other
+// work the difference of two wall times is mostly noise, so two steadier
+// figures go with it: x_real_time_best from the fastest whole and fastest
+// cut run of all iterations, and x_cpu_time from the CPU time the program
+// used (all its threads; it is waiting, not computing, while it sleeps).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +40,7 @@ namespace {
 struct Run {
     bool ok = false;
     double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;  // user + system, all threads
     double simulated = 0.0;
     std::string error;
 };
@@ -71,8 +80,11 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
     const int rc = posix_spawn(&pid, AIRSTRAFE_PROGRAM, &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     int status = 0;
-    if (rc == 0) ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    if (rc == 0) ::wait4(pid, &status, 0, &usage);
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         run.error = "airstrafe play failed";
         return run;
@@ -92,7 +104,7 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
 }
 
 void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
-    double simulated = 0.0, wall = 0.0;
+    double simulated = 0.0, wall = 0.0, cpu = 0.0, best = 1e300;
     for (auto _ : state) {
         const Run r = playOnce(map, mode, 0.0);
         if (!r.ok) {
@@ -102,13 +114,18 @@ void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
         state.SetIterationTime(r.wallSeconds);
         simulated += r.simulated;
         wall += r.wallSeconds;
+        cpu += r.cpuSeconds;
+        best = std::min(best, r.wallSeconds);
     }
-    state.counters["sim_seconds"] = simulated / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["sim_seconds"] = simulated / n;
     state.counters["x_real_time"] = simulated / wall;
+    state.counters["x_real_time_best"] = simulated / n / best;
+    state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
 }
 
 void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) {
-    double simulated = 0.0, wall = 0.0;
+    double simulated = 0.0, wall = 0.0, cpu = 0.0, bestCut = 1e300, bestWhole = 1e300;
     for (auto _ : state) {
         const Run cut = playOnce(map, mode, 0.5);
         const Run whole = playOnce(map, mode, 0.0);
@@ -120,9 +137,15 @@ void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) 
         state.SetIterationTime(frames > 0 ? frames : 1e-9);
         simulated += whole.simulated - cut.simulated;
         wall += frames;
+        cpu += whole.cpuSeconds - cut.cpuSeconds;
+        bestCut = std::min(bestCut, cut.wallSeconds);
+        bestWhole = std::min(bestWhole, whole.wallSeconds);
     }
-    state.counters["sim_seconds"] = simulated / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["sim_seconds"] = simulated / n;
     state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0.0;
+    state.counters["x_real_time_best"] = bestWhole > bestCut ? simulated / n / (bestWhole - bestCut) : 0.0;
+    state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
 }
 
 #define PLAY_BENCH(name, map, mode)                                                                       \

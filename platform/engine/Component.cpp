@@ -13,6 +13,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeIn
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    ++owner_->engine().activityVersion_;
     if (!awoken_ || !owner_->activeInHierarchy()) return;
     if (on && !enabledCalled_) {
         enabledCalled_ = true;

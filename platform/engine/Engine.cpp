@@ -171,6 +171,7 @@ void Engine::awakeComponent(Component& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
         unstarted_.push_back(&c);
+        waitingCount_ = kRescan;
         c.awake();
     }
     if (c.enabled_ && !c.enabledCalled_ && c.gameObject().activeInHierarchy()) {
@@ -223,6 +224,8 @@ void Engine::forEachLiveComponent(Fn fn) {
 
 void Engine::startPending() {
     if (unstarted_.empty()) return;
+    if (unstarted_.size() == waitingCount_ && activityVersion_ == waitingVersion_) return;
+    const std::uint64_t version = activityVersion_;
     // A start may wake further components; they wait for the next call.
     std::vector<Component*> waiting = std::move(unstarted_);
     unstarted_.clear();
@@ -238,6 +241,8 @@ void Engine::startPending() {
         c->start();
     }
     unstarted_.insert(unstarted_.begin(), later.begin(), later.end());
+    waitingCount_ = later.size();
+    waitingVersion_ = version;
 }
 
 void Engine::runFixedSteps() {
@@ -313,6 +318,7 @@ void Engine::destroyNow(GameObject& root) {
         auto& siblings = parent->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root), siblings.end());
         root.parent_ = nullptr;
+        root.transform_.changed();
     }
     for (std::size_t k = first; k < dying_.size(); ++k) {
         GameObject* o = dying_[k];
@@ -330,6 +336,7 @@ void Engine::freeDying() {
     unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(),
                                     [&](Component* c) { return isRetired(c->gameObject()); }),
                      unstarted_.end());
+    waitingCount_ = kRescan;
     // One pass keeps the living in creation order and takes ownership of the rest.
     auto keep = objects_.begin();
     for (auto& p : objects_) {
@@ -394,7 +401,8 @@ void Engine::runFrame(double unscaledDt) {
     ++time_.frameCount_;
 
     // 1. Platform.
-    std::vector<int> ids;
+    std::vector<int> ids = std::move(pollIds_);  // a poller may run a nested frame
+    ids.clear();
     for (auto& [id, hook] : pollers_) ids.push_back(id);
     for (int id : ids) {
         auto it = pollers_.find(id);
@@ -403,6 +411,7 @@ void Engine::runFrame(double unscaledDt) {
             hook();
         }
     }
+    pollIds_ = std::move(ids);
     // 2. Fixed steps.
     startPending();
     runFixedSteps();

@@ -132,6 +132,9 @@ private:
     friend class SceneManager;
 
     std::uint64_t structureVersion_ = 0;
+    // Moves on when a component is enabled or disabled or an object's
+    // active state is recomputed: what may let a waiting component start.
+    std::uint64_t activityVersion_ = 0;
 
     struct ScheduledRoutine {
         ObjectId owner;
@@ -166,6 +169,13 @@ private:
     std::vector<GameObject*> dying_;  // destroyed this batch, freed at its end
     std::vector<Component*> pendingAwake_;
     std::vector<Component*> unstarted_;  // awoken, start not yet run
+    // After a pass of startPending(): how many components it left waiting
+    // (disabled or inactive) and activityVersion_ then. Nothing new and
+    // nothing enabled or activated since: the next pass would start none.
+    static constexpr std::size_t kRescan = static_cast<std::size_t>(-1);
+    std::size_t waitingCount_ = kRescan;
+    std::uint64_t waitingVersion_ = 0;
+    std::vector<int> pollIds_;  // reused by runFrame
     int buildDepth_ = 0;
 
     std::map<std::string, ResourceBuilder> resources_;

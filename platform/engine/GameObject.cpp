@@ -15,6 +15,7 @@ GameObject::~GameObject() {
 }
 
 void GameObject::refreshActive() {
+    ++engine_.activityVersion_;
     activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     for (GameObject* child : children_) child->refreshActive();
 }
@@ -43,6 +44,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    transform_.changed();
     refreshActive();
     if (keepWorld) transform_.setPositionAndRotation(worldPos, worldRot);
     bool now = activeInHierarchy();
@@ -82,6 +84,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     components_.push_back(std::move(component));
     lookupCache_.clear();
+    listCache_.clear();
     engine_.componentAdded(*components_.back());
 }
 

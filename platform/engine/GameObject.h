@@ -61,8 +61,9 @@ public:
         return ref;
     }
 
-    // Answers are remembered per type until a component is added: game code
-    // looks its neighbours up every frame.
+    // Answers (single and lists) are remembered per type until a component
+    // is added: game code and the pointer dispatcher look their neighbours
+    // up every frame.
     template <class T>
     T* getComponent() const {
         const std::type_info* key = &typeid(T);
@@ -77,9 +78,22 @@ public:
 
     template <class T>
     std::vector<T*> getComponents() const {
+        const std::type_info* key = &typeid(T);
+        const std::vector<void*>* found = nullptr;
+        for (const auto& [type, list] : listCache_)
+            if (type == key) {
+                found = &list;
+                break;
+            }
+        if (!found) {
+            std::vector<void*> list;
+            for (const auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) list.push_back(static_cast<void*>(t));
+            found = &listCache_.emplace_back(key, std::move(list)).second;
+        }
         std::vector<T*> out;
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        out.reserve(found->size());
+        for (void* t : *found) out.push_back(static_cast<T*>(t));
         return out;
     }
 
@@ -115,6 +129,7 @@ private:
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     mutable std::vector<std::pair<const std::type_info*, void*>> lookupCache_;
+    mutable std::vector<std::pair<const std::type_info*, std::vector<void*>>> listCache_;
 };
 
 }  // namespace engine

@@ -13,10 +13,19 @@ const Transform* parentOf(const GameObject& o) {
 }  // namespace
 
 glm::mat4 Transform::localToWorld() const {
+    if (worldValid_) return world_;
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                       glm::scale(glm::mat4(1.0f), localScale_);
     const Transform* parent = parentOf(owner_);
-    return parent ? parent->localToWorld() * local : local;
+    world_ = parent ? parent->localToWorld() * local : local;
+    worldValid_ = true;
+    return world_;
+}
+
+void Transform::forgetWorld() {
+    worldValid_ = false;
+    ++worldVersion_;
+    for (GameObject* child : owner_.children()) child->transform().changed();
 }
 
 vec3 Transform::position() const {
@@ -37,11 +46,13 @@ vec3 Transform::lossyScale() const {
 void Transform::setPosition(const vec3& world) {
     const Transform* parent = parentOf(owner_);
     localPosition_ = parent ? parent->inverseTransformPoint(world) : world;
+    changed();
 }
 
 void Transform::setRotation(const quat& world) {
     const Transform* parent = parentOf(owner_);
     localRotation_ = parent ? glm::inverse(parent->rotation()) * world : world;
+    changed();
 }
 
 void Transform::setPositionAndRotation(const vec3& world, const quat& rotation) {
@@ -51,6 +62,7 @@ void Transform::setPositionAndRotation(const vec3& world, const quat& rotation) 
 
 void Transform::rotate(const vec3& eulerDegrees) {
     localRotation_ = glm::normalize(localRotation_ * fromEuler(eulerDegrees));
+    changed();
 }
 
 vec3 Transform::transformPoint(const vec3& local) const {

@@ -1,8 +1,12 @@
 // Position, rotation and scale of a game object relative to its parent, with
-// world-space accessors that walk the parent chain.
+// world-space accessors that walk the parent chain. The local-to-world matrix
+// is kept until this transform, an ancestor's or the parent changes: level
+// geometry never moves, and physics reads every object's pose each step.
 #pragma once
 
 #include "platform/engine/Math.h"
+
+#include <cstdint>
 
 namespace engine {
 
@@ -16,9 +20,18 @@ public:
     const vec3& localPosition() const { return localPosition_; }
     const quat& localRotation() const { return localRotation_; }
     const vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const quat& q) { localRotation_ = q; }
-    void setLocalScale(const vec3& s) { localScale_ = s; }
+    void setLocalPosition(const vec3& p) {
+        localPosition_ = p;
+        changed();
+    }
+    void setLocalRotation(const quat& q) {
+        localRotation_ = q;
+        changed();
+    }
+    void setLocalScale(const vec3& s) {
+        localScale_ = s;
+        changed();
+    }
 
     // World space.
     vec3 position() const;
@@ -41,11 +54,32 @@ public:
     vec3 inverseTransformPoint(const vec3& world) const;
     glm::mat4 localToWorld() const;
 
+    // Forgets the kept world matrix of this transform and its descendants
+    // (its object was moved to another parent).
+    void changed() {
+        if (worldValid_) forgetWorld();
+    }
+
+    // A number that moves on whenever this transform's world pose may have
+    // changed (its own or an ancestor's change, a new parent): equal numbers
+    // mean an unchanged pose. Physics skips unmoved objects by it.
+    std::uint64_t worldVersion() const {
+        if (!worldValid_) localToWorld();  // kept from now on, so changes reach it
+        return worldVersion_;
+    }
+
 private:
+    void forgetWorld();
+
     GameObject& owner_;
     vec3 localPosition_{0.0f};
     quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     vec3 localScale_{1.0f};
+    // A valid matrix implies valid ancestors, so an invalid one has no valid
+    // descendants and changed() can stop there.
+    mutable glm::mat4 world_{1.0f};
+    mutable bool worldValid_ = false;
+    std::uint64_t worldVersion_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,4 +152,29 @@ TEST(Frame, ADisabledComponentStartsWhenItIsFirstEnabled) {
     ASSERT_GE(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[1], "late.start");  // before its first fixed step and update
     EXPECT_EQ(g_calls.back(), "late.late");
+}
+
+// Components that woke but could not start yet (their object went inactive)
+// wait across frames; newcomers start past them, and the waiting ones start
+// once an ancestor becomes active again.
+TEST(Frame, WaitingComponentsStartWhenTheirParentIsActivatedAgain) {
+    g_calls.clear();
+    Engine e;
+    GameObject& parent = e.createObject("parent");
+    GameObject& child = e.createObject("child", &parent);
+    child.addComponent<Recorder>("waiting");
+    parent.setActive(false);
+    e.runFrames(3, 1.0 / 60);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"waiting.awake"});
+
+    e.createObject("other").addComponent<Recorder>("newcomer");
+    e.runFrame(1.0 / 60);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "newcomer.start"), 1);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "waiting.start"), 0);
+
+    parent.setActive(true);
+    g_calls.clear();
+    e.runFrame(1.0 / 60);
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.front(), "waiting.start");
 }

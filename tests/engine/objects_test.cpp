@@ -84,6 +84,45 @@ TEST(Objects, WorldTransformsFollowTheParentAndTurnsFollowTheConvention) {
     EXPECT_NEAR(child.transform().position().x, 11.0f, 1e-5);
 }
 
+// World matrices are kept between reads: every change above an object must
+// reach it (a stale matrix would leave level pieces where they were).
+TEST(Objects, WorldPositionsFollowEveryChangeAboveThemAfterBeingRead) {
+    Engine e;
+    GameObject& root = e.createObject("root");
+    GameObject& mid = e.createObject("mid", &root);
+    GameObject& leaf = e.createObject("leaf", &mid);
+    mid.transform().setLocalPosition({0, 0, 1});
+    leaf.transform().setLocalPosition({0, 0, 1});
+    auto near = [](vec3 a, vec3 b) { return glm::length(a - b) < 1e-4f; };
+    EXPECT_TRUE(near(leaf.transform().position(), {0, 0, 2}));
+
+    root.transform().setLocalPosition({5, 0, 0});
+    EXPECT_TRUE(near(leaf.transform().position(), {5, 0, 2}));
+    root.transform().setLocalRotation(fromEuler(0, 90, 0));
+    EXPECT_TRUE(near(leaf.transform().position(), {7, 0, 0}));
+    root.transform().setLocalScale({2, 2, 2});
+    EXPECT_TRUE(near(leaf.transform().position(), {9, 0, 0}));
+    mid.transform().turn(-90);
+    EXPECT_TRUE(near(leaf.transform().position(), {7, 0, 2}));
+    leaf.transform().setLocalPosition({1, 0, 0});
+    EXPECT_TRUE(near(leaf.transform().position(), {9, 0, 0}));
+    EXPECT_TRUE(near(leaf.transform().inverseTransformPoint(leaf.transform().position()), {0, 0, 0}));
+
+    // Moved to another parent without keeping the world pose, then freed
+    // when the old parent goes.
+    GameObject& other = e.createObject("other");
+    other.transform().setPosition({0, 10, 0});
+    leaf.setParent(&other, false);
+    EXPECT_TRUE(near(leaf.transform().position(), {1, 10, 0}));
+    GameObject& orphan = e.createObject("orphan", &mid);
+    orphan.transform().setLocalPosition({0, 0, 0});
+    const vec3 before = orphan.transform().position();
+    EXPECT_TRUE(near(before, mid.transform().position()));
+    e.destroy(orphan);
+    e.runFrame(1.0 / 60);
+    EXPECT_TRUE(near(leaf.transform().position(), {1, 10, 0}));
+}
+
 TEST(Objects, LookupsFollowNewComponentsAndReparenting) {
     Engine e;
     int destroyed = 0;
@@ -91,6 +130,10 @@ TEST(Objects, LookupsFollowNewComponentsAndReparenting) {
     EXPECT_EQ(holder.getComponent<Marker>(), nullptr);  // a miss is remembered...
     auto& marker = holder.addComponent<Marker>(&destroyed);
     EXPECT_EQ(holder.getComponent<Marker>(), &marker);  // ...until a component is added
+    EXPECT_EQ(holder.getComponents<Marker>().size(), 1u);
+    auto& second = holder.addComponent<Marker>(&destroyed);
+    EXPECT_EQ(holder.getComponents<Marker>(), (std::vector<Marker*>{&marker, &second}));
+    EXPECT_EQ(holder.getComponent<Marker>(), &marker);
 
     GameObject& hidden = e.createObject("hidden");
     hidden.setActive(false);

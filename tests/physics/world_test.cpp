@@ -147,6 +147,28 @@ TEST(Triggers, ReportEnterAndLeaveToBothSidesWithoutBlocking) {
               (std::vector<std::string>{"trigger+ walker", "trigger- walker"}));
 }
 
+// A walker wholly inside a turned zone (the case decided without the exact
+// pair test) stays in it while it moves about inside, and leaves it once any
+// part is out and then all of it.
+TEST(Triggers, AWalkerWhollyInsideATurnedZoneStaysInUntilItIsOut) {
+    World w;
+    w.box("zone", {0, 2, 0}, {10, 6, 4}, vec3(0, 30, 0), true);
+    GameObject& me = w.walker({0, 2, 0});
+    auto& events = me.getComponent<Recorder>()->events;
+    const vec3 along = fromEuler(0, 30, 0) * vec3(1, 0, 0);  // the zone's long side
+    for (float s : {0.0f, 2.0f, -2.0f, 3.0f}) {
+        me.transform().setPosition(vec3(0, 2, 0) + along * s);
+        w.engine.runFrames(3, 0.02);
+    }
+    EXPECT_EQ(events, std::vector<std::string>{"trigger+ zone"});
+    me.transform().setPosition(vec3(0, 2, 0) + along * 4.8f);  // its far half is out
+    w.engine.runFrames(3, 0.02);
+    EXPECT_EQ(events, std::vector<std::string>{"trigger+ zone"});
+    me.transform().setPosition(vec3(0, 2, 0) + along * 6.0f);
+    w.engine.runFrames(3, 0.02);
+    EXPECT_EQ(events, (std::vector<std::string>{"trigger+ zone", "trigger- zone"}));
+}
+
 TEST(Bodies, FallLandAndReportBeginContinuingAndEnd) {
     World w;
     w.physics.setGravity({0, -10, 0});
@@ -199,4 +221,57 @@ TEST(Queries, StaticCollidersFollowTheirObject) {
     RaycastHit hit;
     ASSERT_TRUE(w.physics.raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
     EXPECT_NEAR(hit.point.z, 9.5f, 1e-3f);
+}
+
+// Straight-down rays take a shortcut past the broadphase (a grid of the
+// level built on first use); it must see every change the broadphase would.
+TEST(Queries, DownwardRaysSeeLevelChangesAndMovingThings) {
+    World w;
+    std::vector<GameObject*> tiles;
+    for (int x = 0; x < 8; ++x)
+        for (int z = 0; z < 8; ++z)
+            tiles.push_back(&w.box("tile", {x * 3.0f, (x + z) * 0.25f, z * 3.0f}, {2, 1, 2}));
+    w.box("zone", {30, 0, 30}, {4, 4, 4}, vec3(0.0f), true);
+    const vec3 down(0, -1, 0);
+    auto floorAt = [&](float x, float z, RaycastHit& hit) { return w.physics.raycast({x, 20, z}, down, 40, hit); };
+
+    RaycastHit hit;
+    for (int x = 0; x < 8; ++x)
+        for (int z = 0; z < 8; ++z) {
+            ASSERT_TRUE(floorAt(x * 3.0f + 0.9f, z * 3.0f - 0.9f, hit)) << x << "," << z;
+            EXPECT_EQ(hit.object, tiles[static_cast<std::size_t>(x * 8 + z)]);
+            EXPECT_NEAR(hit.point.y, (x + z) * 0.25f + 0.5f, 1e-4f);
+            EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+        }
+    EXPECT_FALSE(floorAt(1.5f, 1.5f, hit)) << "between tiles";
+    EXPECT_FALSE(floorAt(30, 30, hit)) << "triggers are skipped";
+    ASSERT_TRUE(w.physics.raycast({30, 20, 30}, down, 40, hit, true));
+    EXPECT_EQ(hit.object->name(), "zone");
+    EXPECT_FALSE(w.physics.raycast({0, 20, 0}, down, 19.0f, hit)) << "too short";
+
+    // Game code moves a tile: it is found where it went, not where it was.
+    tiles[0]->transform().setPosition({1.5f, 2, 1.5f});
+    w.engine.runFrame(0.02);
+    ASSERT_TRUE(floorAt(1.5f, 1.5f, hit));
+    EXPECT_EQ(hit.object, tiles[0]);
+    EXPECT_NEAR(hit.point.y, 2.5f, 1e-4f);
+    EXPECT_FALSE(floorAt(-0.9f, -0.9f, hit));
+
+    // A new collider, a removed one, and a controller walking under the ray.
+    GameObject& added = w.box("added", {40, 0, 40}, {2, 1, 2});
+    ASSERT_TRUE(floorAt(40, 40, hit));
+    EXPECT_EQ(hit.object, &added);
+    w.engine.destroy(*tiles[9]);
+    w.engine.runFrame(0.02);
+    EXPECT_FALSE(floorAt(3, 3, hit));
+    GameObject& walker = w.walker({45, 2, 45});
+    w.engine.runFrame(0.02);
+    ASSERT_TRUE(floorAt(45, 45, hit));
+    EXPECT_EQ(hit.object, &walker);
+    EXPECT_EQ(hit.collider, nullptr);
+    walker.transform().setPosition({80, 2, 80});  // beyond the level: no cell holds it
+    w.engine.runFrame(0.02);
+    EXPECT_FALSE(floorAt(45, 45, hit));
+    ASSERT_TRUE(floorAt(80, 80, hit));
+    EXPECT_EQ(hit.object, &walker);
 }

@@ -109,4 +109,11 @@ void rayTestFast(const btCollisionWorld& world, btBroadphaseInterface& broadphas
     broadphase.rayTest(from, to, walk, btVector3(0, 0, 0), btVector3(0, 0, 0));
 }
 
+void rayTestListed(const btCollisionWorld& world, const std::vector<const btCollisionObject*>& objects,
+                   const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& callback) {
+    FastRayCallback walk(world, from, to, callback);
+    for (const btCollisionObject* o : objects)
+        if (!walk.process(o->getBroadphaseHandle())) break;
+}
+
 }  // namespace physics::detail

@@ -7,6 +7,8 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <vector>
+
 namespace physics::detail {
 
 // The entry of the segment from -> to (in the box's frame) into the box of
@@ -18,5 +20,10 @@ bool rayEntersBox(const btVector3& from, const btVector3& to, const btVector3& h
 // Like world.rayTest(from, to, callback), with boxes tested by rayEntersBox.
 void rayTestFast(const btCollisionWorld& world, btBroadphaseInterface& broadphase, const btVector3& from,
                  const btVector3& to, btCollisionWorld::RayResultCallback& callback);
+
+// The same tests against the listed objects only (those whose bounds the
+// ray may meet, found without the broadphase), in list order.
+void rayTestListed(const btCollisionWorld& world, const std::vector<const btCollisionObject*>& objects,
+                   const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& callback);
 
 }  // namespace physics::detail

@@ -95,6 +95,38 @@ struct TouchTest : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Whether `other` lies wholly inside the box trigger `trigger` (a box, or a
+// compound holding one box): its bounds' corners all well within the box.
+// Then the two surely touch, and the exact pair test, the dearest part of a
+// step while the player stands in a zone, is not needed.
+bool insideBoxTrigger(const btCollisionObject& trigger, const btCollisionObject& other) {
+    const btCollisionShape* shape = trigger.getCollisionShape();
+    btTransform pose = trigger.getWorldTransform();
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (compound->getNumChildShapes() != 1) return false;
+        pose = pose * compound->getChildTransform(0);
+        shape = compound->getChildShape(0);
+    }
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btBroadphaseProxy* proxy = other.getBroadphaseHandle();
+    if (!proxy) return false;
+    constexpr btScalar kWellWithin = 0.01f;  // metres, clear of any rounding at the faces
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin() -
+                           btVector3(kWellWithin, kWellWithin, kWellWithin);
+    if (half.x() <= 0 || half.y() <= 0 || half.z() <= 0) return false;
+    const btTransform inverse = pose.inverse();
+    const btVector3& lo = proxy->m_aabbMin;
+    const btVector3& hi = proxy->m_aabbMax;
+    for (int corner = 0; corner < 8; ++corner) {
+        const btVector3 p(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(), corner & 4 ? hi.z() : lo.z());
+        const btVector3 local = inverse * p;
+        if (btFabs(local.x()) >= half.x() || btFabs(local.y()) >= half.y() || btFabs(local.z()) >= half.z())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, engine::Engine& engine) : owner_(owner), engine_(engine) {
@@ -208,6 +240,7 @@ void WorldImpl::detachAll() {
 }
 
 void WorldImpl::teardown(Entry& e) {
+    rayGrid_.invalidate();
     for (auto& part : e.parts)
         if (part->object) world_->removeCollisionObject(part->object.get());
     if (e.rigid) world_->removeRigidBody(e.rigid.get());
@@ -229,6 +262,7 @@ void WorldImpl::buildDirty() {
 
 void WorldImpl::build(Entry& e) {
     e.dirty = false;
+    rayGrid_.invalidate();
     btVector3 linear(0, 0, 0), angular(0, 0, 0);
     const bool hadBody = e.rigid != nullptr;
     if (hadBody) {
@@ -318,6 +352,7 @@ void WorldImpl::build(Entry& e) {
     e.syncedPosition = t.position();
     e.syncedRotation = t.rotation();
     e.synced = true;
+    e.syncedVersion = Entry::kNoVersion;
 }
 
 void WorldImpl::applyBodySettings(Entry& e) {
@@ -327,6 +362,7 @@ void WorldImpl::applyBodySettings(Entry& e) {
     // Switching between kinematic and dynamic changes the body's broadphase
     // group, so it goes out of the world and back in.
     if (r.isInWorld()) world_->removeRigidBody(&r);
+    rayGrid_.invalidate();
     int flags = r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     if (b.isKinematic()) {
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -377,6 +413,9 @@ void WorldImpl::syncFromObjects() {
     for (auto& [object, ep] : entries_) {
         Entry& e = *ep;
         engine::Transform& t = e.object->transform();
+        const std::uint64_t version = t.worldVersion();
+        if (e.synced && version == e.syncedVersion) continue;
+        e.syncedVersion = version;
         const engine::vec3 p = t.position();
         const engine::quat q = t.rotation();
         if (e.synced && p == e.syncedPosition && q == e.syncedRotation) continue;
@@ -385,6 +424,7 @@ void WorldImpl::syncFromObjects() {
             if (part->object) {
                 part->object->setWorldTransform(pose);
                 world_->updateSingleAabb(part->object.get());
+                rayGrid_.moved(part->object.get());
             }
         if (e.rigid) {
             // Kinematic bodies follow their object; a dynamic body that game
@@ -461,9 +501,13 @@ void WorldImpl::step(float dt) {
                 const Handle* h = handleOf(other);
                 if (!h || h->entry == ep.get()) continue;
                 if (h->kind != Handle::Kind::Body && h->kind != Handle::Kind::Controller) continue;
-                TouchTest test;
-                world_->contactPairTest(ghost, other, test);
-                if (test.touching) contacts_.overlap(ep->id, h->entry->id);
+                bool touching = insideBoxTrigger(*ghost, *other);
+                if (!touching) {
+                    TouchTest test;
+                    world_->contactPairTest(ghost, other, test);
+                    touching = test.touching;
+                }
+                if (touching) contacts_.overlap(ep->id, h->entry->id);
             }
         }
     }
@@ -514,7 +558,12 @@ bool WorldImpl::sweep(const Entry& self, const btConvexShape& shape, const btVec
 bool WorldImpl::raycast(const btVector3& from, const btVector3& to, bool includeTriggers, RaycastHit& hit) {
     buildDirty();
     RayCallback cb(from, to, includeTriggers);
-    rayTestFast(*world_, *broadphase_, from, to, cb);
+    const bool vertical = from.x() == to.x() && from.z() == to.z();
+    if (vertical && rayGrid_.candidates(*world_, from.x(), from.z(), std::min(from.y(), to.y()),
+                                        std::max(from.y(), to.y()), rayCandidates_))
+        rayTestListed(*world_, rayCandidates_, from, to, cb);
+    else
+        rayTestFast(*world_, *broadphase_, from, to, cb);
     if (!cb.hasHit()) return false;
     const Handle* h = handleOf(cb.m_collisionObject);
     hit.object = h->entry->object;

@@ -8,11 +8,13 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/ContactTracker.h"
+#include "platform/physics/detail/RayGrid.h"
 #include "platform/physics/detail/ShapeHolder.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -65,6 +67,10 @@ struct Entry {
     engine::vec3 syncedPosition{0.0f};
     engine::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool synced = false;
+    // The object's Transform::worldVersion() at the last sync that compared
+    // its pose; unchanged since, the pose is too.
+    static constexpr std::uint64_t kNoVersion = static_cast<std::uint64_t>(-1);
+    std::uint64_t syncedVersion = kNoVersion;
 
     bool empty() const { return colliders.empty() && !body && !controller; }
 };
@@ -135,6 +141,8 @@ private:
     bool anyDirty_ = false;
     int destroyListener_ = 0;
     ContactTracker contacts_;
+    RayGrid rayGrid_;
+    std::vector<const btCollisionObject*> rayCandidates_;  // reused by every vertical ray
 };
 
 }  // namespace physics::detail
