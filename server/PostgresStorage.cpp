@@ -121,12 +121,13 @@ public:
     explicit TransactionStorage(pqxx::work& work) : work_(work) {}
     SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
         // A failed statement aborts a PostgreSQL transaction; a savepoint
-        // keeps the others, as SQLite would.
+        // keeps the others, as SQLite would. Savepoints of one name stack,
+        // and the rollback goes to the newest: no release needed (one round
+        // trip less per statement).
         SqlResult result;
         try {
             work_.exec0("SAVEPOINT statement");
             result = run(work_, sql, params);
-            work_.exec0("RELEASE SAVEPOINT statement");
         } catch (const std::exception& e) {
             result = SqlResult{};
             result.error = e.what();
@@ -151,10 +152,11 @@ public:
 
     SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
         SqlResult result;
+        // On its own, a statement commits by itself: one round trip, not
+        // three with BEGIN and COMMIT.
         withConnection([&](pqxx::connection& c) {
-            pqxx::work work(c);
+            pqxx::nontransaction work(c);
             result = run(work, sql, params);
-            work.commit();
         }, result.error);
         if (!result.error.empty()) result.ok = false;
         return result;

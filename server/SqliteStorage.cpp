@@ -15,6 +15,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 namespace server {
@@ -40,35 +41,23 @@ bool isFileFault(int code) {
 class SqliteStorage final : public Storage {
 public:
     SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-    ~SqliteStorage() override { sqlite3_close_v2(db_); }
+    ~SqliteStorage() override {
+        for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close_v2(db_);
+    }
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
     SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
         std::lock_guard lock(mutex_);
         SqlResult result;
-        sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        if (int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail); rc != SQLITE_OK) {
-            result.error = sqlite3_errmsg(db_);
-            report(rc, result.error);
-            return result;
-        }
-        if (!stmt) {  // only whitespace or a comment
-            result.ok = true;
-            return result;
-        }
-        if (tail && tail < sql.data() + sql.size() &&
-            std::string_view(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail))
-                    .find_first_not_of(" \t\r\n;") != std::string_view::npos) {
-            sqlite3_finalize(stmt);
-            result.error = "one statement at a time";
-            return result;
-        }
+        sqlite3_stmt* stmt = cachedStatement(sql, result);
+        if (!stmt) return result;
+        const bool cached = stmt != uncached_;
         if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(stmt)) {
-            sqlite3_finalize(stmt);
             result.error = "statement expects " + std::to_string(sqlite3_bind_parameter_count(stmt)) +
                            " values, got " + std::to_string(params.size());
+            release(stmt, cached);
             return result;
         }
         for (int i = 0; i < static_cast<int>(params.size()); ++i) bind(stmt, i + 1, params[static_cast<std::size_t>(i)]);
@@ -89,7 +78,7 @@ public:
             result.rows.clear();
             report(rc, result.error);
         }
-        sqlite3_finalize(stmt);
+        release(stmt, cached);
         return result;
     }
 
@@ -109,6 +98,51 @@ public:
     }
 
 private:
+    // Statements are compiled once per text and kept: the modules run the
+    // same few texts over and over, and compiling one cost more than
+    // running it. Texts past the cache's bound (tools, one-off statements)
+    // are compiled for the one use; `uncached_` marks such a statement.
+    // nullptr with `result` filled when there is nothing to run.
+    sqlite3_stmt* cachedStatement(std::string_view sql, SqlResult& result) {
+        if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        if (int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                        &tail);
+            rc != SQLITE_OK) {
+            result.error = sqlite3_errmsg(db_);
+            report(rc, result.error);
+            return nullptr;
+        }
+        if (!stmt) {  // only whitespace or a comment
+            result.ok = true;
+            return nullptr;
+        }
+        if (tail && tail < sql.data() + sql.size() &&
+            std::string_view(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail))
+                    .find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+            sqlite3_finalize(stmt);
+            result.error = "one statement at a time";
+            return nullptr;
+        }
+        if (statements_.size() < kMaxCachedStatements) {
+            statements_.emplace(std::string(sql), stmt);
+        } else {
+            uncached_ = stmt;
+        }
+        return stmt;
+    }
+
+    void release(sqlite3_stmt* stmt, bool cached) {
+        if (!cached) {
+            sqlite3_finalize(stmt);
+            uncached_ = nullptr;
+            return;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+
     void report(int code, const std::string& message) const {
         if (isFileFault(code)) engine::log::error("storage: " + path_ + ": " + message);
     }
@@ -138,9 +172,13 @@ private:
         }
     }
 
+    static constexpr std::size_t kMaxCachedStatements = 256;
+
     sqlite3* db_;
     std::string path_;
     std::recursive_mutex mutex_;  // transaction() calls execute() under it
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+    sqlite3_stmt* uncached_ = nullptr;
 };
 
 
