@@ -56,6 +56,9 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
             return false;
         }
     }
+    // Servers behind one load balancer share the database and must share
+    // secrets.json too (what one server signs, the next one checks).
+    if (isPostgresUrl(options.database) && !secrets->agreeWith(*storage, error)) return false;
 
     auto http = std::make_unique<HttpServer>();
     http->setLimits(limits);
