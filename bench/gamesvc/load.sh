@@ -6,7 +6,8 @@
 #   bench/gamesvc/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [THREADS] [ACCOUNTS]
 # GAMESVC_DB=postgresql://... runs the server on that database (an empty one)
 # instead of SQLite in its data folder; GAMESVC_LABEL prefixes each result
-# line. bench/gamesvc/backends.sh runs both backends side by side.
+# line, GAMESVC_SERVER_ARGS adds options of airstrafe-server (say
+# "--io-threads 4"). bench/gamesvc/backends.sh runs both backends side by side.
 # Needs wrk and curl.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/data"
-db_args=()
+db_args=(${GAMESVC_SERVER_ARGS:-})
 [[ -n ${GAMESVC_DB:-} ]] && db_args=(--db "$GAMESVC_DB")
 "$server_bin" --data "$work/data" --http 127.0.0.1:0 "${db_args[@]}" >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!

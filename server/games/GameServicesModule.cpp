@@ -30,6 +30,10 @@ const std::vector<std::string> kSchema = {
     "CREATE TABLE games_scores (board TEXT NOT NULL, account_id TEXT NOT NULL, score_ms BIGINT NOT NULL, "
     "achieved_at BIGINT NOT NULL, PRIMARY KEY (board, account_id))",
     "CREATE INDEX games_scores_order ON games_scores (board, score_ms)",
+    // The top list's whole order, so a read walks the first rows of the index
+    // instead of sorting the board; its first columns serve the rank counts.
+    "CREATE INDEX games_scores_top ON games_scores (board, score_ms, achieved_at, account_id)",
+    "DROP INDEX games_scores_order",
 };
 
 std::int64_t nowSeconds() {
