@@ -13,10 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace server {
 
@@ -38,12 +41,84 @@ bool isFileFault(int code) {
     }
 }
 
+// Checkpoints copy the WAL back into the database file and sync it: under
+// a stream of writes SQLite would run one every thousand pages inside a
+// commit, holding the storage's lock for the sync (on a busy disk, tens of
+// milliseconds to a second, with every request waiting). A thread of its own,
+// on a connection of its own, runs them instead: passive checkpoints, which
+// never block readers or the writer, woken when the WAL has grown past
+// kCheckpointPages and once a second otherwise.
+class Checkpointer {
+public:
+    static constexpr int kCheckpointPages = 1000;
+
+    explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        sqlite3_close_v2(db_);
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // From the serving connection's commits (sqlite3_wal_hook).
+    void walGrew(int pages) {
+        if (pages < kCheckpointPages) return;
+        {
+            std::lock_guard lock(mutex_);
+            due_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_ || due_; });
+            const bool last = stopping_;
+            due_ = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+            if (last) return;
+        }
+    }
+
+    sqlite3* db_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 class SqliteStorage final : public Storage {
 public:
     SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     ~SqliteStorage() override {
+        if (checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
+        checkpointer_.reset();
         for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
         sqlite3_close_v2(db_);
+    }
+
+    // Moves checkpoints off the commits to `checkpointer` (a second
+    // connection to the same file).
+    void checkpointAside(std::unique_ptr<Checkpointer> checkpointer) {
+        std::lock_guard lock(mutex_);
+        checkpointer_ = std::move(checkpointer);
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3*, const char*, int pages) {
+                static_cast<Checkpointer*>(self)->walGrew(pages);
+                return SQLITE_OK;
+            },
+            checkpointer_.get());
     }
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
@@ -179,6 +254,7 @@ private:
     std::recursive_mutex mutex_;  // transaction() calls execute() under it
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
     sqlite3_stmt* uncached_ = nullptr;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 
@@ -286,6 +362,13 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
     }
     storage->execute("PRAGMA synchronous=NORMAL", {});
     storage->execute("PRAGMA foreign_keys=ON", {});
+    sqlite3* second = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &second, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {
+        storage->checkpointAside(std::make_unique<Checkpointer>(second));
+    } else {
+        // Without it SQLite checkpoints inside commits, as it does by default.
+        sqlite3_close_v2(second);
+    }
     out = std::move(storage);
     return Opened::Ok;
 }
