@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -232,6 +233,7 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
     SqlResult r =
         storage_->execute("UPDATE games_accounts SET name = ? WHERE id = ?", {name, session->accountId});
     if (!r.ok) return storageFailed(res, r.error);
+    topLists_.dropAll();  // the name may be on any board
     answer(res, 200, {{"player_id", session->accountId}, {"name", name}});
 }
 
@@ -297,6 +299,7 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
         {board, session->accountId, score, nowSeconds()});
     if (!r.ok) return storageFailed(res, r.error);
     const bool improved = r.changes > 0;
+    if (improved) topLists_.dropBoard(board);
     const auto own = ownRow(*storage_, board, session->accountId);
     if (!own) return storageFailed(res, "reading the new row");
     answer(res, 200, {{"board", board}, {"score_ms", score}, {"improved", improved}, {"own", *own}});
@@ -318,19 +321,30 @@ void GameServicesModule::topScores(const HttpRequest& req, HttpResponse& res) {
         if (!session) return;
     }
 
-    SqlResult r = storage_->execute(
-        "SELECT s.account_id, a.name, s.score_ms FROM games_scores s JOIN games_accounts a ON a.id = "
-        "s.account_id "
-        "WHERE s.board = ? ORDER BY s.score_ms, s.achieved_at, s.account_id LIMIT ?",
-        {board, limit});
-    if (!r.ok) return storageFailed(res, r.error);
+    // The board's first rows, whatever the limit asked: one kept list serves every limit.
+    const auto rows = topLists_.get(board, [&]() -> std::optional<TopListCache::Rows> {
+        SqlResult r = storage_->execute(
+            "SELECT a.name, s.score_ms FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
+            "WHERE s.board = ? ORDER BY s.score_ms, s.achieved_at, s.account_id LIMIT ?",
+            {board, static_cast<std::int64_t>(kMaxTopRows)});
+        if (!r.ok) {
+            engine::log::error("games: storage failed: " + r.error);
+            return std::nullopt;
+        }
+        TopListCache::Rows out;
+        out.reserve(r.rows.size());
+        for (auto& row : r.rows) out.push_back({sqlText(row[0]), sqlInt(row[1])});
+        return out;
+    });
+    if (!rows) return jsonError(res, 500, "storage", "The game services could not reach their storage; try again.");
     json scores = json::array();
     std::int64_t rank = 0, previous = -1;
-    for (std::size_t i = 0; i < r.rows.size(); ++i) {
-        const std::int64_t score = sqlInt(r.rows[i][2]);
+    const std::size_t shown = std::min(rows->size(), static_cast<std::size_t>(limit));
+    for (std::size_t i = 0; i < shown; ++i) {
+        const std::int64_t score = (*rows)[i].scoreMs;
         if (score != previous) rank = static_cast<std::int64_t>(i) + 1;  // ties share a rank
         previous = score;
-        scores.push_back({{"rank", rank}, {"name", sqlText(r.rows[i][1])}, {"score_ms", score}});
+        scores.push_back({{"rank", rank}, {"name", (*rows)[i].name}, {"score_ms", score}});
     }
     json own = nullptr;
     if (session) {
