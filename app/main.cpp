@@ -1,6 +1,8 @@
-// airstrafe: the game client and its tools. Every sub-command registers
+// airstrafe: the game client and its tools. With no sub-command it starts
+// the game in a window (app/GameWindow.h); every sub-command registers
 // itself (app/CommandRegistry.h); main only parses and dispatches.
 #include "app/CommandRegistry.h"
+#include "app/GameWindow.h"
 
 #include <algorithm>
 #include <iostream>
@@ -13,9 +15,13 @@ std::vector<CommandEntry>& commandRegistry() {
 }  // namespace app
 
 int main(int argc, char** argv) {
-    CLI::App cli{"airstrafe: a first-person bunny-hop game and its tools", "airstrafe"};
-    cli.require_subcommand(1);
+    CLI::App cli{"airstrafe: a first-person bunny-hop game and its tools.\n"
+                 "Without a command it starts the game in a window: sign-in, the menu, every map.",
+                 "airstrafe"};
+    cli.require_subcommand(0, 1);
     cli.set_version_flag("--version", "airstrafe 0.1.0");
+    app::GameOptions game;
+    app::addGameOptions(cli, game);
 
     int exitCode = 0;
     auto& entries = app::commandRegistry();
@@ -29,5 +35,6 @@ int main(int argc, char** argv) {
         // --help and --version end with 0; every usage error with 2.
         return cli.exit(e) == 0 ? 0 : 2;
     }
+    if (cli.get_subcommands().empty()) return app::runGame(game);
     return exitCode;
 }

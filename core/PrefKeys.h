@@ -18,6 +18,7 @@ inline constexpr char kUseSwipe[] = "useSwipe";
 inline constexpr char kUseGyro[] = "useGyro";
 inline constexpr char kUseButtons[] = "useButtons";
 inline constexpr char kUseJoystick[] = "useJoystick";
+inline constexpr char kMouseSensitivity[] = "mouseSensitivity";  // float: desktop mouse steering
 inline constexpr char kQuality[] = "quality";
 inline constexpr char kEnableChat[] = "enableChat";
 inline constexpr char kEnableSound[] = "enableSound";

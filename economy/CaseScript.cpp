@@ -6,6 +6,7 @@
 #include "economy/invManager.h"
 #include "economy/shopManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Services.h"
 #include "platform/ui/Rect.h"
 
 namespace economy {
@@ -55,6 +56,11 @@ void CaseScript::update() {
     engine::GameObject* strip = sp.get();
     engine::GameObject* line = center_line.get();
     engine::GameObject* cell = strip && line ? cellUnder(*strip, markerPoint(*line)) : nullptr;
+    // A tick for every cell that reaches the centre line.
+    if (cell && cell != tickedCell_.get()) {
+        tickedCell_ = engine::ObjectRef(cell);
+        services::audio().play(services::clips::kCaseTick, gameObject().name());
+    }
     if (cell && scrollSpeed == 0.0f && !wasPlayedDrop) {
         payDrop(*cell);
     } else if (!cell && scrollSpeed == 0.0f) {

@@ -86,6 +86,7 @@ private:
     void payDrop(engine::GameObject& cell);
     bool built_ = false;
     int gapStopsInARow_ = 0;
+    engine::ObjectRef tickedCell_;  // the last cell that ticked
 };
 
 // Moves the strip along its length at the reel's scrollSpeed (negative

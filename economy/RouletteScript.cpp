@@ -8,6 +8,7 @@
 #include "economy/shopManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/services/Services.h"
 #include "remote/ExcelParser.h"
 
 #include <optional>
@@ -55,7 +56,16 @@ void RouletteScript::update() {
     if (!isRotate) return;
     if (rotationSpeed > 0.0f) {
         rotationSpeed -= static_cast<float>(random().range(kSlowDownMin, kSlowDownMax));
-        if (WheelDisc* disc = wheel_tr.get()) disc->turn(rotationSpeed * engine().time().deltaTime());
+        if (WheelDisc* disc = wheel_tr.get()) {
+            disc->turn(rotationSpeed * engine().time().deltaTime());
+            // A tick for every segment that passes the pointer.
+            engine::GameObject* arrow = center_arrow.get();
+            engine::GameObject* passing = arrow ? segmentUnder(*disc, markerPoint(*arrow)) : nullptr;
+            if (passing && passing != tickedSegment_.get()) {
+                tickedSegment_ = engine::ObjectRef(passing);
+                services::audio().play(services::clips::kWheelTick, gameObject().name());
+            }
+        }
         return;
     }
     WheelDisc* disc = wheel_tr.get();

@@ -53,6 +53,7 @@ public:
 private:
     std::string servTime() const;
     void payPrize(const std::string& segment);
+    engine::ObjectRef tickedSegment_;  // the last segment that ticked
 };
 
 // Opens the wheel panel: builds it from the template under parent_panel and

@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/services/Services.h"
 #include "run/tpHandler.h"
 
 #include <charconv>
@@ -193,10 +194,18 @@ void BHopController::movementFrame(float dt) {
 
     // Ground contact: the grounded state of the last move.
     physics::CharacterController* cc = controller_.get();
-    if (cc && cc->isGrounded() && scheme() != mv::Scheme::None) {
+    const bool grounded = cc && cc->isGrounded();
+    if (grounded && scheme() != mv::Scheme::None) {
         animOn();
+        const float fallingSpeed = velocity.y;
         mv::groundContact(*this, scheme(), isJumping);
+        // A hop is a landing and a jump in one frame: the jump sound says both.
+        if (velocity.y == mv::kJumpSpeed && fallingSpeed != mv::kJumpSpeed)
+            playSound(services::clips::kJump);
+        else if (!wasGrounded_)
+            playSound(services::clips::kLand);
     }
+    wasGrounded_ = grounded;
 
     // A teleport touched during the last move lands now.
     if (isTeleport) {

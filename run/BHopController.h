@@ -19,6 +19,7 @@
 #include "run/TuningSlider.h"
 #include "run/controls/ControlRules.h"
 #include "run/controls/ControlState.h"
+#include "run/hud/SpeedTrend.h"
 #include "run/movement/MovementRules.h"
 #include "run/movement/MovementState.h"
 
@@ -166,4 +167,7 @@ protected:
     engine::Ref<physics::Rigidbody> body_;
     engine::Ref<physics::CapsuleCollider> capsule_;
     bool turnActive_ = false;
+    bool wasGrounded_ = true;   // for the landing sound
+    run::SpeedTrend speedTrend_;  // colours the speed readout
+    void playSound(const char* clip);
 };

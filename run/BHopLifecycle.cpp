@@ -160,7 +160,15 @@ void BHopController::hudTexts() {
     if (!secondsText) return;
     setText(secondsText, run::secondsText(Globals::Time));
     setText(speedText, run::speedText(speed));
+    if (engine::GameObject* o = speedText.get())
+        if (auto* t = o->getComponent<ui::Text>()) t->color = speedTrend_.update(speed, engine().time().fixedDeltaTime());
     if (RPC_Handler) RPC_Handler->SyncSpeed(speed);
+}
+
+// Run sounds come from the local player of a map scene only: the bare
+// movement rig (sim, bots' predictions) stays silent.
+void BHopController::playSound(const char* clip) {
+    if (isLocal && lifecycleActive()) services::audio().play(clip, gameObject().name());
 }
 
 void BHopController::animOn() {
@@ -181,6 +189,7 @@ void BHopController::Dead() {
     Globals::Dead = true;
     if (!lifecycleActive()) return;  // the bare movement rig only raises the flag
     if (isVibro) services::vibration().vibrate();
+    playSound(services::clips::kDeath);
     resetGyro();
     engine().time().setTimeScale(engine::kPausedTimeScale);
     if (Globals::isMP_SpectatorHost && RPC_Handler) RPC_Handler->TimeStop(Globals::Time);
@@ -241,6 +250,7 @@ void BHopController::Finish() {
     if (!lifecycleActive()) return;  // the bare movement rig only raises the flag
     const bool inRace = Globals::isRace;
     if (!inRace) show(finishScreen, true);
+    playSound(services::clips::kFinish);
 
     const std::optional<int> minTime = minimumTime();
     const std::optional<int> bp = reward();

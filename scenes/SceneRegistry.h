@@ -1,6 +1,6 @@
-// Registers the scene builders with an engine: placeholder builders for
-// "launch", "auth" and "menu" (the front end fills them), and the fallback
-// that builds a catalogue map's scene from its data file.
+// Registers the scene builders with an engine: "launch", "auth" and "menu"
+// (the front end), and the fallback that builds a catalogue map's scene
+// from its data file.
 #pragma once
 
 #include <string>

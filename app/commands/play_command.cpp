@@ -4,6 +4,7 @@
 // player steers, or the bot does while the window only draws.
 #include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
+#include "app/WindowDevices.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/InputScript.h"
 #include "app/headless/LiveBot.h"
@@ -74,7 +75,11 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
         const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
         return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
     };
-    const int code = render::runWindow(session.engine(), window);
+    int code = 0;
+    {
+        app::WindowDevices devices(window);  // sound and rumble for as long as the window is open
+        code = render::runWindow(session.engine(), window);
+    }
     std::string saveError;
     if (!session.saveProgress(saveError)) return fail(code == 0 ? kNotSaved : code, saveError);
     return code;

@@ -9,10 +9,14 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/UiPainter.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/KeyboardNavigator.h"
+#include "platform/ui/PointerDispatcher.h"
 
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace render {
@@ -27,6 +31,22 @@ std::string timestampNow() {
     return text;
 }
 
+// A small cross with a dark outline at the centre of the player's view, so
+// it reads on sky and on floors alike. Drawn under the UI: screens cover it.
+void drawCrosshair(ImDrawList* list, ImVec2 display) {
+    const float s = std::max(display.y / 1080.0f, 0.5f);  // reference height 1080
+    const ImVec2 c(display.x * 0.5f, display.y * 0.5f);
+    const float gap = 5.0f * s, arm = 12.0f * s;
+    for (int pass = 0; pass < 2; ++pass) {
+        const ImU32 colour = pass == 0 ? IM_COL32(0, 0, 0, 150) : IM_COL32(255, 255, 255, 230);
+        const float width = (pass == 0 ? 4.0f : 2.0f) * s;
+        list->AddLine({c.x - gap - arm, c.y}, {c.x - gap, c.y}, colour, width);
+        list->AddLine({c.x + gap, c.y}, {c.x + gap + arm, c.y}, colour, width);
+        list->AddLine({c.x, c.y - gap - arm}, {c.x, c.y - gap}, colour, width);
+        list->AddLine({c.x, c.y + gap}, {c.x, c.y + gap + arm}, colour, width);
+    }
+}
+
 bool isFullscreenKey(const SDL_KeyboardEvent& key) {
     return key.keysym.sym == SDLK_F11 ||
            ((key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) &&
@@ -38,8 +58,9 @@ DesktopClient::DesktopClient(engine::Engine& engine, const WindowConfig& config)
     window_ = std::make_unique<Window>(config);
     imgui_ = std::make_unique<ImGuiLayer>(*window_);
     scene_ = std::make_unique<SceneRenderer>();
-    ui_ = std::make_unique<UiPainter>(imgui_->font());
+    ui_ = std::make_unique<UiPainter>(imgui_->font(), imgui_->titleFont());
     input_ = std::make_unique<DesktopInput>(engine_);
+    keys_ = std::make_unique<ui::KeyboardNavigator>(engine_);
     pollerId_ = engine_.addPoller([this] { poll(); });
     engine_.setRenderer([this] { draw(); });
 }
@@ -52,6 +73,14 @@ DesktopClient::~DesktopClient() {
 void DesktopClient::setFeedsGameInput(bool on) {
     input_->setFeedsGameInput(on);
 }
+
+void DesktopClient::setMouseSensitivity(std::function<float()> lookup) {
+    input_->setMouseSensitivity(std::move(lookup));
+}
+
+bool DesktopClient::mouseCaptured() const { return input_->mouseCaptured(); }
+
+const FrameStats& DesktopClient::lastFrameStats() const { return scene_->lastFrame(); }
 
 void DesktopClient::runFrame(double dt) {
     engine_.runFrame(dt);
@@ -86,21 +115,51 @@ void DesktopClient::poll() {
                 continue;
             }
         }
+        if (event.type == SDL_MOUSEMOTION) mouseMoved_ = true;
+        if (event.type == SDL_KEYDOWN && navigationKey(event.key)) continue;
         input_->handle(event, window_->sdlWindow());
     }
     input_->endPoll();
 }
 
+bool DesktopClient::navigationKey(const SDL_KeyboardEvent& key) {
+    // In a map the arrows and Space steer; a focused text field takes typing.
+    if (engine_.find("playa_local")) return false;
+    for (const ui::InputField* field : engine_.findObjectsOfType<ui::InputField>())
+        if (field->focused()) return false;
+    switch (key.keysym.sym) {
+        case SDLK_UP: return keys_->key(ui::NavKey::Up);
+        case SDLK_DOWN: return keys_->key(ui::NavKey::Down);
+        case SDLK_LEFT: return keys_->key(ui::NavKey::Left);
+        case SDLK_RIGHT: return keys_->key(ui::NavKey::Right);
+        case SDLK_TAB: return keys_->key((key.keysym.mod & KMOD_SHIFT) ? ui::NavKey::Previous : ui::NavKey::Next);
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE: return keys_->key(ui::NavKey::Press);
+        default: return false;
+    }
+}
+
 void DesktopClient::draw() {
     const auto started = SDL_GetPerformanceCounter();
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
-    if (auto camera = findCamera(engine_, fieldOfView_))
+    const auto camera = findCamera(engine_, fieldOfView_);
+    if (camera)
         scene_->draw(collectSceneItems(engine_), *camera, width, height);
     else
         scene_->clear(width, height);
 
     imgui_->beginFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (camera && engine_.find("playa_local")) drawCrosshair(ImGui::GetBackgroundDrawList(), display);
+    ui_->setFocus(keys_->focused());
+    {
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        // Only a mouse that moved over the window lights widgets up (not
+        // wherever the pointer happened to rest when the window opened).
+        const bool inside = hoverLight_ && mouseMoved_ && mouse.x >= 0.0f && mouse.y >= 0.0f && mouse.x < display.x && mouse.y < display.y;
+        ui_->setHover(inside ? ui::PointerDispatcher(engine_).hitTest(ui_->toReference({mouse.x, mouse.y})) : nullptr);
+    }
     ui_->paint(engine_, ImGui::GetBackgroundDrawList(), display.x, display.y);
     imgui_->endFrame();
 

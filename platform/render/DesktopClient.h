@@ -7,21 +7,27 @@
 #pragma once
 
 #include "platform/render/CameraView.h"
+#include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
+struct SDL_KeyboardEvent;
+
 namespace engine {
 class Engine;
+}
+namespace ui {
+class KeyboardNavigator;
 }
 
 namespace render {
 
 class ImGuiLayer;
-class SceneRenderer;
 class UiPainter;
 class DesktopInput;
 
@@ -47,8 +53,15 @@ public:
     // Off: the window's touches and keys no longer reach the game's input
     // (a bot or script drives it); clicks still reach the UI.
     void setFeedsGameInput(bool on);
+    // Off: widgets under the mouse are not lit up (reproducible screenshots).
+    void setHoverLight(bool on) { hoverLight_ = on; }
     // Where the camera's field of view comes from (see CameraView.h).
     void setFieldOfView(FieldOfViewLookup lookup) { fieldOfView_ = std::move(lookup); }
+    // Where the mouse-sensitivity setting comes from (see DesktopInput.h).
+    void setMouseSensitivity(std::function<float()> lookup);
+    bool mouseCaptured() const;
+    // What the 3D pass drew last (quality in use, items drawn).
+    const FrameStats& lastFrameStats() const;
 
     Window& window() { return *window_; }
     // Seconds the last frame spent in drawing (step 5), swap included.
@@ -56,6 +69,9 @@ public:
 
 private:
     void poll();
+    // Menu keys (arrows, Tab, Enter, Space) move and press the UI focus
+    // where no player steers; true when the key was used.
+    bool navigationKey(const SDL_KeyboardEvent& key);
     void draw();
     void saveScreenshot();
 
@@ -65,9 +81,12 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiPainter> ui_;
     std::unique_ptr<DesktopInput> input_;
+    std::unique_ptr<ui::KeyboardNavigator> keys_;
     FieldOfViewLookup fieldOfView_;
     int pollerId_ = 0;
     bool closeRequested_ = false;
+    bool mouseMoved_ = false;
+    bool hoverLight_ = true;
     std::optional<std::filesystem::path> pendingShot_;
     bool shotByKey_ = false;
     bool lastScreenshotOk_ = true;

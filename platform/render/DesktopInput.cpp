@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/render/DropdownLayout.h"
+#include "platform/render/MouseSteering.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Rect.h"
@@ -15,6 +16,7 @@ namespace render {
 namespace {
 const char* const kHorizontalAxis = "Horizontal";
 const char* const kJoystickControl = "joystick";  // the map screen's on-screen stick
+const char* const kLocalPlayer = "playa_local";
 // Raw stick values inside this band read as centred (worn sticks drift).
 constexpr int kStickDeadZone = 8000;
 
@@ -37,6 +39,7 @@ DesktopInput::DesktopInput(engine::Engine& engine, std::vector<KeyBinding> bindi
     : engine_(engine), dispatcher_(engine), bindings_(std::move(bindings)) {}
 
 DesktopInput::~DesktopInput() {
+    setCaptured(false, capturedWindow_);
     dispatcher_.cancelAll();
     if (controller_) SDL_GameControllerClose(controller_);
 }
@@ -53,6 +56,26 @@ void DesktopInput::beginFrame(int width, int height) {
     }
     backDown_ = false;
     for (bool& b : mouseDown_) b = false;
+    mouseDx_ = 0.0f;
+    // Back in the menu (or the player gone): the mouse is the menu's again.
+    if (captured_ && !engine_.find(kLocalPlayer)) setCaptured(false, capturedWindow_);
+}
+
+bool DesktopInput::canCapture(engine::vec2 reference) const {
+    return engine_.find(kLocalPlayer) && engine_.find(kJoystickControl) && joystickTouch_ < 0 &&
+           !dispatcher_.hitTest(reference);
+}
+
+void DesktopInput::setCaptured(bool on, SDL_Window* window) {
+    if (on == captured_) return;
+    captured_ = on;
+    capturedWindow_ = on ? window : nullptr;
+    mouseDx_ = 0.0f;
+    // Relative mode hides the cursor and reports motion past the window's
+    // edge; where the display refuses it, grabbing the pointer still keeps
+    // it in the window.
+    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0 && window)
+        SDL_SetWindowGrab(window, on ? SDL_TRUE : SDL_FALSE);
 }
 
 void DesktopInput::endPoll() {
@@ -80,6 +103,9 @@ void DesktopInput::poll(input::InputFrame& frame) {
 
 float DesktopInput::horizontalAxis() const {
     if (joystickTouch_ >= 0) return joystickAxis_;
+    if (captured_ && mouseDx_ != 0.0f)
+        return mouseSteerAxis(mouseDx_, engine_.time().unscaledDeltaTime(),
+                              mouseSensitivity_ ? mouseSensitivity_() : kMouseSensitivityDefault);
     if (controller_) {
         const int raw = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
         if (raw > kStickDeadZone || raw < -kStickDeadZone)
@@ -203,11 +229,19 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
                            : event.button.button == SDL_BUTTON_RIGHT ? 1
                                                                      : 2] = true;
             if (event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.type == SDL_MOUSEBUTTONDOWN && !captured_ &&
+                canCapture(scaler_.toReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)})))
+                setCaptured(true, window);  // the click still goes on as the touch that starts the run
             touchEvent(kMouseTouch, static_cast<float>(event.button.x), static_cast<float>(event.button.y),
                        event.type == SDL_MOUSEBUTTONDOWN ? ui::PointerPhase::Down : ui::PointerPhase::Up);
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) break;
+            if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (captured_) {
+                mouseDx_ += static_cast<float>(event.motion.xrel);
+                break;  // a captured mouse steers; it does not drag
+            }
+            if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
             touchEvent(kMouseTouch, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y),
                        ui::PointerPhase::Move);
             break;
@@ -229,6 +263,10 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
                 break;
             }
             if (event.key.repeat) break;
+            if (captured_ && event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+                setCaptured(false, window);  // only frees the mouse; a second Escape is the back key
+                break;
+            }
             if (event.type == SDL_KEYDOWN && (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
                                               event.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
                 backDown_ = true;
@@ -251,6 +289,7 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
             // Fingers and keys held while the window lost focus never report
             // their release.
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                setCaptured(false, window);
                 for (auto& [id, finger] : fingers_) finger.released = true;
                 joystickTouch_ = -1;
                 joystickAxis_ = 0.0f;

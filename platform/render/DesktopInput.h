@@ -4,6 +4,11 @@
 // Escape is the back key, a game controller's left stick or A/D give the
 // joystick's horizontal axis. Touches on widgets go to the UI model's
 // pointer dispatcher.
+//
+// Mouse steering: in a run with the joystick scheme, a click outside the
+// widgets (the click that starts the run) captures the mouse; horizontal
+// motion then drives the joystick's axis (MouseSteering.h) until Escape,
+// which only releases the mouse, or the window losing focus.
 #pragma once
 
 #include "platform/input/Input.h"
@@ -11,6 +16,7 @@
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/ReferenceScaler.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -42,6 +48,11 @@ public:
     // Feed the game's input (off when a bot or script drives it).
     void setFeedsGameInput(bool on) { feedsInput_ = on; }
 
+    // Where the mouse-sensitivity setting comes from; unset:
+    // kMouseSensitivityDefault.
+    void setMouseSensitivity(std::function<float()> lookup) { mouseSensitivity_ = std::move(lookup); }
+    bool mouseCaptured() const { return captured_; }
+
     // Touch ids handed to the dispatcher for the mouse and for keys; finger
     // ids are SDL's, counted from kFingerTouchBase.
     static constexpr int kMouseTouch = 0;
@@ -62,6 +73,8 @@ private:
     void pressKey(const SDL_Event& event, bool down);
     bool dropdownRowPress(engine::vec2 reference);
     void typeText(const SDL_Event& event);
+    bool canCapture(engine::vec2 reference) const;
+    void setCaptured(bool on, SDL_Window* window);
 
     engine::Engine& engine_;
     ui::PointerDispatcher dispatcher_;
@@ -74,6 +87,10 @@ private:
     bool backDown_ = false;
     bool mouseDown_[3] = {};
     bool feedsInput_ = true;
+    bool captured_ = false;
+    SDL_Window* capturedWindow_ = nullptr;
+    float mouseDx_ = 0.0f;  // captured motion this frame, window units
+    std::function<float()> mouseSensitivity_;
     SDL_GameController* controller_ = nullptr;
     int width_ = 1;
     int height_ = 1;

@@ -31,7 +31,10 @@ ImGuiLayer::ImGuiLayer(Window& window) {
     for (const char* path : kFontCandidates) {
         if (std::filesystem::exists(path)) {
             font_ = io.Fonts->AddFontFromFileTTF(path, kFontPixels, nullptr, ranges);
-            if (font_) break;
+            if (!font_) continue;
+            static const ImWchar latin[] = {0x0020, 0x00FF, 0};
+            titleFont_ = io.Fonts->AddFontFromFileTTF(path, kTitleFontPixels, nullptr, latin);
+            break;
         }
     }
     if (!font_) {

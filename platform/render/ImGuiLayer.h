@@ -22,9 +22,14 @@ public:
     // The UI text font, rasterised at kFontPixels and scaled per text.
     ImFont* font() const { return font_; }
     static constexpr float kFontPixels = 48.0f;
+    // The same face rasterised large (Latin-1 only) for titles, which a
+    // scaled-up small font would blur; font() when there is no TrueType face.
+    ImFont* titleFont() const { return titleFont_ ? titleFont_ : font_; }
+    static constexpr float kTitleFontPixels = 96.0f;
 
 private:
     ImFont* font_ = nullptr;
+    ImFont* titleFont_ = nullptr;
 };
 
 }  // namespace render

@@ -19,6 +19,9 @@ int runWindow(engine::Engine& engine, const WindowOptions& options) {
         DesktopClient client(engine, options.window);
         client.setFeedsGameInput(options.feedGameInput);
         client.setFieldOfView(options.fieldOfView);
+        // A saved frame shows the screen as it is, not where the pointer rests.
+        client.setHoverLight(options.screenshotPath.empty());
+        client.setMouseSensitivity(options.mouseSensitivity);
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
         double dt = 0.0;  // the first frame starts the clocks, as a fresh scene would

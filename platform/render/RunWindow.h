@@ -12,6 +12,7 @@
 #include "platform/render/Window.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace engine {
 class Engine;
@@ -41,6 +42,8 @@ struct WindowOptions {
     // The camera's field of view (the player controller's "fieldofview");
     // unset: kDefaultFieldOfView.
     FieldOfViewLookup fieldOfView;
+    // The mouse-sensitivity setting for mouse steering; unset: the default.
+    std::function<float()> mouseSensitivity;
 };
 
 // Takes over the main loop; returns an exit code (above). Errors are

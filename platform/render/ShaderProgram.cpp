@@ -67,4 +67,17 @@ void ShaderProgram::set(const char* name, const glm::vec4& value) const {
     glUniform4fv(glGetUniformLocation(id_, name), 1, glm::value_ptr(value));
 }
 
+void ShaderProgram::set(const char* name, const glm::vec2& value) const {
+    glUniform2fv(glGetUniformLocation(id_, name), 1, glm::value_ptr(value));
+}
+void ShaderProgram::set(const char* name, const glm::mat3& value) const {
+    glUniformMatrix3fv(glGetUniformLocation(id_, name), 1, GL_FALSE, glm::value_ptr(value));
+}
+void ShaderProgram::set(const char* name, float value) const {
+    glUniform1f(glGetUniformLocation(id_, name), value);
+}
+void ShaderProgram::set(const char* name, int value) const {
+    glUniform1i(glGetUniformLocation(id_, name), value);
+}
+
 }  // namespace render

@@ -19,6 +19,10 @@ public:
     void set(const char* name, const glm::mat4& value) const;
     void set(const char* name, const glm::vec3& value) const;
     void set(const char* name, const glm::vec4& value) const;
+    void set(const char* name, const glm::vec2& value) const;
+    void set(const char* name, const glm::mat3& value) const;
+    void set(const char* name, float value) const;
+    void set(const char* name, int value) const;  // also samplers: the texture unit
 
 private:
     unsigned id_ = 0;

@@ -29,6 +29,9 @@ const ui::Color kFill{0.95f, 0.65f, 0.15f, 1.0f};
 const ui::Color kFieldBack{1.0f, 1.0f, 1.0f, 0.9f};
 const ui::Color kFieldText{0.05f, 0.05f, 0.05f, 1.0f};
 const ui::Color kListBack{0.12f, 0.12f, 0.15f, 0.95f};
+// Texts drawn larger than this (pixels) use the large rasterisation.
+constexpr float kLargeTextPixels = 52.0f;
+const ui::Color kHoverLight{1.0f, 1.0f, 1.0f, 0.12f};
 
 // Roll of the object on screen, degrees; positive turns counter-clockwise
 // (the spinner turns itself clockwise with a negative roll).
@@ -104,6 +107,26 @@ bool hasTextChild(const engine::GameObject& o) {
     return false;
 }
 
+// Rank pictures ("rank_00" .. "rank_23", lowest first) are drawn, not
+// loaded: a round badge in the colour of its group of six (bronze, silver,
+// gold, diamond) with the rank's number. False for any other picture name.
+bool drawRankBadge(ImDrawList* draw, ImFont* font, const ui::Rect& r, const std::string& sprite) {
+    if (sprite.rfind("rank_", 0) != 0 || sprite.size() != 7) return false;
+    const int index = (sprite[5] - '0') * 10 + (sprite[6] - '0');
+    if (index < 0 || index > 23) return false;
+    static const ui::Color groups[] = {{0.72f, 0.45f, 0.2f, 1.0f},
+                                       {0.75f, 0.77f, 0.8f, 1.0f},
+                                       {0.95f, 0.76f, 0.2f, 1.0f},
+                                       {0.45f, 0.85f, 0.95f, 1.0f}};
+    const float radius = std::min(r.width, r.height) * 0.5f;
+    const ImVec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    draw->AddCircleFilled(centre, radius, colour(groups[index / 6]), 32);
+    draw->AddCircle(centre, radius * 0.86f, colour({0.1f, 0.1f, 0.12f, 0.6f}), 32, std::max(1.0f, radius * 0.06f));
+    drawText(draw, font, r, std::to_string(index + 1), radius * 0.9f, colour({0.08f, 0.08f, 0.1f, 1.0f}),
+             ui::TextAlign::Center);
+    return true;
+}
+
 std::string shownText(const ui::InputField& field) {
     if (!field.isPassword) return field.text();
     std::string masked;
@@ -131,8 +154,10 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
         for (const ui::Graphic* g : object.getComponents<ui::Graphic>()) {
             if (!g->enabled()) continue;
             if (const auto* text = dynamic_cast<const ui::Text*>(g))
-                drawText(draw, font_, r, text->text, text->fontSize * s, colour(text->color), text->align);
-            else
+                drawText(draw, text->fontSize * s > kLargeTextPixels ? titleFont_ : font_, r, text->text,
+                         text->fontSize * s, colour(text->color), text->align);
+            else if (const auto* image = dynamic_cast<const ui::Image*>(g);
+                     !image || !drawRankBadge(draw, font_, r, image->sprite))
                 fillRect(draw, r, colour(g->color), rollOf(object));
         }
         if (const auto* slider = object.getComponent<ui::Slider>(); slider && slider->enabled()) {
@@ -168,6 +193,15 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
         }
     }
     for (const engine::GameObject* child : object.children()) paintObject(*child, draw);
+    // Over the widget and its label: the hover light and the focus frame.
+    if (const auto* selectable = object.getComponent<ui::Selectable>();
+        selectable && (selectable == hover_ || selectable == focus_) && object.getComponent<ui::RectTransform>()) {
+        const ui::Rect r = scaler_.toWindow(ui::screenRectOf(object));
+        if (selectable == hover_) fillRect(draw, r, colour(kHoverLight));
+        if (selectable == focus_)
+            draw->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), colour(kFill), 0.0f, 0,
+                          std::max(2.0f, 4.0f * scaler_.scale()));
+    }
 }
 
 void UiPainter::paintOverlays(const engine::Engine& engine, ImDrawList* draw) {

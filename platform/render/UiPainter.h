@@ -14,22 +14,36 @@ namespace engine {
 class Engine;
 class GameObject;
 }  // namespace engine
+namespace ui {
+class Selectable;
+}
 
 namespace render {
 
 class UiPainter {
 public:
-    explicit UiPainter(ImFont* font) : font_(font) {}
+    // titleFont: the same face rasterised larger, for big texts (may be font).
+    explicit UiPainter(ImFont* font, ImFont* titleFont = nullptr) : font_(font), titleFont_(titleFont ? titleFont : font) {}
 
     // width and height in ImGui display units (window units).
     void paint(const engine::Engine& engine, ImDrawList* draw, float width, float height);
+
+    // The widget under the mouse (lit up) and the keyboard focus (outlined);
+    // nullptr for none. Read at the next paint.
+    void setHover(const ui::Selectable* s) { hover_ = s; }
+    void setFocus(const ui::Selectable* s) { focus_ = s; }
+    // Window units to reference units, at the last painted window size.
+    engine::vec2 toReference(engine::vec2 windowPoint) const { return scaler_.toReference(windowPoint); }
 
 private:
     void paintObject(const engine::GameObject& object, ImDrawList* draw);
     void paintOverlays(const engine::Engine& engine, ImDrawList* draw);
 
     ImFont* font_;
+    ImFont* titleFont_;
     ui::ReferenceScaler scaler_;
+    const ui::Selectable* hover_ = nullptr;
+    const ui::Selectable* focus_ = nullptr;
 };
 
 }  // namespace render

@@ -18,8 +18,22 @@ class Audio {
 public:
     virtual ~Audio() = default;
     // Starts a named clip on a named source; clips on one source overlap.
+    // The window build's audio honours the sound switches itself.
     virtual void play(const std::string& clip, const std::string& source) = 0;
 };
+
+// The clips the game's sound bank holds.
+namespace clips {
+inline constexpr char kImpressive[] = "impressive";  // the three announcer clips of the sound zones
+inline constexpr char kPerfect[] = "perfect";
+inline constexpr char kGodlike[] = "godlike";
+inline constexpr char kJump[] = "jump";
+inline constexpr char kLand[] = "land";
+inline constexpr char kDeath[] = "death";
+inline constexpr char kFinish[] = "finish";
+inline constexpr char kCaseTick[] = "case_tick";    // a case reel passing a cell
+inline constexpr char kWheelTick[] = "wheel_tick";  // the prize wheel passing a segment
+}  // namespace clips
 
 class Browser {
 public:

@@ -27,7 +27,7 @@ void LocalChatClient::close() { open_ = false; }
 
 void LogVibration::vibrate() {
     ++count;
-    engine::log::debug("device: vibrate");
+    engine::log::info("device: vibrate (no vibration here)");
 }
 
 void LogAudio::play(const std::string& clip, const std::string& source) {

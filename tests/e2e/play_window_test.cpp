@@ -54,9 +54,16 @@ void forEachPixel(const Image& image, Area a, Visit visit) {
         for (int x = static_cast<int>(a.left * s); x < static_cast<int>(a.right * s); ++x) visit(x, y);
 }
 
-// The HUD's white text; nothing in the 3D view is this bright.
+bool near(std::uint32_t c, int r, int g, int b) {
+    auto d = [](int x, int y) { return x > y ? x - y : y - x; };
+    return d(int((c >> 16) & 0xff), r) <= 8 && d(int((c >> 8) & 0xff), g) <= 8 && d(int(c & 0xff), b) <= 8;
+}
+
+// The HUD's white text, or the speed readout's gain green and loss red
+// (run/hud/SpeedTrend.h); nothing in the 3D view is this bright.
 bool isText(std::uint32_t c) {
-    return ((c >> 16) & 0xff) > 230 && ((c >> 8) & 0xff) > 230 && (c & 0xff) > 230;
+    return (((c >> 16) & 0xff) > 230 && ((c >> 8) & 0xff) > 230 && (c & 0xff) > 230) || near(c, 115, 255, 115) ||
+           near(c, 255, 107, 97);
 }
 
 int textPixels(const Image& image, Area area) {

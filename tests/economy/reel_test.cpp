@@ -9,6 +9,7 @@
 #include "economy/PointQuery.h"
 #include "economy/invManager.h"
 #include "economy/shopManager.h"
+#include "platform/services/Services.h"
 
 using namespace core::keys;
 using testutil::EconomyTest;
@@ -197,4 +198,19 @@ TEST_F(ReelTest, EachFurtherGapStopInARowPushesHalfAsHard) {
     while (panel && frames++ < 10000) e.runFrame(1.0 / 60.0);
     EXPECT_FALSE(panel);
     EXPECT_EQ(Globals::points, 10);
+}
+
+TEST_F(ReelTest, TheReelTicksForEveryCellThatReachesTheLine) {
+    Globals::receiveCasesI(1);
+    openPanel();
+    economy::CaseScript* reel = openOne(0);
+    ASSERT_NE(reel, nullptr);
+    auto log = std::make_unique<services::LogAudio>();
+    services::LogAudio* audio = log.get();
+    services::setAudio(std::move(log));
+    spinToTheEnd(*reel);
+    int ticks = 0;
+    for (const auto& p : audio->played) ticks += p.clip == services::clips::kCaseTick;
+    EXPECT_GT(ticks, 20);
+    services::setAudio(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "economy/PointQuery.h"
 #include "economy/RouletteScript.h"
 #include "economy/TimerController.h"
+#include "platform/services/Services.h"
 
 #include <cstdlib>
 
@@ -178,4 +179,18 @@ TEST(TimerController, MeasuresUptimeSinceTheMarkAndCopesWithARestart) {
     EXPECT_FALSE(prefs::store().hasKey(kLastSTime));
     EXPECT_FALSE(timer.UpdateTimer());
     EXPECT_TRUE(timer.gameObject().carriedOver());
+}
+
+TEST_F(WheelTest, ASpinTicksAsSegmentsPassThePointer) {
+    auto log = std::make_unique<services::LogAudio>();
+    services::LogAudio* audio = log.get();
+    services::setAudio(std::move(log));
+    frame();
+    wheel->startSpin();
+    for (int frames = 0; wheel->isRotate && frames < 3000; ++frames) frame();
+    int ticks = 0;
+    for (const auto& p : audio->played) ticks += p.clip == services::clips::kWheelTick;
+    EXPECT_GT(ticks, 20);  // many turns over ten segments; at most one tick a frame
+    EXPECT_EQ(ticks, static_cast<int>(audio->played.size()));
+    services::setAudio(nullptr);
 }

@@ -5,7 +5,9 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/DemoScene.h"
 #include "platform/render/DesktopClient.h"
+#include "platform/render/QualityLevels.h"
 #include "platform/render/RunWindow.h"
+#include "platform/services/Graphics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Graphic.h"
@@ -15,67 +17,12 @@
 #include "platform/ui/WidgetFactory.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <stb_image.h>
 
 #include <cstdio>
 #include <set>
 
 using namespace engine;
 
-namespace rendertest {
-
-Png loadPng(const std::filesystem::path& path) {
-    Png png;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.string().c_str(), &png.width, &png.height, &channels, 3);
-    if (!data) return png;
-    png.rgb.assign(data,
-                   data + static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height) * 3);
-    stbi_image_free(data);
-    return png;
-}
-
-void pinDriverLibraries() {
-    const char* const libraries[] = {
-        "libGL.so.1",
-        "libGLX.so.0",
-        "libGLX_mesa.so.0",
-        "libEGL.so.1",
-        "libEGL_mesa.so.0",
-        "libGLdispatch.so.0",
-        "libX11.so.6",
-        "libX11-xcb.so.1",
-        "libxcb.so.1",
-        "libXext.so.6",
-        "libXcursor.so.1",
-        "libXi.so.6",
-        "libXrandr.so.2",
-        "libXss.so.1",
-        "libXinerama.so.1",
-        "libXfixes.so.3",
-        "libdbus-1.so.3",
-        "libgbm.so.1",
-        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-        "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so",
-    };
-    for (const char* library : libraries) dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-}
-
-namespace {
-// Before any test opens a window.
-const bool kPinned = (pinDriverLibraries(), true);
-}  // namespace
-
-std::filesystem::path scratchDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("airstrafe_render_" + name + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-}  // namespace rendertest
 
 namespace {
 using rendertest::Png;
@@ -361,4 +308,50 @@ TEST(Window, ClicksAndTypingReachDropdownsSlidersAndInputFields) {
     client.runFrame(kFrame);
     EXPECT_FALSE(name.focused());
     EXPECT_EQ(ended, std::vector<std::string>{"Zo"});
+}
+
+// Choosing a quality level, anti-aliasing or the shadow switch changes what
+// the very next frame is drawn with, and the picture shows it.
+TEST(Window, GraphicsOptionsApplyOnTheNextFrame) {
+    SKIP_WITHOUT_DISPLAY();
+    struct Restore {
+        ~Restore() {
+            services::graphics().setQualityLevel(2, true);
+            services::graphics().setAntiAliasing(0);
+            services::graphics().setShadows(true);
+        }
+    } restore;
+    const auto dir = rendertest::scratchDir("quality");
+    DemoWorld world;
+    render::DesktopClient client(world.engine, smallWindow());
+    services::Graphics& g = services::graphics();
+    g.setShadows(true);
+    for (int level = 0; level < static_cast<int>(g.qualityNames().size()); ++level) {
+        SCOPED_TRACE(g.qualityNames()[static_cast<std::size_t>(level)]);
+        g.setQualityLevel(level, true);
+        client.runFrame(kFrame);
+        const render::RenderOptions& want = render::renderOptionsFor(level);
+        EXPECT_EQ(client.lastFrameStats().shadowMapSize, want.shadowMapSize);
+        EXPECT_EQ(client.lastFrameStats().drawDistance, want.drawDistance);
+        EXPECT_GT(client.lastFrameStats().drawn, 0);
+    }
+    g.setQualityLevel(2, true);
+    client.requestScreenshot(dir / "shadows.png");
+    client.runFrame(kFrame);
+    g.setShadows(false);
+    client.requestScreenshot(dir / "no_shadows.png");
+    client.runFrame(kFrame);
+    EXPECT_EQ(client.lastFrameStats().shadowMapSize, 0);
+    const Png lit = rendertest::loadPng(dir / "shadows.png"), flat = rendertest::loadPng(dir / "no_shadows.png");
+    ASSERT_EQ(lit.width, kWidth);
+    ASSERT_EQ(flat.width, kWidth);
+    EXPECT_FALSE(changedRows(lit, flat).empty()) << "switching shadows off changed no pixel";
+
+    g.setAntiAliasing(4);
+    client.runFrame(kFrame);
+    EXPECT_GE(client.lastFrameStats().samples, 2);
+    EXPECT_LE(client.lastFrameStats().samples, 4);
+    g.setAntiAliasing(0);
+    client.runFrame(kFrame);
+    EXPECT_EQ(client.lastFrameStats().samples, 0);
 }

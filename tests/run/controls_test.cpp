@@ -1,8 +1,12 @@
 // Steering and camera through the real handlers and the real input path.
 #include "RunFixture.h"
 
+#include "core/PrefKeys.h"
 #include "platform/engine/Math.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "run/controls/MouseSensitivity.h"
 
+#include <limits>
 #include <map>
 
 using namespace runtest;
@@ -230,3 +234,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, Labels,
                                            LabelCase{"SurfCoefOne", 0, 1.0f, "SurfCoef: 1"},
                                            LabelCase{"Sensivity", 2, 4.06f, "Sensivity: 4.1"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST(MouseSensitivity, TheSettingsHandlerStoresTheClampedValueAndTheWindowReadsIt) {
+    prefs::installStore(prefs::PreferenceStore::open(""));
+    EXPECT_EQ(run::controls::storedMouseSensitivity(), run::controls::kMouseSensitivityDefault);  // first run
+    struct Case {
+        float asked, stored;
+    };
+    for (const Case c : {Case{2.5f, 2.5f}, Case{0.0f, run::controls::kMouseSensitivityMin},
+                         Case{80.0f, run::controls::kMouseSensitivityMax},
+                         Case{std::numeric_limits<float>::infinity(), run::controls::kMouseSensitivityDefault}}) {
+        EXPECT_EQ(run::controls::setMouseSensitivity(c.asked), c.stored) << c.asked;
+        EXPECT_EQ(prefs::store().getFloat(core::keys::kMouseSensitivity), c.stored);
+        EXPECT_EQ(run::controls::storedMouseSensitivity(), c.stored);
+    }
+    prefs::store().setFloat(core::keys::kMouseSensitivity, -7.0f);  // a hand-edited store
+    EXPECT_EQ(run::controls::storedMouseSensitivity(), run::controls::kMouseSensitivityMin);
+    prefs::installStore(prefs::PreferenceStore::open(""));
+}

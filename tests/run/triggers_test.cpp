@@ -61,7 +61,13 @@ TEST(Announcer, PlaysItsClipsOncePerRunAndNeverInSpeedruns) {
         SceneWorld w(m);
         ASSERT_TRUE(w.load());
         w.firstTouch();
-        auto& played = w.isolation.audio->played;
+        // The player's own jump and landing sounds are not the zone's.
+        auto zonePlays = [&] {
+            std::vector<services::LogAudio::Played> out;
+            for (const auto& p : w.isolation.audio->played)
+                if (p.source != "playa_local") out.push_back(p);
+            return out;
+        };
         for (int pass = 0; pass < 2; ++pass) {
             w.bhop().transform().setPosition(kInsideAnnouncer);
             w.frames(3);
@@ -69,16 +75,17 @@ TEST(Announcer, PlaysItsClipsOncePerRunAndNeverInSpeedruns) {
             w.frames(3);
         }
         if (speedrun) {
-            EXPECT_TRUE(played.empty());
+            EXPECT_TRUE(zonePlays().empty());
             continue;
         }
+        const auto played = zonePlays();
         ASSERT_EQ(played.size(), 2u);  // one pass only, both flagged clips at once
         EXPECT_EQ(played[0].clip, "impressive");
         EXPECT_EQ(played[1].clip, "godlike");
         w.click("gameCanvas/restartButton");
         w.bhop().transform().setPosition(kInsideAnnouncer);
         w.frames(3);
-        EXPECT_EQ(played.size(), 4u);
+        EXPECT_EQ(zonePlays().size(), 4u);
     }
 }
 

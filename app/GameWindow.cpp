@@ -1,0 +1,129 @@
+#include "app/GameWindow.h"
+
+#include "app/ClientSession.h"
+#include "core/MapCatalogue.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/services/Services.h"
+#include "platform/services/SystemBrowser.h"
+#include "platform/ui/Button.h"
+#include "run/BHopController.h"
+#include "run/controls/MouseSensitivity.h"
+
+#include <iostream>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+// Each page and the buttons a player presses to get there from the main page.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& pageRoutes() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> routes = {
+        {"main", {}},
+        {"classic", {"mainmenu_panel/classicButton"}},
+        {"speedrun", {"mainmenu_panel/speedrunButton"}},
+        {"online", {"mainmenu_panel/onlineClassicButton"}},
+        {"races", {"mainmenu_panel/raceButton"}},
+        {"statistics", {"mainmenu_panel/statisticsButton"}},
+        {"settings", {"mainmenu_panel/settingsButton"}},
+        {"graphics", {"mainmenu_panel/settingsButton", "settingsPanel/graphicsButton"}},
+        {"controls", {"mainmenu_panel/settingsButton", "settingsPanel/controlsButton"}},
+        {"shop", {"mainmenu_panel/shopButton"}},
+        {"inventory", {"mainmenu_panel/inventoryButton"}},
+        {"cases", {"mainmenu_panel/casesButton"}},
+        {"wheel", {"mainmenu_panel/wheelButton"}},
+        {"sync", {"mainmenu_panel/syncButton"}},
+        {"cloud", {"mainmenu_panel/cloudButton"}},
+    };
+    return routes;
+}
+
+bool openPage(engine::Engine& e, const std::string& page) {
+    for (const auto& [name, clicks] : pageRoutes()) {
+        if (name != page) continue;
+        for (const std::string& path : clicks) {
+            engine::GameObject* o = e.find("menuCanvas/" + path);
+            ui::Button* b = o ? o->getComponent<ui::Button>() : nullptr;
+            if (!b) return false;
+            b->click();
+        }
+        return true;
+    }
+    return false;
+}
+
+int fail(int code, const std::string& line) {
+    std::cerr << "airstrafe: " << line << '\n';
+    return code;
+}
+
+}  // namespace
+
+const std::vector<std::string>& menuPageNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const auto& route : pageRoutes()) out.push_back(route.first);
+        return out;
+    }();
+    return names;
+}
+
+void addGameOptions(CLI::App& cli, GameOptions& o) {
+    cli.add_option("--width", o.window.window.width, "Window width in pixels")->check(CLI::Range(160, 16384))->capture_default_str();
+    cli.add_option("--height", o.window.window.height, "Window height in pixels")->check(CLI::Range(90, 16384))->capture_default_str();
+    cli.add_flag("--fullscreen", o.window.window.fullscreen, "Start fullscreen (F11 toggles)");
+    cli.add_option("--store", o.store, "Preference store file (default: $AIRSTRAFE_PREFS, then the data folder)");
+    auto* shot = cli.add_option("--screenshot", o.window.screenshotPath,
+                                "Save a PNG of frame N (--after-frames) to this path and quit");
+    cli.add_option("--after-frames", o.afterFrames, "Frame to save with --screenshot (1 = the first)")
+        ->check(CLI::PositiveNumber)
+        ->needs(shot);
+    cli.add_option("--frame-time", o.window.fixedFrameSeconds,
+                   "Feed each window frame this many seconds instead of the clock (reproducible shots)")
+        ->check(CLI::Range(0.0, 1.0));
+    cli.add_option("--page", o.page, "Start in the menu on this page (skips launch and sign-in)")
+        ->check(CLI::IsMember(menuPageNames()));
+    cli.footer(R"(In the menu: click or touch; the arrow keys and Tab move the focus, Enter or
+Space presses, Escape goes back (on the main page it quits the game). In a
+map: the first click starts the run, A/D or the arrows steer (see
+airstrafe play --help). F11 fullscreen, F12 screenshot.
+Exit codes: 0 window closed, 1 could not start or the --screenshot file
+could not be written, 2 bad arguments, 3 no window could be opened.)");
+}
+
+int runGame(const GameOptions& o) {
+    if (!o.window.screenshotPath.empty() && o.afterFrames < 1)
+        return fail(2, "--screenshot needs --after-frames N (1 or more)");
+    engine::log::setStderr(true);
+    SessionOptions so;
+    so.storePath = o.store;
+    so.scriptedInput = false;   // the window's own input feeds the game
+    so.downloadConfig = false;  // the menu's reader downloads it
+    ClientSession session(so);
+    std::string error;
+    if (!session.open(error)) return fail(1, error);
+    engine::Engine& e = session.engine();
+    if (o.page.empty()) {
+        e.scenes().loadNow(core::kLaunchScene);
+    } else {
+        e.scenes().loadNow(core::kMenuScene);
+        e.runFrame(0.0);  // the menu's start-up runs before the page opens
+        if (!openPage(e, o.page)) return fail(2, "--page: cannot open \"" + o.page + "\"");
+    }
+    auto previousBrowser = services::setBrowser(std::make_unique<services::SystemBrowser>());
+    render::WindowOptions window = o.window;
+    if (!window.screenshotPath.empty()) window.afterFrames = o.afterFrames;
+    window.mouseSensitivity = [] { return run::controls::storedMouseSensitivity(); };
+    // In a map the camera follows the player's "fieldofview" setting.
+    window.fieldOfView = [](const engine::GameObject& camera) {
+        const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
+        return controller ? controller->fieldOfView : render::kDefaultFieldOfView;
+    };
+    const int code = render::runWindow(e, window);
+    services::setBrowser(std::move(previousBrowser));
+    return code;
+}
+
+}  // namespace app

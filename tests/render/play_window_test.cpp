@@ -1,0 +1,113 @@
+// Mouse steering in a real map scene with a real window (llvmpipe under
+// Xvfb): a click captures the mouse and starts the run, horizontal motion
+// turns the player through the joystick scheme's axis, Escape frees the
+// mouse without being the back key.
+#include "WindowFixture.h"
+#include "tests/run/SceneFixture.h"
+
+#include "platform/render/DesktopClient.h"
+
+#include <SDL.h>
+
+using namespace scenetest;
+
+namespace {
+constexpr int kWidth = 640, kHeight = 360;
+
+render::WindowConfig smallWindow() {
+    render::WindowConfig c;
+    c.width = kWidth;
+    c.height = kHeight;
+    c.vsync = false;
+    return c;
+}
+
+void push(SDL_Event ev) { SDL_PushEvent(&ev); }
+
+void click(int x, int y) {
+    for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.button.x = x;
+        ev.button.y = y;
+        push(ev);
+    }
+}
+
+void moveMouse(int dx) {
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.x = kWidth / 2;
+    ev.motion.y = kHeight / 2;
+    ev.motion.xrel = dx;
+    push(ev);
+}
+
+void pressEscape() {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    ev.key.keysym.sym = SDLK_ESCAPE;
+    push(ev);
+    ev.type = SDL_KEYUP;
+    ev.key.state = SDL_RELEASED;
+    push(ev);
+}
+
+float yaw(SceneWorld& w) { return engine::yawOf(w.bhop().transform().rotation()); }
+}  // namespace
+
+TEST(MouseSteeringWindow, ACapturedMouseTurnsThePlayerAndEscapeFreesIt) {
+    SKIP_WITHOUT_DISPLAY();
+    SceneWorld w;
+    prefs::store().setInt("useButtons", 0);
+    prefs::store().setInt("useJoystick", 1);
+    ASSERT_TRUE(w.load());
+    render::DesktopClient client(w.engine, smallWindow());
+    client.setMouseSensitivity([] { return 1.0f; });
+    ASSERT_FALSE(w.bhop().isStarted);
+
+    click(kWidth / 2, kHeight / 2);  // the middle of the view: no widget there
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    ASSERT_TRUE(client.mouseCaptured());
+    EXPECT_TRUE(w.bhop().isStarted) << "the capturing click is the touch that starts the run";
+
+    const float before = yaw(w);
+    for (int i = 0; i < 6; ++i) {
+        moveMouse(8);  // 480 px/s at 60 frames per second: 0.4 of full deflection
+        client.runFrame(kFrame);
+    }
+    const float turned = yaw(w) - before;
+    // The joystick's rule: 60 x sensitivity (3) degrees per second at full deflection.
+    EXPECT_NEAR(turned, 6.0f * kFrame * 0.4f * 60.0f * 3.0f, 0.5f);
+    for (int i = 0; i < 3; ++i) {
+        moveMouse(-400);  // far past full deflection: the turn-rate cap holds
+        client.runFrame(kFrame);
+    }
+    EXPECT_NEAR(yaw(w) - before - turned, -3.0f * kFrame * 60.0f * 3.0f, 0.5f);
+
+    pressEscape();
+    client.runFrame(kFrame);
+    EXPECT_FALSE(client.mouseCaptured());
+    EXPECT_FALSE(w.engine.quitRequested());
+    EXPECT_FALSE(w.shown("gameCanvas/pauseScreen"));
+    const float freed = yaw(w);
+    moveMouse(40);
+    client.runFrame(kFrame);
+    EXPECT_EQ(yaw(w), freed) << "a free mouse does not steer";
+}
+
+TEST(MouseSteeringWindow, WithTheButtonSchemeAClickDoesNotCaptureTheMouse) {
+    SKIP_WITHOUT_DISPLAY();
+    SceneWorld w;  // buttons
+    ASSERT_TRUE(w.load());
+    render::DesktopClient client(w.engine, smallWindow());
+    click(kWidth / 2, kHeight / 2);
+    client.runFrame(kFrame);
+    EXPECT_FALSE(client.mouseCaptured());
+    EXPECT_TRUE(w.bhop().isStarted);
+}
