@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -95,6 +96,45 @@ private:
     bool due_ = false;
     bool stopping_ = false;
     std::thread thread_;
+};
+
+// The lock of the one serving connection, taken for each statement. The
+// holder is done within tens of microseconds, so a waiter tries again for a
+// moment before it sleeps: with four workers each taking it three times a
+// request, sleeping and waking each other cost more than the statements
+// (a third of the score reports a second). Re-entrant for its holder, as
+// transaction() runs statements under it.
+class ConnectionLock {
+public:
+    void lock() {
+        const auto self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        if (!mutex_.try_lock()) {
+            const auto until = std::chrono::steady_clock::now() + kSpinTime;
+            bool got = false;
+            while (!got && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+                got = mutex_.try_lock();
+            }
+            if (!got) mutex_.lock();
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock() {
+        if (--depth_ > 0) return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        mutex_.unlock();
+    }
+
+private:
+    static constexpr auto kSpinTime = std::chrono::microseconds(100);
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;  // touched by the holder only
 };
 
 class SqliteStorage final : public Storage {
@@ -251,7 +291,7 @@ private:
 
     sqlite3* db_;
     std::string path_;
-    std::recursive_mutex mutex_;  // transaction() calls execute() under it
+    ConnectionLock mutex_;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
     sqlite3_stmt* uncached_ = nullptr;
     std::unique_ptr<Checkpointer> checkpointer_;
