@@ -15,6 +15,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +131,19 @@ public:
 
     // Enters the lobby (the multiplayer screens); the reopen step and the online lists call it.
     void multiplayerEnter();
+
+    // --- Race rooms (menuRaces.cpp) ---
+    // Actions run before every race scene load (the first list only).
+    std::vector<std::vector<std::function<void()>>> race_conectfuncs;
+    void SelectRaceMode(int thismode);
+    void SelectRaceMap(const std::string& thisname);
+    void ValidateRoomName();
+    void ValidateRoomPass() {}  // every password is acceptable, the empty one too
+    void CreateRoom();
+    // A race list row, or the password prompt's field (named "enteredpas").
+    void JoinRoom(engine::GameObject& room_obj);
+    void PassCheck(ui::InputField& passfield);
+    void onDestroy() override;
 
 private:
     void seedDefaults();

@@ -5,7 +5,10 @@
 #include "multiplayer/RoomModel.h"
 #include "multiplayer/multiplayerManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/WidgetFactory.h"
 
 namespace multiplayer {
@@ -49,6 +52,12 @@ void registerSlotResources(engine::Engine& e) {
     if (!e.hasResource(multiplayerManager::kRaceSlotResource)) {
         e.registerResource(multiplayerManager::kRaceSlotResource, [&e](engine::GameObject& root) {
             root.setName("race_slot");
+            // A row of the race list: the lobby places it; a tap joins.
+            root.addComponent<ui::RectTransform>().place({0.5f, 0.0f}, {}, {1300.0f, 100.0f});
+            root.addComponent<ui::Image>().color = ui::Color{0.16f, 0.2f, 0.3f, 0.95f};
+            root.addComponent<ui::Button>().onClick.addListener([&root] {
+                if (raceSlotTapped()) raceSlotTapped()(root);
+            });
             auto& mapinf = ui::makeRect(e, "mapinf", root, Placement::at({0.3f, 0.5f}, {}, {500, 100}));
             auto& title = ui::makeText(e, "title", mapinf, Placement::at({0.5f, 0.7f}, {}, {500, 50}), "");
             title.getComponent<ui::Text>()->setEnabled(false);  // holds the real title; the masked one shows
@@ -80,36 +89,47 @@ RoomScreens buildRoomScreens(engine::Engine& e, engine::GameObject& canvas) {
     RoomScreens s;
 
     engine::GameObject& create = ui::makePanel(e, "createRoomPanel", canvas, Placement::at({0.5f, 0.5f}, {}, {900, 600}));
-    ui::makeText(e, "caption", create, Placement::at({0.5f, 0.9f}, {}, {800, 60}), "Create a race");
-    s.createroom_NameField = &makeInput(e, "createroom_NameField", create, Placement::at({0.5f, 0.65f}, {}, {700, 80}),
+    ui::makeText(e, "caption", create, Placement::at({0.5f, 0.1f}, {}, {800, 60}), "Create a race");
+    s.createroom_NameField = &makeInput(e, "createroom_NameField", create, Placement::at({0.5f, 0.35f}, {}, {700, 80}),
                                         kTitleLimit, false);
-    s.createroom_PassField = &makeInput(e, "createroom_PassField", create, Placement::at({0.5f, 0.45f}, {}, {700, 80}),
+    s.createroom_PassField = &makeInput(e, "createroom_PassField", create, Placement::at({0.5f, 0.55f}, {}, {700, 80}),
                                         kPasswordLimit, true);
     s.createRoomButton =
-        ui::makeButton(e, "createRoomButton", create, Placement::at({0.5f, 0.15f}, {}, {400, 90}), "Create").getComponent<ui::Button>();
+        ui::makeButton(e, "createRoomButton", create, Placement::at({0.5f, 0.85f}, {}, {400, 90}), "Create").getComponent<ui::Button>();
     s.createRoomButton->interactable = false;  // an empty name is refused
+    ui::makeButton(e, "closeButton", create, Placement::at({1.0f, 0.0f}, {-50.0f, 50.0f}, {80.0f, 80.0f}), "X")
+        .getComponent<ui::Button>()
+        ->onClick.addListener([&create] { create.setActive(false); });
     create.setActive(false);
     s.createRoomPanel = &create;
 
     // pass_win: child 0 caption; child 1 > child 0 > child 0 the room name field.
     engine::GameObject& prompt = ui::makePanel(e, "pass_win", canvas, Placement::at({0.5f, 0.5f}, {}, {900, 500}));
-    ui::makeText(e, "caption", prompt, Placement::at({0.5f, 0.9f}, {}, {800, 60}), "Password");
-    auto& nameBox = ui::makeRect(e, "room", prompt, Placement::at({0.5f, 0.7f}, {}, {700, 80}));
+    ui::makeText(e, "caption", prompt, Placement::at({0.5f, 0.1f}, {}, {800, 60}), "Password");
+    auto& nameBox = ui::makeRect(e, "room", prompt, Placement::at({0.5f, 0.3f}, {}, {700, 80}));
     auto& nameRow = ui::makeRect(e, "row", nameBox, Placement::fill());
     makeInput(e, "roomname", nameRow, Placement::fill(), 0, false).interactable = false;
-    s.enteredpas = &makeInput(e, "enteredpas", prompt, Placement::at({0.5f, 0.45f}, {}, {700, 80}), kPasswordLimit, true);
+    s.enteredpas = &makeInput(e, "enteredpas", prompt, Placement::at({0.5f, 0.55f}, {}, {700, 80}), kPasswordLimit, true);
     s.joinRoomButton =
-        ui::makeButton(e, "joinRoomButton", prompt, Placement::at({0.5f, 0.15f}, {}, {400, 90}), "Join").getComponent<ui::Button>();
+        ui::makeButton(e, "joinRoomButton", prompt, Placement::at({0.5f, 0.85f}, {}, {400, 90}), "Join").getComponent<ui::Button>();
     s.joinRoomButton->interactable = false;
+    ui::makeButton(e, "closeButton", prompt, Placement::at({1.0f, 0.0f}, {-50.0f, 50.0f}, {80.0f, 80.0f}), "X")
+        .getComponent<ui::Button>()
+        ->onClick.addListener([&prompt] { prompt.setActive(false); });
     prompt.setActive(false);
     s.pass_win = &prompt;
 
-    engine::GameObject& races = ui::makeRect(e, "race_panel", canvas, Placement::at({0.5f, 0.45f}, {}, {1400, 800}));
-    ui::makeText(e, "header", races, Placement::at({0.5f, 0.95f}, {}, {1200, 60}), "Races");
+    engine::GameObject& races = ui::makeRect(e, "race_panel", canvas, Placement::at({0.5f, 0.55f}, {}, {1400, 800}));
+    ui::makeText(e, "header", races, Placement::at({0.5f, 0.05f}, {}, {1200, 60}), "Races");
     s.race_panel = &races;
     s.race_notrooms = &ui::makeText(e, "race_notrooms", canvas, Placement::at({0.5f, 0.5f}, {}, {800, 60}), "No races yet");
     s.race_notrooms->setActive(false);
     return s;
+}
+
+std::function<void(engine::GameObject& slot)>& raceSlotTapped() {
+    static std::function<void(engine::GameObject&)> tapped;
+    return tapped;
 }
 
 bool roomNameAcceptable(const std::string& title, const std::string& titleConstraints) {

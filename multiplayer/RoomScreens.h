@@ -35,6 +35,7 @@
 
 #include "platform/engine/Ref.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -59,6 +60,10 @@ struct RoomScreens {
     engine::GameObject* race_panel = nullptr;  // first child: the header, never a slot
     engine::GameObject* race_notrooms = nullptr;
 };
+
+// What a tap on a race list row does: the menu sets it to its JoinRoom
+// while it lives (the lobby's rows know nothing of the menu).
+std::function<void(engine::GameObject& slot)>& raceSlotTapped();
 
 // Registers the "race_slot" and "multiplayer_slot" templates (idempotent)
 // and builds the screens under `canvas`, all hidden but the race panel.

@@ -9,6 +9,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/rooms/RoomClient.h"
 #include "platform/services/Services.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/Graphic.h"
 #include "remote/ExcelParser.h"
 
@@ -122,6 +123,10 @@ void multiplayerManager::updateRaceList(const std::vector<rooms::RoomInfo>& room
             slot->setParent(panel, false);
         }
         slot->setActive(true);
+        // One row under the other, below the header.
+        if (auto* rect = slot->getComponent<ui::RectTransform>())
+            rect->place({0.5f, 0.0f}, {0.0f, 60.0f + 110.0f * static_cast<float>(position)}, {1300.0f, 100.0f},
+                        {0.5f, 0.5f});
         engine::GameObject* mapinf = slot->findChild("mapinf");
         if (engine::GameObject* titleObject = childAt(mapinf, 0)) {
             if (auto* t = titleObject->getComponent<ui::Text>()) t->text = race.title;

@@ -20,6 +20,7 @@
 #include "frontend/bundles/mapsearchHandler.h"
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
+#include "multiplayer/RoomScreens.h"
 #include "multiplayer/multiplayerManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -34,6 +35,8 @@
 #include "remote/ExcelParser.h"
 #include "remote/cloudsaveManager.h"
 #include "scenes/MenuWidgets.h"
+
+#include <algorithm>
 
 namespace scenes {
 
@@ -305,9 +308,69 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
 GameObject& buildRacePlace(engine::Engine& e, Built& b) {
     GameObject& race = page(e, "race_panel", *b.canvas, "Races", {});
     race.findChild("backButton")->getComponent<ui::Button>()->onClick.addListener(go(race, *b.main));
-    GameObject& content = ui::makeRect(e, "content", race, Placement::fill(140));
-    label(e, "placeholder", content, Placement::fill(), "Race rooms open here.", 40.0f, ui::TextAlign::Center).color =
-        kMuted;
+    menuManager& m = *b.menu;
+
+    // New races: the mode buttons set the race mode, then open the panel.
+    button(e, "newClassicRace", race, Placement::at(kTopRight, {-620, 40}, {400, 90}), "New classic race",
+           [menu = b.menu, modes = b.modes] {
+               if (modes) modes->setMode_MP_RaceBhop();
+               if (menu) menu->SelectRaceMode(0);
+           });
+    button(e, "newSpeedRace", race, Placement::at(kTopRight, {-180, 40}, {400, 90}), "New speed race",
+           [menu = b.menu, modes = b.modes] {
+               if (modes) modes->setMode_MP_RaceSpeed();
+               if (menu) menu->SelectRaceMode(1);
+           });
+
+    const multiplayer::RoomScreens screens = multiplayer::buildRoomScreens(e, *b.canvas);
+    // The lobby's race list sits on this page.
+    screens.race_panel->setParent(&race, false);
+    screens.race_notrooms->setParent(&race, false);
+    m.createRoomPanel = ObjectRef(screens.createRoomPanel);
+    m.pass_win = ObjectRef(screens.pass_win);
+    m.createRoomButton = engine::Ref<ui::Button>(screens.createRoomButton);
+    m.joinRoomButton = engine::Ref<ui::Button>(screens.joinRoomButton);
+    m.createroom_NameField = engine::Ref<ui::InputField>(screens.createroom_NameField);
+    m.createroom_PassField = engine::Ref<ui::InputField>(screens.createroom_PassField);
+    screens.createroom_NameField->onValueChanged.addListener([menu = b.menu](const std::string&) {
+        if (menu) menu->ValidateRoomName();
+    });
+    screens.createroom_PassField->onValueChanged.addListener([menu = b.menu](const std::string&) {
+        if (menu) menu->ValidateRoomPass();
+    });
+    screens.createRoomButton->onClick.addListener([menu = b.menu] {
+        if (menu) menu->CreateRoom();
+    });
+    ui::InputField* entered = screens.enteredpas;
+    entered->onValueChanged.addListener([menu = b.menu, entered](const std::string&) {
+        if (menu) menu->PassCheck(*entered);
+    });
+    screens.joinRoomButton->onClick.addListener([menu = b.menu, entered] {
+        if (menu) menu->JoinRoom(entered->gameObject());
+    });
+    multiplayer::raceSlotTapped() = [menu = b.menu](GameObject& slot) {
+        if (menu) menu->JoinRoom(slot);
+    };
+
+    // The map of a new race: the leaderboard maps in build order, stepped
+    // through with two arrows (fifty would not fit an open list).
+    GameObject& create = *screens.createRoomPanel;
+    label(e, "mapLabel", create, Placement::at(kTopLeft, {100, 400}, {200, 64}), "Map", 32.0f).color = kMuted;
+    std::vector<std::string> names;
+    for (int p = core::kFirstMapPosition; p <= core::kLastMapPosition; ++p) names.push_back(core::sceneAtPosition(p));
+    ui::Text& shownMap = label(e, "raceMapName", create, Placement::at(kTopLeft, {390, 400}, {420, 64}), names.front(),
+                               32.0f, ui::TextAlign::Center);
+    auto step = [menu = b.menu, names, shown = engine::Ref<ui::Text>(&shownMap)](int by) {
+        if (!menu || !shown) return;
+        const auto at = std::find(names.begin(), names.end(), menu->roomMap);
+        const int n = static_cast<int>(names.size());
+        const int i = ((at == names.end() ? 0 : static_cast<int>(at - names.begin())) + by + n) % n;
+        menu->SelectRaceMap(names[static_cast<std::size_t>(i)]);
+        shown->text = names[static_cast<std::size_t>(i)];
+    };
+    button(e, "racePrevMap", create, Placement::at(kTopLeft, {300, 400}, {80, 64}), "<", [step] { step(-1); });
+    button(e, "raceNextMap", create, Placement::at(kTopLeft, {820, 400}, {80, 64}), ">", [step] { step(1); });
+    m.SelectRaceMap(names.front());
     return race;
 }
 
@@ -728,14 +791,16 @@ MenuScene buildMenuScene(engine::Engine& e) {
                if (panel) panel->setActive(true);
            });
 
-    // The lobby: online player counts in the online lists (the race room
-    // screens are not part of the menu yet).
+    // The lobby: online player counts in the online lists and the race list
+    // of the race page.
     GameObject& lobbyObject = e.createObject("multiplayerManager");
     auto& lobby = lobbyObject.addComponent<multiplayerManager>();
     lobby.map_names = m.map_names;
     lobby.online_mp = m.online_mp;
     lobby.online_mpsp = m.online_mpsp;
     lobby.EP = engine::Ref<remote::ExcelParser>(reader.getComponent<remote::ExcelParser>());
+    lobby.race_panel = ObjectRef(race.findChild("race_panel"));
+    lobby.race_notrooms = ObjectRef(race.findChild("race_notrooms"));
     m.multiplayer_Manager = ObjectRef(&lobbyObject);
 
     // The provider's texts, and the version notice.

@@ -12,6 +12,12 @@
 #include "platform/engine/Log.h"
 #include "platform/render/RunWindow.h"
 #include "run/BHopController.h"
+#include "run/replay/BestReplays.h"
+#include "run/replay/GhostRunner.h"
+#include "run/replay/SplitsHud.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "run/replay/ReplayCodec.h"
+#include "run/replay/ReplayRecorder.h"
 #include "scenes/MapNames.h"
 
 #include <cstdlib>
@@ -35,6 +41,8 @@ struct PlayArgs {
     std::string store;
     double maxSeconds = 300.0;
     std::string input;
+    std::string record;  // replay file to write
+    std::string ghost;   // replay whose ghost runs beside the player; empty: the best run
     render::WindowOptions window;  // screenshot, frame time, size
     int afterFrames = 0;
 };
@@ -59,6 +67,37 @@ int fail(int code, const std::string& line) {
     return code;
 }
 
+// Stored "showGhost": 0 hides the ghost of the best run (default 1).
+constexpr char kShowGhost[] = "showGhost";
+
+// Keeps a better valid finish as the map's best replay; writes --record.
+// True when it became the best.
+bool keepReplay(const run::replay::Replay& replay, const std::string& recordPath) {
+    const bool best = run::replay::BestReplays().offer(replay);
+    std::string error;
+    if (!recordPath.empty() && !run::replay::writeReplayFile(recordPath, replay, error))
+        engine::log::warn("play: --record: " + error);
+    return best;
+}
+
+// The splits display against the best run, and the ghost of the best run
+// or of --ghost's replay, unless "showGhost" is 0.
+void addSplitsAndGhost(engine::Engine& e, const PlayArgs& a, run::replay::SplitsHud*& hud,
+                       run::replay::GhostRunner*& ghost) {
+    const run::replay::BestReplays kept;
+    const std::optional<run::replay::Replay> best = kept.load(a.map, a.mode);
+    const std::string base = kept.pathOf(a.map, a.mode);
+    hud = &run::replay::SplitsHud::spawn(e, best ? std::optional(best->result) : std::nullopt,
+                                         base.substr(0, base.size() - 5) + ".segments.json");
+    std::optional<run::replay::Replay> raced = best;
+    if (!a.ghost.empty()) {
+        auto read = run::replay::readReplayFile(a.ghost);
+        if (auto* r = std::get_if<run::replay::Replay>(&read)) raced = std::move(*r);
+        else engine::log::warn("play: --ghost: " + std::get<run::replay::ReplayError>(read).message);
+    }
+    if (raced && prefs::store().getInt(kShowGhost, 1) == 1) ghost = &run::replay::GhostRunner::spawn(e, raced->result.track);
+}
+
 int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& session) {
     std::string error;
     std::optional<bot::CoursePath> course;
@@ -67,6 +106,15 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
     if (!session.loadMap(a.map, mode, error)) return fail(kUsage, error);
     std::optional<headless::LiveBot> bot;
     if (course) bot.emplace(session, std::move(*course));
+    run::replay::ReplayRecorder recorder(session.engine(), a.map, a.mode);
+    run::replay::SplitsHud* hud = nullptr;
+    run::replay::GhostRunner* ghost = nullptr;
+    addSplitsAndGhost(session.engine(), a, hud, ghost);
+    recorder.onFinish([&a, &hud, &ghost](const run::replay::Replay& replay) {
+        if (!keepReplay(replay, a.record)) return;
+        hud->best = replay.result;  // the next run races this one
+        if (ghost && a.ghost.empty()) ghost->track = replay.result.track;
+    });
 
     render::WindowOptions window = a.window;
     if (!window.screenshotPath.empty()) window.afterFrames = a.afterFrames;
@@ -80,6 +128,8 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
         app::WindowDevices devices(window);  // sound and rumble for as long as the window is open
         code = render::runWindow(session.engine(), window);
     }
+    // No finish: --record still gets what was played.
+    if (!a.record.empty() && !recorder.finishedReplay()) keepReplay(recorder.replay(), a.record);
     std::string saveError;
     if (!session.saveProgress(saveError)) return fail(code == 0 ? kNotSaved : code, saveError);
     return code;
@@ -127,7 +177,10 @@ int runPlay(const PlayArgs& a) {
     if (!a.headless) return playInWindow(a, *mode, session);
     if (!session.open(error)) return fail(kFailed, error);
     headless::RunSummary summary;
+    run::replay::Replay replay;
+    options.record = &replay;
     if (!headless::playHeadless(session, options, summary, error)) return fail(kUsage, error);
+    keepReplay(replay, a.record);
     summary.saved = session.saveProgress(summary.saveError);
     std::cout << headless::toJson(summary).dump() << std::endl;
     if (!summary.saved) return fail(kNotSaved, summary.saveError);
@@ -146,6 +199,8 @@ app::CommandRegistrar registrar{"play", [](CLI::App& parent, int& exitCode) {
     sub->add_option("--max-seconds", args->maxSeconds, "Simulated seconds before a headless run gives up")
         ->check(CLI::Range(1.0 / 60.0, 86400.0))
         ->capture_default_str();
+    sub->add_option("--record", args->record, "Write the run's replay to this file (airstrafe replay verify reads it)");
+    sub->add_option("--ghost", args->ghost, "Race the ghost of this replay (default: your best run; stored showGhost 0 hides it)");
     sub->add_option("--input", args->input, "Scripted input (the sim command's events), headless without --bot");
     sub->add_option("--width", args->window.window.width, "Window width in pixels")
         ->check(CLI::Range(160, 16384))

@@ -12,6 +12,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ExcelParser.h"
 #include "run/BHopController.h"
+#include "run/replay/ReplayRecorder.h"
 
 #include <charconv>
 #include <cstdio>
@@ -72,6 +73,8 @@ void applyEvent(const run::sim::SimEvent& ev, BHopController& b, TouchControls& 
         case Kind::Axis: in.setAxis("Horizontal", ev.axis); break;
         case Kind::Jump:
             if (ev.jump) b.joystickJump(); else b.joystickNotJump();
+            if (auto* rec = run::replay::ReplayRecorder::active())
+                rec->noteCommand(ev.jump ? run::replay::Command::Jump : run::replay::Command::NotJump);
             break;
         case Kind::Touch: in.setTouch(ev.touch); break;
         case Kind::Attitude: in.setAttitude(ev.attitude); break;
@@ -104,6 +107,9 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     if (!session.loadMap(o.map, o.mode, error)) return false;
 
     engine::Engine& e = session.engine();
+    std::optional<run::replay::ReplayRecorder> recorder;
+    if (o.record) recorder.emplace(e, o.map, app::playModeName(o.mode));
+    if (o.afterLoad) o.afterLoad(e);
     TouchControls touch(e, session.input());
     std::optional<BotDriver> player;
     if (course) player.emplace(std::move(*course), touch);
@@ -146,6 +152,10 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         }
     }
 
+    if (recorder) {
+        recorder->endFrames();
+        *o.record = recorder->finishedReplay() ? *recorder->finishedReplay() : recorder->replay();
+    }
     const StoredProgress after = readProgress(recordKey);
     out = RunSummary{};
     out.map = o.map;

@@ -7,6 +7,7 @@
 #include "app/headless/RunSummary.h"
 #include "run/sim/SimScript.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,12 @@
 
 namespace app {
 class ClientSession;
+}
+namespace run::replay {
+struct Replay;
+}
+namespace engine {
+class Engine;
 }
 
 namespace headless {
@@ -29,6 +36,11 @@ struct HeadlessOptions {
     double frameSeconds = kFrameSeconds;
     double progressEvery = 5.0;             // simulated seconds between progress lines; 0: none
     std::ostream* progress = nullptr;
+    // Runs once the map scene is asked for, before the first frame (what the
+    // window adds beside the game: the splits display, the ghost).
+    std::function<void(engine::Engine&)> afterLoad;
+    // Set: the run's replay is written here (up to the finish, or every frame run).
+    run::replay::Replay* record = nullptr;
 };
 
 // False with `error` set when the map cannot be loaded.

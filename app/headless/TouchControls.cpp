@@ -5,10 +5,18 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Rect.h"
 #include "run/BHopController.h"
+#include "run/replay/ReplayRecorder.h"
 
 namespace headless {
 
 namespace {
+
+using run::replay::Command;
+
+// A direct controller call goes into the replay being recorded, if any.
+void note(Command c, int arg = 0) {
+    if (auto* rec = run::replay::ReplayRecorder::active()) rec->noteCommand(c, arg);
+}
 
 constexpr const char* kButtonNames[2] = {"leftStrafe", "rightStrafe"};
 constexpr int kTapTouchId = 9;
@@ -52,6 +60,9 @@ void TouchControls::press(Side side) {
         controller_->AddTouch();
         controller_->lastTouch(id);
         if (side == Side::Left) controller_->leftStrafeOn(); else controller_->rightStrafeOn();
+        note(Command::AddTouch);
+        note(Command::LastTouch, id);
+        note(side == Side::Left ? Command::LeftOn : Command::RightOn);
     }
 }
 
@@ -71,6 +82,8 @@ void TouchControls::release(Side side) {
     } else if (controller_) {
         controller_->DropTouch();
         if (side == Side::Left) controller_->leftStrafeOff(); else controller_->rightStrafeOff();
+        note(Command::DropTouch);
+        note(side == Side::Left ? Command::LeftOff : Command::RightOff);
     }
 }
 
@@ -87,6 +100,7 @@ bool TouchControls::tap(const char* controlName) {
     const engine::vec2 reference = ui::screenRectOf(*o).center();
     if (dispatcher_.hitTest(reference) != s) {
         s->click();  // covered by another widget: act as the player's finger on it
+        if (auto* rec = run::replay::ReplayRecorder::active()) rec->noteClick(controlName);
         return true;
     }
     dispatcher_.dispatch(kTapTouchId, reference, ui::PointerPhase::Down);

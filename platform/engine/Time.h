@@ -18,12 +18,19 @@ public:
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     float fixedDeltaTime() const { return fixedDeltaTime_; }
+    // This frame's unscaled time exactly as the frame runner passed it
+    // (replays store it; the float above is rounded).
+    double frameSeconds() const { return frameSeconds_; }
     void setFixedDeltaTime(float step) { fixedDeltaTime_ = step > 0.0f ? step : fixedDeltaTime_; }
 
     double time() const { return time_; }                  // scaled seconds since start
     double unscaledTime() const { return unscaledTime_; }  // real seconds since start
     std::int64_t frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
+
+    // Drops the part of a fixed step accumulated so far, so the next fixed
+    // steps fall on the same frames whatever ran before (replays start here).
+    void restartFixedSteps() { fixedAccumulator_ = 0.0; }
 
     // Fixed steps per frame are capped so a long frame cannot spiral.
     int maxFixedStepsPerFrame() const { return maxFixedSteps_; }
@@ -37,6 +44,7 @@ private:
     double timeScale_ = 1.0;
     float deltaTime_ = 0.0f;
     float unscaledDeltaTime_ = 0.0f;
+    double frameSeconds_ = 0.0;
     float fixedDeltaTime_ = 0.02f;
     double time_ = 0.0;
     double unscaledTime_ = 0.0;

@@ -17,6 +17,7 @@ void Input::pollFrom(InputSource& source) {
     if (next.screenWidth <= 0) next.screenWidth = kDefaultScreenWidth;
     if (next.screenHeight <= 0) next.screenHeight = kDefaultScreenHeight;
     frame_ = std::move(next);
+    if (observer_) observer_(frame_);
 }
 
 void Input::reset() {

@@ -7,6 +7,7 @@
 
 #include "platform/engine/Math.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,13 +71,21 @@ public:
         return button >= 0 && button < 3 && frame_.mouseButtonDown[button];
     }
 
+    // The whole frame as the source reported it (replays record it).
+    const InputFrame& frame() const { return frame_; }
+
     // Takes the next frame from a source (InputPoller calls it).
     void pollFrom(InputSource& source);
+    // Sees every frame right after it is taken; one per process (the replay
+    // recorder), empty: none.
+    using FrameObserver = std::function<void(const InputFrame&)>;
+    void setObserver(FrameObserver observer) { observer_ = std::move(observer); }
     // Back to no touches, no keys, default screen (for a new run or test).
     void reset();
 
 private:
     InputFrame frame_;
+    FrameObserver observer_;
     bool multiTouch_ = false;
     bool gyroEnabled_ = false;
 };

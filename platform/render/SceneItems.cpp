@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/Silhouette.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -97,6 +98,8 @@ SceneItems collectSceneItems(const engine::Engine& engine) {
         if (!o.activeInHierarchy() || o.destroyPending()) continue;
         // The player's own body would fill the view; its hands are drawn instead.
         if (self && isUnder(o, self)) continue;
+        if (const auto* ghost = o.getComponent<Silhouette>(); ghost && ghost->enabled())
+            items.world.push_back({Shape::Cylinder, shapeMatrix(o, {0.0f, 0.0f, 0.0f}, ghost->size), ghost->colour});
         for (const physics::Collider* c : o.getComponents<physics::Collider>()) {
             if (!c->enabled()) continue;
             glm::vec4 colour = tagColour(o.tag());

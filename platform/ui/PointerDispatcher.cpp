@@ -79,7 +79,23 @@ Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
     return s && s->isInteractable() ? s : nullptr;
 }
 
+namespace {
+PointerDispatcher::Observer& observer() {
+    static PointerDispatcher::Observer o;
+    return o;
+}
+int dispatchDepth = 0;  // > 0 inside a dispatch: the calls a dispatcher makes itself
+struct DepthGuard {
+    DepthGuard() { ++dispatchDepth; }
+    ~DepthGuard() { --dispatchDepth; }
+};
+}  // namespace
+
+void PointerDispatcher::setObserver(Observer o) { observer() = std::move(o); }
+
 Selectable* PointerDispatcher::dispatch(int touchId, engine::vec2 point, PointerPhase phase) {
+    if (dispatchDepth == 0 && observer()) observer()(touchId, point, phase);
+    const DepthGuard guard;
     switch (phase) {
         case PointerPhase::Down: {
             // A second press with the same id without a release: release the first.

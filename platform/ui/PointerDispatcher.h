@@ -14,6 +14,7 @@
 #include "platform/ui/Selectable.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
 
     // Touches currently held on a widget.
     std::size_t capturedCount() const { return captures_.size(); }
+    // Sees every dispatch made from outside a dispatcher (not the releases
+    // a dispatcher makes itself), so a replay can make the same calls again.
+    // One per process (the replay recorder); empty: none.
+    using Observer = std::function<void(int touchId, engine::vec2 point, PointerPhase phase)>;
+    static void setObserver(Observer observer);
+
     // Releases every captured touch (pointer-up without click), e.g. when the
     // window loses focus.
     void cancelAll();

@@ -1,0 +1,146 @@
+#include "app/headless/ReplayVerifier.h"
+
+#include "app/ClientSession.h"
+#include "core/Globals.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "run/replay/ReplayPlayback.h"
+#include "run/replay/ReplayRecorder.h"
+#include "run/replay/RunWatcher.h"
+#include "scenes/MapNames.h"
+
+#include <charconv>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace headless {
+
+namespace {
+
+// Shortest text that reads back as the same float.
+std::string seconds(float s) {
+    char text[32];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, s);
+    return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+// A private preference store per verification: a replay never touches the
+// player's records, and two verifications never share state.
+class ScratchStore {
+public:
+    ScratchStore() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("airstrafe-verify-" + std::to_string(rd()) + std::to_string(rd()) + ".sqlite");
+    }
+    ~ScratchStore() {
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(path_.string() + suffix, ec);
+    }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) {
+    Verdict v;
+    v.map = replay.map;
+    v.mode = replay.mode;
+    auto refuse = [&](std::string why) {
+        v.error = std::move(why);
+        return v;
+    };
+    const auto mode = app::parsePlayMode(replay.mode);
+    if (!mode) return refuse("unknown mode \"" + replay.mode + "\"");
+    if (!scenes::isMapName(replay.map)) return refuse("unknown map \"" + replay.map + "\"");
+    if (replay.movementVersion != run::replay::kMovementVersion)
+        return refuse("recorded with movement version " + std::to_string(replay.movementVersion) + ", this build has " +
+                      std::to_string(run::replay::kMovementVersion));
+    if (replay.mapChecksum != run::replay::mapChecksum(o.mapsDir, replay.map))
+        return refuse("map checksum differs: the replay was recorded on another version of " + replay.map);
+    if (o.maxFrames && replay.frames.size() > o.maxFrames)
+        return refuse("too long: " + std::to_string(replay.frames.size()) + " frames, the cap is " +
+                      std::to_string(o.maxFrames));
+
+    ScratchStore store;
+    app::SessionOptions so;
+    so.storePath = store.path();
+    so.dataDir = o.dataDir;
+    so.mapsDir = o.mapsDir;
+    so.scriptedInput = false;
+    so.downloadConfig = o.downloadConfig;
+    // Signed out: nothing of the run may wait on the network (a sign-in
+    // answers at a different frame every time).
+    so.signInTimeoutSeconds = 0.0;
+    app::ClientSession session(so);
+    std::string error;
+    if (!session.open(error)) return refuse(error);
+    run::replay::storeMovementSettings(replay.settings);
+    input::get().reset();
+    engine::Engine& e = session.engine();
+    // After loadMap, whose own frame sets the mode: the recording starts with
+    // the frame that builds the scene.
+    if (!session.loadMap(replay.map, *mode, error)) return refuse(error);
+    run::replay::ReplayPlayback playback(e, replay);
+    run::replay::RunWatcher watcher(e);
+    const double cpuStart = threadCpuSeconds();
+    bool overCpu = false;
+    // The watcher looks where the recorder looked: at the start of the next
+    // frame, before its events.
+    playback.onFrameStart = [&] {
+        if (playback.framesPlayed() > 0) watcher.afterFrame();
+    };
+    playback.onInputTaken = [&] { watcher.beforeFrame(); };
+    while (!playback.done()) {
+        e.runFrame(playback.nextFrameSeconds());
+        if (!playback.divergence().empty()) break;
+        if (o.maxCpuSeconds > 0.0 && playback.framesPlayed() % 64 == 0 &&
+            threadCpuSeconds() - cpuStart > o.maxCpuSeconds) {
+            overCpu = true;
+            break;
+        }
+    }
+    if (playback.done()) watcher.afterFrame();  // the last frame
+    v.cpuSeconds = threadCpuSeconds() - cpuStart;
+    v.frames = playback.framesPlayed();
+    v.result = watcher.resultSoFar();
+    v.finished = watcher.result().finished;
+    v.time = watcher.result().time;
+    v.valid = watcher.result().valid;
+
+    const run::replay::ReplayResult& claimed = replay.result;
+    if (overCpu) return refuse("re-simulation took more than its CPU cap of " + seconds(static_cast<float>(o.maxCpuSeconds)) + " s");
+    if (!playback.divergence().empty()) return refuse(playback.divergence());
+    if (!v.finished) return refuse("the re-simulated run does not finish");
+    if (!claimed.finished) return refuse("the replay does not claim a finish");
+    if (v.time != claimed.time)
+        return refuse("time differs: recorded " + seconds(claimed.time) + " s, re-simulated " + seconds(v.time) + " s");
+    if (!v.valid) return refuse("the time " + seconds(v.time) + " s is not above the map's minimum time");
+    return v;
+}
+
+nlohmann::json toJson(const Verdict& v) {
+    nlohmann::json j;
+    j["map"] = v.map;
+    j["mode"] = v.mode;
+    j["finished"] = v.finished;
+    j["time"] = std::strtod(seconds(v.time).c_str(), nullptr);
+    j["valid"] = v.valid;
+    j["frames"] = v.frames;
+    j["error"] = v.error ? nlohmann::json(*v.error) : nlohmann::json(nullptr);
+    return j;
+}
+
+}  // namespace headless

@@ -1,0 +1,43 @@
+// Re-simulates a replay through the real game: a fresh session on a scratch
+// preference store with the replay's movement settings, the map scene, the
+// controller, triggers and run lifecycle, fed the recorded frames. The
+// verdict says whether the re-simulated run finished, at which clock, and
+// whether that proves the recorded result.
+#pragma once
+
+#include "run/replay/Replay.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace headless {
+
+struct VerifyOptions {
+    std::string dataDir;      // built-in backend's data; empty: the user's data folder
+    std::string mapsDir;      // empty: the default maps folder
+    std::size_t maxFrames = 0;  // 0: no cap beyond the file format's
+    double maxCpuSeconds = 0.0; // CPU time of the re-simulation before it gives up; 0: none
+    bool downloadConfig = true;
+};
+
+struct Verdict {
+    std::string map;
+    std::string mode;
+    bool finished = false;
+    float time = 0.0f;
+    bool valid = false;
+    std::size_t frames = 0;             // frames re-simulated
+    double cpuSeconds = 0.0;            // CPU time of the re-simulation (this thread), scene build included
+    std::optional<std::string> error;   // why the replay does not prove its result; none: proven
+    run::replay::ReplayResult result;   // what the re-simulation produced (splits, track)
+    bool proven() const { return !error.has_value(); }
+};
+
+Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& options = {});
+
+// {"map", "mode", "finished", "time", "valid", "frames", "error"}.
+nlohmann::json toJson(const Verdict& v);
+
+}  // namespace headless

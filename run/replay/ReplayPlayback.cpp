@@ -1,0 +1,74 @@
+#include "run/replay/ReplayPlayback.h"
+
+#include "platform/engine/Engine.h"
+#include "run/replay/ReplayStart.h"
+#include "platform/ui/Selectable.h"
+#include "run/BHopController.h"
+
+#include <cstdio>
+
+namespace run::replay {
+
+ReplayPlayback::ReplayPlayback(engine::Engine& engine, const Replay& replay)
+    : engine_(engine), replay_(replay), dispatcher_(engine) {
+    startFresh(engine_);
+    pollerId_ = engine_.addPoller([this] { step(); });
+}
+
+ReplayPlayback::~ReplayPlayback() { engine_.removePoller(pollerId_); }
+
+void ReplayPlayback::step() {
+    if (done()) {
+        input::get().pollFrom(*this);  // past the end: no touches
+        return;
+    }
+    const ReplayFrame& f = replay_.frames[next_];
+    if (divergence_.empty()) {
+        char line[160] = {};
+        if (engine_.time().frameSeconds() != f.seconds)
+            std::snprintf(line, sizeof line, "frame %zu: ran %.9g s, recorded %.9g s", next_,
+                          engine_.time().frameSeconds(), f.seconds);
+        else if (engine_.time().timeScale() != f.timeScale)
+            std::snprintf(line, sizeof line, "frame %zu: time scale %.9g, recorded %.9g (the run left its recording)",
+                          next_, engine_.time().timeScale(), f.timeScale);
+        divergence_ = line;
+    }
+    if (onFrameStart) onFrameStart();
+    for (const ReplayEvent& e : f.events) apply(e);
+    input::get().pollFrom(*this);
+    if (onInputTaken) onInputTaken();
+    ++next_;
+}
+
+void ReplayPlayback::poll(input::InputFrame& frame) {
+    // pollFrom runs before next_ moves on: this is the frame being played.
+    if (!done()) frame = replay_.frames[next_].input;
+}
+
+void ReplayPlayback::apply(const ReplayEvent& e) {
+    switch (e.kind) {
+        case ReplayEvent::Kind::Pointer: dispatcher_.dispatch(e.touchId, e.point, e.phase); return;
+        case ReplayEvent::Kind::Click: {
+            engine::GameObject* o = engine_.find(e.control);
+            if (auto* s = o ? o->getComponent<ui::Selectable>() : nullptr) s->click();
+            return;
+        }
+        case ReplayEvent::Kind::Command: break;
+    }
+    engine::GameObject* o = engine_.find("playa_local");
+    BHopController* b = o ? o->getComponent<BHopController>() : nullptr;
+    if (!b) return;
+    switch (e.command) {
+        case Command::AddTouch: b->AddTouch(); break;
+        case Command::DropTouch: b->DropTouch(); break;
+        case Command::LastTouch: b->lastTouch(e.arg); break;
+        case Command::LeftOn: b->leftStrafeOn(); break;
+        case Command::LeftOff: b->leftStrafeOff(); break;
+        case Command::RightOn: b->rightStrafeOn(); break;
+        case Command::RightOff: b->rightStrafeOff(); break;
+        case Command::Jump: b->joystickJump(); break;
+        case Command::NotJump: b->joystickNotJump(); break;
+    }
+}
+
+}  // namespace run::replay

@@ -1,0 +1,130 @@
+#include "run/replay/ReplayRecorder.h"
+
+#include "core/PrefKeys.h"
+#include "maps/bundle/MapBundle.h"
+#include "platform/engine/Engine.h"
+#include "run/replay/ReplayStart.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "scenes/SceneRegistry.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace run::replay {
+
+namespace {
+ReplayRecorder* activeRecorder = nullptr;
+}
+
+std::string mapChecksum(const std::string& mapsDir, const std::string& map) {
+    std::ifstream in((mapsDir.empty() ? scenes::defaultMapsDir() : mapsDir) + "/" + map + ".json", std::ios::binary);
+    if (!in) return {};
+    std::stringstream s;
+    s << in.rdbuf();
+    return bundle::sha256Hex(s.str());
+}
+
+MovementSettings storedMovementSettings() {
+    using namespace core::keys;
+    const prefs::PreferenceStore& s = prefs::store();
+    MovementSettings m;
+    m.sensitivity = s.getFloat(kSensitivity);
+    m.cameraTilt = s.getFloat(kCameraTilt);
+    m.useSwipe = s.getInt(kUseSwipe) == 1;
+    m.useGyro = s.getInt(kUseGyro) == 1;
+    m.useButtons = s.getInt(kUseButtons) == 1;
+    m.useJoystick = s.getInt(kUseJoystick) == 1;
+    m.autoRestart = s.getInt(kEnableAutoR) == 1;
+    return m;
+}
+
+void storeMovementSettings(const MovementSettings& m) {
+    using namespace core::keys;
+    prefs::PreferenceStore& s = prefs::store();
+    s.setFloat(kSensitivity, m.sensitivity);
+    s.setFloat(kCameraTilt, m.cameraTilt);
+    s.setInt(kUseSwipe, m.useSwipe ? 1 : 0);
+    s.setInt(kUseGyro, m.useGyro ? 1 : 0);
+    s.setInt(kUseButtons, m.useButtons ? 1 : 0);
+    s.setInt(kUseJoystick, m.useJoystick ? 1 : 0);
+    s.setInt(kEnableAutoR, m.autoRestart ? 1 : 0);
+}
+
+ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::string mode)
+    : engine_(engine), watcher_(engine) {
+    replay_.map = std::move(map);
+    replay_.mode = std::move(mode);
+    replay_.mapChecksum = mapChecksum({}, replay_.map);
+    replay_.settings = storedMovementSettings();
+    startFresh(engine_);
+    activeRecorder = this;
+    input::get().setObserver([this](const input::InputFrame& f) { onInputFrame(f); });
+    ui::PointerDispatcher::setObserver([this](int id, engine::vec2 point, ui::PointerPhase phase) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Kind::Pointer;
+        e.touchId = id;
+        e.point = point;
+        e.phase = phase;
+        lookBack();
+        pending_.push_back(e);
+    });
+}
+
+ReplayRecorder::~ReplayRecorder() {
+    input::get().setObserver(nullptr);
+    ui::PointerDispatcher::setObserver(nullptr);
+    if (activeRecorder == this) activeRecorder = nullptr;
+}
+
+ReplayRecorder* ReplayRecorder::active() { return activeRecorder; }
+
+void ReplayRecorder::noteCommand(Command command, int arg) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Command;
+    e.command = command;
+    e.arg = arg;
+    lookBack();
+    pending_.push_back(e);
+}
+
+void ReplayRecorder::noteClick(const std::string& control) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Click;
+    e.control = control;
+    lookBack();
+    pending_.push_back(e);
+}
+
+// The frame before this one has run to its end: let the watcher see it,
+// before this frame's first event or its input, whichever comes first.
+void ReplayRecorder::lookBack() {
+    if (watchedFrames_ >= replay_.frames.size()) return;
+    watchedFrames_ = replay_.frames.size();
+    if (!watcher_.afterFrame()) return;
+    Replay done = replay_;
+    done.result = watcher_.result();
+    finished_ = std::move(done);
+    if (onFinish_) onFinish_(*finished_);
+}
+
+void ReplayRecorder::onInputFrame(const input::InputFrame& frame) {
+    lookBack();
+    watcher_.beforeFrame();
+    ReplayFrame f;
+    f.seconds = engine_.time().frameSeconds();
+    f.timeScale = engine_.time().timeScale();
+    f.input = frame;
+    f.events = std::move(pending_);
+    pending_.clear();
+    replay_.frames.push_back(std::move(f));
+}
+
+void ReplayRecorder::endFrames() { lookBack(); }
+
+Replay ReplayRecorder::replay() const {
+    Replay r = replay_;
+    r.result = finished_ ? finished_->result : watcher_.resultSoFar();
+    return r;
+}
+
+}  // namespace run::replay
