@@ -7,6 +7,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace server {
@@ -92,9 +93,33 @@ std::string paramText(const SqlValue& v) {
     return {};
 }
 
+// Statements the modules run again and again are prepared once per
+// connection and named after their text, so the server parses and plans
+// each only once. Schema statements, and texts past the bound (one-off
+// statements of tools), go as they are.
+constexpr std::size_t kMaxPreparedTexts = 512;
+
+bool preparable(std::string_view text) {
+    for (std::string_view word : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"})
+        if (startsWithWord(text, word)) return true;
+    return false;
+}
+
+// The name of a text's prepared statement, "" when it is not to be prepared.
+std::string preparedName(const std::string& text) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string, std::less<>> names;
+    if (!preparable(text)) return {};
+    std::lock_guard lock(mutex);
+    if (auto it = names.find(text); it != names.end()) return it->second;
+    if (names.size() >= kMaxPreparedTexts) return {};
+    return names.emplace(text, "airstrafe_" + std::to_string(names.size())).first->second;
+}
+
 SqlResult run(pqxx::transaction_base& work, std::string_view sql, const std::vector<SqlValue>& params) {
     SqlResult result;
     const std::string text = postgresDialect(sql);
+    const std::string name = preparedName(text);
     std::vector<std::string> storage;
     storage.reserve(params.size());
     std::vector<const char*> values;
@@ -103,7 +128,13 @@ SqlResult run(pqxx::transaction_base& work, std::string_view sql, const std::vec
         storage.push_back(paramText(p));
         values.push_back(std::holds_alternative<std::nullptr_t>(p) ? nullptr : storage.back().c_str());
     }
-    const pqxx::result r = work.exec_params(text, pqxx::prepare::make_dynamic_params(values));
+    pqxx::result r;
+    if (name.empty()) {
+        r = work.exec_params(text, pqxx::prepare::make_dynamic_params(values));
+    } else {
+        work.conn().prepare(name, text);  // registers once per connection; prepared at first use
+        r = work.exec_prepared(name, pqxx::prepare::make_dynamic_params(values));
+    }
     for (const auto& row : r) {
         SqlRow out;
         out.reserve(row.size());
@@ -121,12 +152,13 @@ public:
     explicit TransactionStorage(pqxx::work& work) : work_(work) {}
     SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
         // A failed statement aborts a PostgreSQL transaction; a savepoint
-        // keeps the others, as SQLite would.
+        // keeps the others, as SQLite would. Savepoints of one name stack,
+        // and the rollback goes to the newest: no release needed (one round
+        // trip less per statement).
         SqlResult result;
         try {
             work_.exec0("SAVEPOINT statement");
             result = run(work_, sql, params);
-            work_.exec0("RELEASE SAVEPOINT statement");
         } catch (const std::exception& e) {
             result = SqlResult{};
             result.error = e.what();
@@ -151,10 +183,11 @@ public:
 
     SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
         SqlResult result;
+        // On its own, a statement commits by itself: one round trip, not
+        // three with BEGIN and COMMIT.
         withConnection([&](pqxx::connection& c) {
-            pqxx::work work(c);
+            pqxx::nontransaction work(c);
             result = run(work, sql, params);
-            work.commit();
         }, result.error);
         if (!result.error.empty()) result.ok = false;
         return result;

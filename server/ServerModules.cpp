@@ -8,6 +8,10 @@
 
 namespace server {
 
+namespace {
+constexpr int kPostgresWorkerThreads = 16;
+}  // namespace
+
 ServerModules::~ServerModules() { stop(); }
 
 bool ServerModules::start(const ServerOptions& options, std::string& error) {
@@ -26,13 +30,18 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
         return false;
     }
     std::unique_ptr<Storage> storage;
-    if (isPostgresUrl(options.database))
-        storage = openPostgresStorage(options.database, error);
-    else
+    ServerLimits limits = options.limits;
+    if (isPostgresUrl(options.database)) {
+        // PostgreSQL runs many statements at once, each worker waiting on
+        // its own connection: more workers than for SQLite, one connection each.
+        if (limits.workerThreads == 0) limits.workerThreads = kPostgresWorkerThreads;
+        storage = openPostgresStorage(options.database, error, limits.workerThreads);
+    } else {
         storage = openSqliteStorage(options.database.empty()
                                         ? (std::filesystem::path(options.dataDir) / "server.sqlite3").string()
                                         : options.database,
                                     error);
+    }
     if (!storage) return false;
     auto config = std::make_unique<ConfigModule>(options.dataDir);
     if (!config->seed(error)) return false;
@@ -47,9 +56,12 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
             return false;
         }
     }
+    // Servers behind one load balancer share the database and must share
+    // secrets.json too (what one server signs, the next one checks).
+    if (isPostgresUrl(options.database) && !secrets->agreeWith(*storage, error)) return false;
 
     auto http = std::make_unique<HttpServer>();
-    http->setLimits(options.limits);
+    http->setLimits(limits);
     if (options.quietRequests) http->setRequestLogLevel(engine::log::Level::Debug);
     addHealthRoute(*http);
     config->addRoutes(*http);

@@ -4,7 +4,10 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "server/Storage.h"
+
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <fstream>
 #include <sstream>
@@ -72,6 +75,52 @@ bool ServerSecrets::set(const std::string& name, const std::string& value) {
     if (save()) return true;
     values_ = before;
     return false;
+}
+
+namespace {
+
+// SHA-256 of the name and value: the secrets are 32 random bytes, so the
+// fingerprint tells nothing of them.
+std::string fingerprint(const std::string& name, const std::string& value) {
+    const std::string text = "airstrafe secret\n" + name + "\n" + value;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 15]);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ServerSecrets::agreeWith(Storage& storage, std::string& error) {
+    if (!storage.migrate("server_secrets",
+                         {"CREATE TABLE server_secret_fingerprints (name TEXT PRIMARY KEY, fingerprint TEXT NOT NULL)"},
+                         error))
+        return false;
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, value] : values_) {
+        const std::string mine = fingerprint(name, value);
+        SqlResult r = storage.execute(
+            "INSERT INTO server_secret_fingerprints (name, fingerprint) VALUES (?, ?) ON CONFLICT (name) DO NOTHING",
+            {name, mine});
+        if (r.ok) r = storage.execute("SELECT fingerprint FROM server_secret_fingerprints WHERE name = ?", {name});
+        if (!r.ok || r.rows.empty()) {
+            error = "cannot check the secrets against the database: " + (r.ok ? "no row" : r.error);
+            return false;
+        }
+        if (sqlText(r.rows[0][0]) != mine) {
+            error = file_.string() + ": \"" + name +
+                    "\" differs from the one the other servers on this database use; give every server a copy of "
+                    "the same secrets.json";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ServerSecrets::save() {

@@ -12,6 +12,8 @@
 
 namespace server {
 
+class Storage;
+
 class ServerSecrets {
 public:
     // Loads `<dataDir>/secrets.json`. False with `error` set when it exists
@@ -25,6 +27,12 @@ public:
     bool set(const std::string& name, const std::string& value);
 
     const std::filesystem::path& file() const { return file_; }
+
+    // Servers that share one database must hold the same secrets (what one
+    // signs, another checks). Records a fingerprint of each secret in
+    // `storage` the first time, never the secret itself; false with `error`
+    // when a secret differs from the one recorded by the servers before.
+    bool agreeWith(Storage& storage, std::string& error);
 
 private:
     bool save();  // writes aside, then renames; mode 0600

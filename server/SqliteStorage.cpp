@@ -13,9 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <thread>
 
 namespace server {
 
@@ -37,38 +42,137 @@ bool isFileFault(int code) {
     }
 }
 
+// Checkpoints copy the WAL back into the database file and sync it: under
+// a stream of writes SQLite would run one every thousand pages inside a
+// commit, holding the storage's lock for the sync (on a busy disk, tens of
+// milliseconds to a second, with every request waiting). A thread of its own,
+// on a connection of its own, runs them instead: passive checkpoints, which
+// never block readers or the writer, woken when the WAL has grown past
+// kCheckpointPages and once a second otherwise.
+class Checkpointer {
+public:
+    static constexpr int kCheckpointPages = 1000;
+
+    explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        sqlite3_close_v2(db_);
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // From the serving connection's commits (sqlite3_wal_hook).
+    void walGrew(int pages) {
+        if (pages < kCheckpointPages) return;
+        {
+            std::lock_guard lock(mutex_);
+            due_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_ || due_; });
+            const bool last = stopping_;
+            due_ = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+            if (last) return;
+        }
+    }
+
+    sqlite3* db_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// The lock of the one serving connection, taken for each statement. The
+// holder is done within tens of microseconds, so a waiter tries again for a
+// moment before it sleeps: with four workers each taking it three times a
+// request, sleeping and waking each other cost more than the statements
+// (a third of the score reports a second). Re-entrant for its holder, as
+// transaction() runs statements under it.
+class ConnectionLock {
+public:
+    void lock() {
+        const auto self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        if (!mutex_.try_lock()) {
+            const auto until = std::chrono::steady_clock::now() + kSpinTime;
+            bool got = false;
+            while (!got && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+                got = mutex_.try_lock();
+            }
+            if (!got) mutex_.lock();
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock() {
+        if (--depth_ > 0) return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        mutex_.unlock();
+    }
+
+private:
+    static constexpr auto kSpinTime = std::chrono::microseconds(100);
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;  // touched by the holder only
+};
+
 class SqliteStorage final : public Storage {
 public:
     SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-    ~SqliteStorage() override { sqlite3_close_v2(db_); }
+    ~SqliteStorage() override {
+        if (checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
+        checkpointer_.reset();
+        for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close_v2(db_);
+    }
+
+    // Moves checkpoints off the commits to `checkpointer` (a second
+    // connection to the same file).
+    void checkpointAside(std::unique_ptr<Checkpointer> checkpointer) {
+        std::lock_guard lock(mutex_);
+        checkpointer_ = std::move(checkpointer);
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3*, const char*, int pages) {
+                static_cast<Checkpointer*>(self)->walGrew(pages);
+                return SQLITE_OK;
+            },
+            checkpointer_.get());
+    }
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
     SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
         std::lock_guard lock(mutex_);
         SqlResult result;
-        sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        if (int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail); rc != SQLITE_OK) {
-            result.error = sqlite3_errmsg(db_);
-            report(rc, result.error);
-            return result;
-        }
-        if (!stmt) {  // only whitespace or a comment
-            result.ok = true;
-            return result;
-        }
-        if (tail && tail < sql.data() + sql.size() &&
-            std::string_view(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail))
-                    .find_first_not_of(" \t\r\n;") != std::string_view::npos) {
-            sqlite3_finalize(stmt);
-            result.error = "one statement at a time";
-            return result;
-        }
+        sqlite3_stmt* stmt = cachedStatement(sql, result);
+        if (!stmt) return result;
+        const bool cached = stmt != uncached_;
         if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(stmt)) {
-            sqlite3_finalize(stmt);
             result.error = "statement expects " + std::to_string(sqlite3_bind_parameter_count(stmt)) +
                            " values, got " + std::to_string(params.size());
+            release(stmt, cached);
             return result;
         }
         for (int i = 0; i < static_cast<int>(params.size()); ++i) bind(stmt, i + 1, params[static_cast<std::size_t>(i)]);
@@ -89,7 +193,7 @@ public:
             result.rows.clear();
             report(rc, result.error);
         }
-        sqlite3_finalize(stmt);
+        release(stmt, cached);
         return result;
     }
 
@@ -109,6 +213,51 @@ public:
     }
 
 private:
+    // Statements are compiled once per text and kept: the modules run the
+    // same few texts over and over, and compiling one cost more than
+    // running it. Texts past the cache's bound (tools, one-off statements)
+    // are compiled for the one use; `uncached_` marks such a statement.
+    // nullptr with `result` filled when there is nothing to run.
+    sqlite3_stmt* cachedStatement(std::string_view sql, SqlResult& result) {
+        if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        if (int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                        &tail);
+            rc != SQLITE_OK) {
+            result.error = sqlite3_errmsg(db_);
+            report(rc, result.error);
+            return nullptr;
+        }
+        if (!stmt) {  // only whitespace or a comment
+            result.ok = true;
+            return nullptr;
+        }
+        if (tail && tail < sql.data() + sql.size() &&
+            std::string_view(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail))
+                    .find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+            sqlite3_finalize(stmt);
+            result.error = "one statement at a time";
+            return nullptr;
+        }
+        if (statements_.size() < kMaxCachedStatements) {
+            statements_.emplace(std::string(sql), stmt);
+        } else {
+            uncached_ = stmt;
+        }
+        return stmt;
+    }
+
+    void release(sqlite3_stmt* stmt, bool cached) {
+        if (!cached) {
+            sqlite3_finalize(stmt);
+            uncached_ = nullptr;
+            return;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+
     void report(int code, const std::string& message) const {
         if (isFileFault(code)) engine::log::error("storage: " + path_ + ": " + message);
     }
@@ -138,9 +287,14 @@ private:
         }
     }
 
+    static constexpr std::size_t kMaxCachedStatements = 256;
+
     sqlite3* db_;
     std::string path_;
-    std::recursive_mutex mutex_;  // transaction() calls execute() under it
+    ConnectionLock mutex_;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+    sqlite3_stmt* uncached_ = nullptr;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 
@@ -248,6 +402,13 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
     }
     storage->execute("PRAGMA synchronous=NORMAL", {});
     storage->execute("PRAGMA foreign_keys=ON", {});
+    sqlite3* second = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &second, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {
+        storage->checkpointAside(std::make_unique<Checkpointer>(second));
+    } else {
+        // Without it SQLite checkpoints inside commits, as it does by default.
+        sqlite3_close_v2(second);
+    }
     out = std::move(storage);
     return Opened::Ok;
 }

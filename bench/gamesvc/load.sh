@@ -4,6 +4,10 @@
 # CONNECTIONS connections, against a fresh airstrafe-server on loopback.
 # Prints requests per second and the p99 latency of each, and a summary line.
 #   bench/gamesvc/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [THREADS] [ACCOUNTS]
+# GAMESVC_DB=postgresql://... runs the server on that database (an empty one)
+# instead of SQLite in its data folder; GAMESVC_LABEL prefixes each result
+# line, GAMESVC_SERVER_ARGS adds options of airstrafe-server (say
+# "--io-threads 4"). bench/gamesvc/backends.sh runs both backends side by side.
 # Needs wrk and curl.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -27,7 +31,9 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/data"
-"$server_bin" --data "$work/data" --http 127.0.0.1:0 >"$work/server.out" 2>"$work/server.log" &
+db_args=(${GAMESVC_SERVER_ARGS:-})
+[[ -n ${GAMESVC_DB:-} ]] && db_args=(--db "$GAMESVC_DB")
+"$server_bin" --data "$work/data" --http 127.0.0.1:0 "${db_args[@]}" >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
 base=$(grep -o 'http://[0-9.:]*' "$work/server.out")
@@ -64,15 +70,15 @@ end
 local failures = 0
 response = function(status) if status ~= 200 then failures = failures + 1 end end
 done = function(summary, latency, requests)
-  io.write(string.format("RESULT rps=%.0f p99_ms=%.2f p50_ms=%.2f non200=%d\n",
-    summary.requests / (summary.duration / 1e6), latency:percentile(99) / 1000, latency:percentile(50) / 1000,
+  io.write(string.format("RESULT rps=%.0f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f non200=%d\n",
+    summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000,
     summary.errors.status))
 end
 LUA
 cat >"$work/top.lua" <<LUA
 done = function(summary, latency, requests)
-  io.write(string.format("RESULT rps=%.0f p99_ms=%.2f p50_ms=%.2f non200=%d\n",
-    summary.requests / (summary.duration / 1e6), latency:percentile(99) / 1000, latency:percentile(50) / 1000,
+  io.write(string.format("RESULT rps=%.0f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f non200=%d\n",
+    summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000,
     summary.errors.status))
 end
 LUA
@@ -82,7 +88,7 @@ run() {  # NAME ARGS...
   shift
   local line
   line=$(wrk -t"$threads" -c"$connections" -d"${seconds}s" "$@" | grep '^RESULT' | sed 's/^RESULT //')
-  echo "$name $line"
+  echo "${GAMESVC_LABEL:-}$name $line"
 }
 echo "load: ${seconds}s each at $connections connections, $threads threads" >&2
 run "score_report" -s "$work/report.lua" "$base/games/scores"

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -30,6 +31,10 @@ const std::vector<std::string> kSchema = {
     "CREATE TABLE games_scores (board TEXT NOT NULL, account_id TEXT NOT NULL, score_ms BIGINT NOT NULL, "
     "achieved_at BIGINT NOT NULL, PRIMARY KEY (board, account_id))",
     "CREATE INDEX games_scores_order ON games_scores (board, score_ms)",
+    // The top list's whole order, so a read walks the first rows of the index
+    // instead of sorting the board; its first columns serve the rank counts.
+    "CREATE INDEX games_scores_top ON games_scores (board, score_ms, achieved_at, account_id)",
+    "DROP INDEX games_scores_order",
 };
 
 std::int64_t nowSeconds() {
@@ -228,6 +233,7 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
     SqlResult r =
         storage_->execute("UPDATE games_accounts SET name = ? WHERE id = ?", {name, session->accountId});
     if (!r.ok) return storageFailed(res, r.error);
+    topLists_.dropAll();  // the name may be on any board
     answer(res, 200, {{"player_id", session->accountId}, {"name", name}});
 }
 
@@ -235,28 +241,21 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
 
 namespace {
 
-// Competition ranking: one more than the number of strictly better scores.
-std::optional<std::int64_t> rankOf(Storage& s, const std::string& board, std::int64_t scoreMs) {
-    SqlResult r =
-        s.execute("SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?", {board, scoreMs});
-    if (!r.ok || r.rows.empty()) return std::nullopt;
-    return sqlInt(r.rows[0][0]) + 1;
-}
-
-// The player's row on a board: null when they have no score; nullopt on a
-// storage failure.
+// The player's row on a board, its rank by competition ranking (one more
+// than the number of strictly better scores) read in the same statement:
+// null when they have no score; nullopt on a storage failure.
 std::optional<json> ownRow(Storage& s, const std::string& board, const std::string& accountId) {
     SqlResult r = s.execute(
-        "SELECT s.score_ms, a.name FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
+        "SELECT s.score_ms, a.name, (SELECT COUNT(*) FROM games_scores b WHERE b.board = s.board AND "
+        "b.score_ms < s.score_ms) FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
         "WHERE s.board = ? AND s.account_id = ?",
         {board, accountId});
     if (!r.ok) return std::nullopt;
     if (r.rows.empty()) return json(nullptr);
-    const std::int64_t score = sqlInt(r.rows[0][0]);
-    auto rank = rankOf(s, board, score);
-    if (!rank) return std::nullopt;
-    return json{
-        {"rank", *rank}, {"player_id", accountId}, {"name", sqlText(r.rows[0][1])}, {"score_ms", score}};
+    return json{{"rank", sqlInt(r.rows[0][2]) + 1},
+                {"player_id", accountId},
+                {"name", sqlText(r.rows[0][1])},
+                {"score_ms", sqlInt(r.rows[0][0])}};
 }
 
 }  // namespace
@@ -290,26 +289,19 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
         return jsonError(res, 422, "below_min_time",
                          "The score is below the map's minimum time of " + std::to_string(*minMs) + " ms.");
 
-    std::string failure;
-    std::optional<json> own;
-    bool improved = false;
-    auto fail = [&failure](const std::string& why) {
-        failure = why;
-        return false;
-    };
-    const bool ok = storage_->transaction([&](Storage& s) {
-        SqlResult r = s.execute(
-            "INSERT INTO games_scores (board, account_id, score_ms, achieved_at) VALUES (?, ?, ?, ?) "
-            "ON CONFLICT (board, account_id) DO UPDATE SET score_ms = excluded.score_ms, "
-            "achieved_at = excluded.achieved_at WHERE excluded.score_ms < games_scores.score_ms",
-            {board, session->accountId, score, nowSeconds()});
-        if (!r.ok) return fail(r.error);
-        improved = r.changes > 0;
-        own = ownRow(s, board, session->accountId);
-        if (!own) return fail("reading the new row");
-        return true;
-    });
-    if (!ok) return storageFailed(res, failure);
+    // One statement keeps the best score whoever reports at the same time
+    // (on this server or another on the same database); the own row read
+    // after it shows at least this report's effect.
+    SqlResult r = storage_->execute(
+        "INSERT INTO games_scores (board, account_id, score_ms, achieved_at) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (board, account_id) DO UPDATE SET score_ms = excluded.score_ms, "
+        "achieved_at = excluded.achieved_at WHERE excluded.score_ms < games_scores.score_ms",
+        {board, session->accountId, score, nowSeconds()});
+    if (!r.ok) return storageFailed(res, r.error);
+    const bool improved = r.changes > 0;
+    if (improved) topLists_.dropBoard(board);
+    const auto own = ownRow(*storage_, board, session->accountId);
+    if (!own) return storageFailed(res, "reading the new row");
     answer(res, 200, {{"board", board}, {"score_ms", score}, {"improved", improved}, {"own", *own}});
 }
 
@@ -329,19 +321,30 @@ void GameServicesModule::topScores(const HttpRequest& req, HttpResponse& res) {
         if (!session) return;
     }
 
-    SqlResult r = storage_->execute(
-        "SELECT s.account_id, a.name, s.score_ms FROM games_scores s JOIN games_accounts a ON a.id = "
-        "s.account_id "
-        "WHERE s.board = ? ORDER BY s.score_ms, s.achieved_at, s.account_id LIMIT ?",
-        {board, limit});
-    if (!r.ok) return storageFailed(res, r.error);
+    // The board's first rows, whatever the limit asked: one kept list serves every limit.
+    const auto rows = topLists_.get(board, [&]() -> std::optional<TopListCache::Rows> {
+        SqlResult r = storage_->execute(
+            "SELECT a.name, s.score_ms FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
+            "WHERE s.board = ? ORDER BY s.score_ms, s.achieved_at, s.account_id LIMIT ?",
+            {board, static_cast<std::int64_t>(kMaxTopRows)});
+        if (!r.ok) {
+            engine::log::error("games: storage failed: " + r.error);
+            return std::nullopt;
+        }
+        TopListCache::Rows out;
+        out.reserve(r.rows.size());
+        for (auto& row : r.rows) out.push_back({sqlText(row[0]), sqlInt(row[1])});
+        return out;
+    });
+    if (!rows) return jsonError(res, 500, "storage", "The game services could not reach their storage; try again.");
     json scores = json::array();
     std::int64_t rank = 0, previous = -1;
-    for (std::size_t i = 0; i < r.rows.size(); ++i) {
-        const std::int64_t score = sqlInt(r.rows[i][2]);
+    const std::size_t shown = std::min(rows->size(), static_cast<std::size_t>(limit));
+    for (std::size_t i = 0; i < shown; ++i) {
+        const std::int64_t score = (*rows)[i].scoreMs;
         if (score != previous) rank = static_cast<std::int64_t>(i) + 1;  // ties share a rank
         previous = score;
-        scores.push_back({{"rank", rank}, {"name", sqlText(r.rows[i][1])}, {"score_ms", score}});
+        scores.push_back({{"rank", rank}, {"name", (*rows)[i].name}, {"score_ms", score}});
     }
     json own = nullptr;
     if (session) {

@@ -13,6 +13,7 @@
 
 #include "server/ServerModule.h"
 #include "server/games/BoardRules.h"
+#include "server/games/TopListCache.h"
 
 #include <memory>
 #include <optional>
@@ -58,6 +59,7 @@ private:
     Storage* storage_ = nullptr;
     std::optional<std::map<std::string, BoardInfo>> testBoards_;
     std::unique_ptr<BoardRules> boards_;
+    TopListCache topLists_;
 };
 
 }  // namespace server::games

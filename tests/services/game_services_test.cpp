@@ -157,6 +157,8 @@ TEST_F(GameServices, BoardsKeepEachPlayersBestAndRankTiesTogether) {
     ASSERT_TRUE(first.accepted) << first.message;
     ASSERT_TRUE(first.own);
     EXPECT_EQ(first.own->rank, 1);
+    // The server keeps the list it answered: the reports below must still show at once.
+    ASSERT_EQ(load(a, board()).rows.size(), 1u);
     auto worse = submit(a, board(), 35000);
     EXPECT_TRUE(worse.accepted);
     ASSERT_TRUE(worse.own);
@@ -358,6 +360,7 @@ TEST_F(GameServices, TheNameChangesEverywhereAndSignOutEndsTheSession) {
     services::OnlineGameServices p(options(folder.path() / "a"));
     ASSERT_TRUE(signIn(p));
     ASSERT_TRUE(submit(p, board(), 30000).accepted);
+    EXPECT_EQ(load(p, board()).rows.at(0).name, p.userName());  // kept by the server from here on
     bool done = false, ok = false;
     p.changeName("Hopper ü", [&](bool success) { done = true, ok = success; });
     ASSERT_TRUE(testutil::runFramesUntil(e, [&] { return done; }));

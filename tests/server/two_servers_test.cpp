@@ -1,0 +1,173 @@
+// Two airstrafe-server processes on one PostgreSQL database, as behind a
+// load balancer: they serve one set of boards, and concurrent score reports
+// to both never lose a player's best score.
+#include "core/Settings.h"
+#include "tests/common/PostgresCluster.h"
+#include "tests/server/ServerProcess.h"
+#include "tests/server/TestServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+using testutil::ServerProcess;
+
+// A server on the shared database; port 0 when it did not start.
+struct Backend {
+    Backend(const std::filesystem::path& data, const std::string& database)
+        : process({"--data", data.string(), "--http", "127.0.0.1:0", "--db", database}, true) {
+        const std::string prefix = "airstrafe-server: listening on http://127.0.0.1:";
+        for (std::string line; !(line = process.readLine()).empty();) {
+            if (line.rfind(prefix, 0) == 0) {
+                port = std::stoi(line.substr(prefix.size()));
+                break;
+            }
+            said += line;
+        }
+    }
+    ServerProcess process;
+    int port = 0;
+    std::string said;  // what it wrote before it listened (all of it when it did not)
+};
+
+std::string hex(std::mt19937_64& rng, int digits) {
+    std::string out;
+    for (int i = 0; i < digits; ++i) out.push_back("0123456789abcdef"[rng() % 16]);
+    return out;
+}
+
+class TwoServersOnePostgres : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!cluster_.available()) GTEST_SKIP() << "PostgreSQL skipped: " << cluster_.reason();
+        ::setenv("AIRSTRAFE_LOG_LEVEL", "warn", 1);  // no line per request from the children
+        database_ = cluster_.url("boards");
+    }
+    testutil::PostgresCluster cluster_;
+    std::string database_;
+    testutil::TempFolder dataA_, dataB_;
+};
+
+TEST_F(TwoServersOnePostgres, ConcurrentReportsToBothKeepEveryPlayersBestOnEveryBoard) {
+    Backend a(dataA_.path(), database_);
+    ASSERT_GT(a.port, 0) << a.said;
+    // The operator's step: every server gets the first one's secrets.
+    std::filesystem::copy_file(dataA_.path() / "secrets.json", dataB_.path() / "secrets.json");
+    Backend b(dataB_.path(), database_);
+    ASSERT_GT(b.port, 0) << b.said;
+    const int ports[2] = {a.port, b.port};
+
+    const std::vector<std::string> boards = {core::settings().leaderboards.at("bhop_first").classic,
+                                             core::settings().leaderboards.at("tundra_bhop").classic};
+    // Each player reports to both servers at once, so the two race on the
+    // same rows: an update that read the old best and wrote over a better
+    // one would show as a board row above the best the player sent.
+    constexpr int kClients = 16, kReportsPerServer = 40;
+    struct Client {
+        std::string token, player;
+        std::map<std::string, std::int64_t> best[2];  // per server: board -> best score sent
+        int failures = 0;
+    };
+    std::vector<Client> clients(kClients);
+    auto signIn = [&](Client& me, std::mt19937_64& rng, int server) {
+        httplib::Client http("127.0.0.1", ports[server]);
+        auto in = http.Post("/games/signin",
+                            httplib::Params{{"device_id", hex(rng, 32)}, {"device_secret", hex(rng, 64)}});
+        if (!in || in->status != 200) return false;
+        const json answer = json::parse(in->body);
+        me.token = answer["token"];
+        me.player = answer["player_id"];
+        return true;
+    };
+    auto report = [&](Client& me, int server, std::uint64_t seed) {
+        std::mt19937_64 rng(seed);
+        httplib::Client http("127.0.0.1", ports[server]);
+        http.set_read_timeout(30, 0);
+        for (int r = 0; r < kReportsPerServer; ++r) {
+            // Both writers of a player walk the boards in step: they meet on the same row.
+            const std::string& board = boards[static_cast<std::size_t>(r) % boards.size()];
+            const std::int64_t score = 60000 + static_cast<std::int64_t>(rng() % 600000);
+            auto res = http.Post("/games/scores", {{"Authorization", "Bearer " + me.token}},
+                                 httplib::Params{{"board", board}, {"score_ms", std::to_string(score)},
+                                                 {"player_id", me.player}});
+            if (!res || res->status != 200) {
+                ++me.failures;  // one writer per server and player: no race on the count
+                continue;
+            }
+            auto& best = me.best[server][board];
+            best = best == 0 ? score : std::min(best, score);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&, c] {
+            Client& me = clients[static_cast<std::size_t>(c)];
+            std::mt19937_64 rng(static_cast<std::uint64_t>(c) * 7919 + 1);
+            // Signed in on one server, reporting to both: the session is the database's.
+            if (!signIn(me, rng, c % 2)) {
+                me.failures = 1000;
+                return;
+            }
+            std::thread other([&] { report(me, 1, rng()); });
+            report(me, 0, rng());
+            other.join();
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& c : clients) ASSERT_EQ(c.failures, 0);
+    auto bestOf = [](const Client& c, const std::string& board) -> std::int64_t {
+        std::int64_t best = 0;
+        for (const auto& perServer : c.best)
+            if (auto it = perServer.find(board); it != perServer.end())
+                best = best == 0 ? it->second : std::min(best, it->second);
+        return best;
+    };
+
+    for (int port : ports) {
+        httplib::Client server("127.0.0.1", port);
+        for (const auto& board : boards) {
+            std::vector<std::int64_t> expected;
+            for (const auto& c : clients)
+                if (const auto best = bestOf(c, board)) expected.push_back(best);
+            std::sort(expected.begin(), expected.end());
+            auto top = server.Get(("/games/scores/top?limit=100&board=" + board).c_str());
+            ASSERT_TRUE(top && top->status == 200);
+            std::vector<std::int64_t> listed;
+            const json list = json::parse(top->body);
+            for (const auto& row : list["scores"]) listed.push_back(row["score_ms"]);
+            EXPECT_EQ(listed, expected) << "board " << board << " on port " << port;
+            for (const auto& c : clients) {
+                auto row = server.Get(("/games/scores/player?board=" + board + "&player_id=" + c.player).c_str());
+                ASSERT_TRUE(row && row->status == 200);
+                const json score = json::parse(row->body)["score"];
+                if (const auto best = bestOf(c, board))
+                    EXPECT_EQ(score["score_ms"], best);
+                else
+                    EXPECT_TRUE(score.is_null());
+            }
+        }
+    }
+}
+
+// A second server that made secrets of its own would refuse what the first
+// one signed: it does not start, and says which file to share.
+TEST_F(TwoServersOnePostgres, ASecondServerWithOtherSecretsRefusesToStart) {
+    Backend a(dataA_.path(), database_);
+    ASSERT_GT(a.port, 0) << a.said;
+    Backend b(dataB_.path(), database_);
+    EXPECT_EQ(b.port, 0);
+    EXPECT_NE(b.said.find("secrets.json"), std::string::npos) << b.said;
+    EXPECT_EQ(b.process.wait(), 1);
+}
+
+}  // namespace
