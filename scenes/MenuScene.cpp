@@ -20,6 +20,7 @@
 #include "frontend/bundles/mapsearchHandler.h"
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
+#include "frontend/bundles/BundleProgress.h"
 #include "multiplayer/RoomScreens.h"
 #include "multiplayer/multiplayerManager.h"
 #include "platform/engine/Engine.h"
@@ -842,6 +843,19 @@ MenuScene buildMenuScene(engine::Engine& e) {
     failed.setActive(false);
     m.downloadFailed_panel = ObjectRef(&failed);
     keys.pages.insert(keys.pages.begin(), {ObjectRef(&failed), {}});
+
+    // The download bar of the downloadable maps, at the bottom of the screen.
+    GameObject& download = ui::makePanel(e, "downloadBar", canvas, Placement::at(kBottom, {0, -30}, {700, 120}), kCard);
+    // On an object of its own: the bar it shows and hides is not always active.
+    auto& progress = ui::makeRect(e, "downloadProgress", canvas, Placement::fill()).addComponent<frontend::BundleProgress>();
+    progress.bar = ObjectRef(&download);
+    progress.caption = engine::Ref<ui::Text>(
+        &label(e, "caption", download, Placement::at(kTop, {0, 10}, {660, 50}), "", 30.0f, ui::TextAlign::Center));
+    GameObject& track = ui::makePanel(e, "track", download, Placement::at(kBottom, {0, -15}, {600, 30}), kButton);
+    GameObject& fill = ui::makePanel(e, "fill", track, Placement::at(kLeft, {0, 0}, {0, 30}), kAccent);
+    progress.fill = engine::Ref<ui::RectTransform>(fill.getComponent<ui::RectTransform>());
+    progress.fullWidth = 600.0f;
+    download.setActive(false);
 
     ensureMenuChat(e);
     frontend::ensureBundleBroker(e);  // on the chat's carried object, so it outlives the menu

@@ -2,6 +2,7 @@
 // loopback, with a real download cache folder; the map search and the
 // picture carousel on the engine.
 #include "core/Settings.h"
+#include "frontend/bundles/BundleProgress.h"
 #include "frontend/bundles/BundleScenes.h"
 #include "frontend/bundles/KaruselMaker.h"
 #include "frontend/bundles/LoadBundle.h"
@@ -248,6 +249,34 @@ TEST(Carousel, ShuffleIsFisherYates) {
     e.runFrame(0.0);
     EXPECT_EQ(asked, (std::vector<std::size_t>{3, 2})) << "n from the count down to 2";
     EXPECT_EQ(carousel.sprites, (std::vector<std::string>{"b", "c", "a"}));  // swap(0,2) then swap(0,1)
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DownloadBar, ShowsWhileAMapDownloadsAndSaysHowMuchArrived) {
+    EXPECT_EQ(frontend::progressText(4200, 9900), "4.2 of 9.9 kB");
+    EXPECT_EQ(frontend::progressText(4200, -1), "4.2 kB") << "no announced size";
+
+    engine::Engine e;
+    auto& queue = e.createObject("queue").addComponent<frontend::LoadBundle>();
+    auto& bar = e.createObject("bar");
+    auto& caption = e.createObject("caption", &bar).addComponent<ui::Text>();
+    auto& progress = e.createObject("progress").addComponent<frontend::BundleProgress>();
+    progress.bar = engine::ObjectRef(&bar);
+    progress.caption = engine::Ref<ui::Text>(&caption);
+    e.runFrame(1.0 / 60.0);
+    EXPECT_FALSE(bar.activeSelf()) << "nothing downloads";
+    queue.loading_queue = {"maps/bhop_eazy"};
+    queue.isloading = true;  // as the queue marks a running download
+    progress.update();
+    EXPECT_TRUE(bar.activeSelf());
+    EXPECT_EQ(caption.text, "Downloading bhop_eazy: 0.0 kB");
+    queue.isloading = false;
+    queue.loading_queue.clear();
+    progress.update();
+    EXPECT_FALSE(bar.activeSelf());
 }
 
 }  // namespace
