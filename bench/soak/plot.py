@@ -141,7 +141,8 @@ def nice_step(span, ticks=5):
 
 
 def label(v, step):
-    decimals = 0 if step >= 1 else (1 if step >= 0.1 else 2)
+    # As many decimals as the step needs, so 0.25 steps do not read 0.2, 0.5.
+    decimals = next(d for d in range(4) if abs(step * 10 ** d - round(step * 10 ** d)) < 1e-6 or d == 3)
     return "%.*f" % (decimals, v)
 
 
@@ -187,9 +188,10 @@ def panel(c, box, title, xs, series, bands=(), ymin0=True):
         m += xstep
     c.line(left, top, left, bottom, BLACK, width=1)
     c.line(left, bottom, right, bottom, BLACK, width=1)
-    for name, y in bands:
+    for i, (name, y) in enumerate(bands):
         c.line(left, sy(y), right, sy(y), (120, 120, 120), width=1, dash=6)
-        c.text(right - text_width(name), int(sy(y)) - 18, name, (90, 90, 90))
+        # The first label above its line, the others below, clear of a flat series between them.
+        c.text(right - text_width(name), int(sy(y)) + (-18 if i == 0 else 5), name, (90, 90, 90))
     for i, (_, vs) in enumerate(series):
         colour = COLOURS[i % len(COLOURS)]
         points = [(sx(x), sy(y)) for x, y in zip(xs, vs)]
