@@ -289,7 +289,9 @@ void BHopController::Finish() {
         if (valid) {
             setText(rewardUI, "You earned: " + std::to_string(rewardBP) + " BP");
             Globals::receivePoints(rewardBP);
-            services::gameServices().reportScore(mapIdentificator, run::scoreMillis(Globals::Time), nullptr);
+            // The downloadable maps have no boards: nothing to report to.
+            if (!mapIdentificator.empty())
+                services::gameServices().reportScore(mapIdentificator, run::scoreMillis(Globals::Time), nullptr);
         } else {
             setText(rewardUI, "You earned: 0 BP");
             obmanka* relay = hudRelay ? hudRelay.get() : engine().findObjectOfType<obmanka>(true);
@@ -314,7 +316,7 @@ void BHopController::openRecords() {
 
 void BHopController::startWorldRecordLine() {
     services::GameServices& gs = services::gameServices();
-    if (!gs.isSignedIn()) {
+    if (!gs.isSignedIn() || mapIdentificator.empty()) {  // no boards on the downloadable maps
         setText(wrUI, run::kNoWorldRecord);
         return;
     }

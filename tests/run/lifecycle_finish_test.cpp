@@ -185,3 +185,18 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         }
     }
 }
+
+TEST(RunFinish, AMapWithoutBoardsPaysButReportsNothing) {
+    SceneWorld w;
+    w.isolation.services->signedIn = true;
+    ASSERT_TRUE(w.load());
+    w.bhop().mapIdentificator.clear();  // as on the downloadable maps
+    w.firstTouch();
+    w.frames(2);
+    Globals::Time = 12.0f;
+    w.frames(0);
+    w.bhop().fixedUpdate();
+    w.bhop().Finish();
+    EXPECT_EQ(Globals::points, 25);
+    EXPECT_TRUE(w.isolation.services->reports.empty()) << "no board to report to";
+}
