@@ -194,6 +194,8 @@ engine::Routine cloudsaveManager::download(std::string id, remote::CloudValueKin
     } else {
         // Stored byte for byte; a text that is not an array (nothing saved
         // yet, or damage on the way) would wipe the inventory, so it is kept out.
+        // The same text as the local one (both still unseeded) changes nothing.
+        if (text == s.getString(id)) co_return;
         if (!prefs::decodeIntArray(text)) {
             ++failedTransfers;
             engine::log::warn("cloud load: \"" + id + "\" kept: the service's text is not an item list");
