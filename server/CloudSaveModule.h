@@ -8,6 +8,7 @@
 #pragma once
 
 #include "server/ServerModule.h"
+#include "server/TextChecks.h"
 
 #include <cstddef>
 #include <string>
@@ -33,8 +34,6 @@ inline constexpr int kCloudSaveMaxValuesPerAccount = 256;
 // Compares two secrets in time that depends on neither text (both are
 // hashed first, so not even the length shows).
 bool secretsEqual(std::string_view a, std::string_view b);
-// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isUtf8Text(std::string_view text);
 
 class CloudSaveModule : public ServerModule {
 public:
