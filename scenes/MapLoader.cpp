@@ -1,5 +1,7 @@
 #include "scenes/MapLoader.h"
 
+#include "platform/engine/TextEscape.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -27,22 +29,7 @@ namespace {
 // Far enough for any course, small enough that no float overflows later.
 constexpr float kMaxCoordinate = kMaxMapCoordinate;
 
-// A key of the file as a message shows it: control characters (a line
-// break, a terminal escape) as \xNN, so the message stays one line.
-std::string shown(const std::string& key) {
-    std::string out;
-    for (unsigned char c : key) {
-        if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+std::string shown(const std::string& key) { return engine::escapeControls(key); }
 
 // Walks the document; the first failure wins and stops the walk.
 class Reader {

@@ -1,5 +1,7 @@
 #include "run/sim/SimScript.h"
 
+#include "platform/engine/TextEscape.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -261,20 +263,7 @@ std::string readScriptText(std::istream& in) {
     return text;
 }
 
-std::string shownKey(const std::string& key) {
-    std::string out;
-    for (unsigned char c : key) {
-        if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+std::string shownKey(const std::string& key) { return engine::escapeControls(key); }
 
 std::variant<SimScript, SimScriptError> parseSimScript(const std::string& jsonText) {
     if (jsonText.size() > kMaxSimScriptBytes)
