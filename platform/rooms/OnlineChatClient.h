@@ -5,6 +5,7 @@
 // step 1, like the room client's.
 #pragma once
 
+#include "platform/engine/PollHook.h"
 #include "platform/services/ChatClient.h"
 
 #include <functional>
@@ -56,8 +57,7 @@ private:
     std::vector<std::string> outbox_;  // typed before the connection was up
     double retryAt_ = 0.0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::weak_ptr<int> hooked_;
-    engine::Engine* hookedEngine_ = nullptr;
+    engine::PollHook hook_;
 };
 
 }  // namespace rooms

@@ -52,14 +52,8 @@ OnlineRoomClient::~OnlineRoomClient() {
 }
 
 void OnlineRoomClient::hookIntoEngine() {
-    engine::Engine* e = engine::Engine::tryCurrent();
-    if (!e) return;
-    if (!hooked_.expired() && hookedEngine_ == e) return;
-    auto token = std::make_shared<int>(0);
-    hooked_ = token;
-    hookedEngine_ = e;
     std::weak_ptr<bool> alive = alive_;
-    e->addPoller([this, alive, token] {
+    hook_.attach([this, alive] {
         if (!alive.expired()) poll();
     });
 }

@@ -13,6 +13,7 @@
 //     rooms::client().connectUsingSettings(rooms::kGameVersion);
 #pragma once
 
+#include "platform/engine/PollHook.h"
 #include "platform/engine/ObjectId.h"
 #include "platform/rooms/Protocol.h"
 #include "platform/rooms/RoomClient.h"
@@ -119,8 +120,7 @@ private:
     double nextTransformSend_ = 0.0;
     std::map<int, protocol::ObjectState> objects_;
     std::map<int, engine::ObjectId> spawned_;  // other peers' objects built in the engine
-    std::weak_ptr<int> hooked_;
-    engine::Engine* hookedEngine_ = nullptr;
+    engine::PollHook hook_;
 };
 
 }  // namespace rooms

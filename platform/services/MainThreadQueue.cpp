@@ -5,13 +5,7 @@
 namespace services {
 
 void MainThreadQueue::hookIntoEngine() {
-    engine::Engine* e = engine::Engine::tryCurrent();
-    if (!e) return;  // tools without an engine call flush() themselves
-    if (!hooked_.expired() && hookedEngine_ == e) return;
-    auto token = std::make_shared<int>(0);
-    hooked_ = token;
-    hookedEngine_ = e;
-    e->addPoller([this, token] { flush(); });
+    hook_.attach([this] { flush(); });
 }
 
 void MainThreadQueue::post(std::function<void()> task) {

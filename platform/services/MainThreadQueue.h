@@ -5,6 +5,8 @@
 // one per case), so callers never wire it up.
 #pragma once
 
+#include "platform/engine/PollHook.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,8 +30,7 @@ private:
     std::vector<std::function<void()>> tasks_;
     // Alive while the poller that flushes us is registered: the engine owns
     // the poller's copy, so this expires when that engine is gone.
-    std::weak_ptr<int> hooked_;
-    engine::Engine* hookedEngine_ = nullptr;
+    engine::PollHook hook_;
 };
 
 }  // namespace services
