@@ -173,6 +173,16 @@ TEST_F(CloudSave, LoadAnsweredWithErrorsChangesNothingAndStillRefreshesInOrder) 
     EXPECT_EQ(server::sqlInt(rows.rows.at(0).at(0)), 0) << "a wrong key reaches no account";
 }
 
+TEST_F(CloudSave, AStoreWithoutInventoriesYetSavesAndLoadsWithoutErrors) {
+    testutil::ProviderScope provider("ana", "g-4711");
+    ASSERT_EQ(transfer(true).errors, 0);  // both inventory texts still empty
+    freshDevice();
+    const auto loaded = transfer(false);
+    ASSERT_TRUE(loaded.finished);
+    EXPECT_EQ(loaded.errors, 0) << "the same empty text as the local one changes nothing";
+    EXPECT_EQ(prefs::store().getString(kKnivesSlotsID), "");
+}
+
 TEST_F(CloudSave, ReceivedTextsThatAreNoValueOfTheirKeyKeepTheLocalOnes) {
     testutil::ProviderScope provider("ana", "g-4711");
     fillProgress();
