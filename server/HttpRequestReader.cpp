@@ -15,6 +15,8 @@ namespace bhttp = boost::beast::http;
 namespace {
 // Room for the method and the version around the longest target.
 constexpr std::size_t kRequestLineSlack = 32;
+// " HTTP/1.1\r" between the target and the line's '\n'.
+constexpr std::size_t kVersionAndCr = 10;
 
 bool containsNoCase(std::string_view text, std::string_view part) {
     return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
@@ -162,6 +164,11 @@ void HttpRequestReader::onRequestLine(std::string_view method, std::string_view 
     lineSeen_ = true;
     request_.method.assign(method);
     if (target.size() > limits_.maxTargetBytes) return fail(414);
+    // The whole line obeys the same bound as a line still arriving (a long
+    // method leaves less room for the target), so how the bytes arrive
+    // cannot decide whether a request is taken.
+    if (method.size() + 1 + target.size() + kVersionAndCr > limits_.maxTargetBytes + kRequestLineSlack)
+        return fail(414);
     if (version != 10 && version != 11) return fail(400);
     // Absolute form ("http://host/path"): the path is what follows the host.
     if (target.starts_with("http://") || target.starts_with("https://")) {

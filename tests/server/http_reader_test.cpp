@@ -100,6 +100,21 @@ TEST_P(Reader, RefusesWithTheSameStatusWhateverThePieces) {
     for (const auto& c : cases) EXPECT_EQ(read(c.input).refused, c.status) << c.name;
 }
 
+// Found by the fuzzer: a long method left a target within its limit but a
+// line past the bound a line still arriving is judged by, so the request
+// was taken when it came whole and refused when it came in pieces.
+TEST_P(Reader, JudgesALongRequestLineAlikeWhateverThePieces) {
+    const std::size_t bound = limits_.maxTargetBytes + 32;  // the '\n' may come at this index at the latest
+    auto lineOf = [&](std::size_t methodBytes, std::size_t newlineAt) {
+        const std::size_t target = newlineAt - methodBytes - 1 - 10;  // " HTTP/1.1\r"
+        return std::string(methodBytes, 'G') + " /" + std::string(target - 1, 't') + " HTTP/1.1\r\n\r\n";
+    };
+    const auto fits = read(lineOf(40, bound));
+    EXPECT_EQ(fits.refused, 0);
+    EXPECT_EQ(fits.requests.size(), 1u);
+    EXPECT_EQ(read(lineOf(40, bound + 1)).refused, 414);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pieces, Reader, ::testing::Values(1, 7, 100000),
                          [](const auto& param) { return "by" + std::to_string(param.param); });
 
