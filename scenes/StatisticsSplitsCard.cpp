@@ -13,7 +13,7 @@ using namespace menu;
 
 namespace {
 
-constexpr int kLines = 8;  // the maps have up to four checkpoints; a longer run shows its first rows and the finish
+constexpr int kLines = 6;  // the maps have up to four checkpoints; a longer run shows its first rows and the finish
 constexpr float kRowTop = 250.0f, kRowStep = 62.0f;
 // Column left edges and widths on the card.
 constexpr float kColumns[][2] = {{60, 330}, {400, 220}, {640, 220}, {880, 320}};
@@ -22,7 +22,7 @@ constexpr float kColumns[][2] = {{60, 330}, {400, 220}, {640, 220}, {880, 320}};
 
 frontend::StatisticsSplits& buildSplitsCard(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = ui::makePanel(e, "splitsPanel", canvas, Placement::fill(), ui::colors::dim);
-    GameObject& card = ui::makePanel(e, "card", screen, Placement::at(kCentre, {0, 0}, {1260, 860}), kCard);
+    GameObject& card = ui::makePanel(e, "card", screen, Placement::at(kCentre, {0, 0}, {1260, 760}), kCard);
     auto& splits = screen.addComponent<frontend::StatisticsSplits>();
     splits.panel = ObjectRef(&screen);
     splits.title = engine::Ref<ui::Text>(

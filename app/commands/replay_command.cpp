@@ -5,16 +5,12 @@
 // end.
 #include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
+#include "app/ReplayViewer.h"
 #include "platform/engine/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/render/DesktopClient.h"
 #include "platform/render/RenderError.h"
 #include "platform/render/RunWindow.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Graphic.h"
-#include "platform/ui/WidgetFactory.h"
 #include "run/BHopController.h"
-#include "run/replay/ReplayPlayback.h"
 #include "app/headless/ReplayVerifier.h"
 #include "platform/engine/Log.h"
 #include "run/replay/ReplayCodec.h"
@@ -24,14 +20,10 @@
 #include "scenes/MapNames.h"
 #include <filesystem>
 
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -59,70 +51,6 @@ int verify(const std::string& file) {
     return v.proven() ? kProven : kNotProven;
 }
 
-using run::replay::PlaybackControls;
-
-constexpr ui::Color kButtonColour{0.15f, 0.15f, 0.2f, 0.8f};  // the widget factory's
-constexpr ui::Color kInUseColour{0.95f, 0.65f, 0.15f, 0.9f};  // the menu's accent
-
-struct Viewer {
-    PlaybackControls controls;
-    engine::ObjectRef blocker;  // over the game's screen: the window's clicks and keys never reach the run
-    engine::ObjectRef pause;    // its label says what a press does
-    std::vector<std::pair<double, engine::ObjectRef>> speeds;
-
-    // The buttons show the state: "Pause" or "Play", the speed in use lit.
-    void showState() {
-        if (pause)
-            if (auto* t = pause->findChild("Text") ? pause->findChild("Text")->getComponent<ui::Text>() : nullptr)
-                t->text = controls.paused() ? "Play" : "Pause";
-        for (auto& [speed, button] : speeds)
-            if (auto* image = button ? button->getComponent<ui::Image>() : nullptr)
-                image->color = speed == controls.speed() ? kInUseColour : kButtonColour;
-    }
-};
-
-// The viewer's own controls on a canvas above the game's: a panel that
-// swallows touches, and Pause, the speeds and Restart on it. P or Space
-// pauses and resumes too.
-void addViewerControls(engine::Engine& e, render::DesktopClient& client, Viewer& v) {
-    engine::GameObject& canvas = ui::makeCanvas(e, "replayCanvas", 100);
-    e.dontDestroyOnLoad(canvas);
-    engine::GameObject& blocker = ui::makePanel(e, "replayBlocker", canvas, ui::Placement::fill(), ui::colors::clear);
-    v.blocker = engine::ObjectRef(&blocker);
-    engine::GameObject& pause =
-        ui::makeButton(e, "replayPause", canvas, ui::Placement::at({0.0f, 1.0f}, {355.0f, -70.0f}, {220, 90}), "Pause");
-    pause.getComponent<ui::Button>()->onClick.addListener([&v] {
-        v.controls.togglePause();
-        v.showState();
-    });
-    v.pause = engine::ObjectRef(&pause);
-    float x = 560.0f;
-    for (double speed : PlaybackControls::kSpeeds) {
-        char label[16];
-        std::snprintf(label, sizeof label, "x%g", speed);
-        engine::GameObject& b =
-            ui::makeButton(e, std::string("speed") + label, canvas, ui::Placement::at({0.0f, 1.0f}, {x, -70.0f}, {150, 90}), label);
-        b.getComponent<ui::Button>()->onClick.addListener([&v, speed] {
-            v.controls.setSpeed(speed);
-            v.showState();
-        });
-        v.speeds.emplace_back(speed, engine::ObjectRef(&b));
-        x += 170.0f;
-    }
-    engine::GameObject& again =
-        ui::makeButton(e, "replayRestart", canvas, ui::Placement::at({0.0f, 1.0f}, {x + 60.0f, -70.0f}, {220, 90}), "Restart");
-    again.getComponent<ui::Button>()->onClick.addListener([&v] {
-        v.controls.restart();
-        v.showState();
-    });
-    for (SDL_Scancode key : {SDL_SCANCODE_P, SDL_SCANCODE_SPACE})
-        client.addKeyAction(key, [&v] {
-            v.controls.togglePause();
-            v.showState();
-        });
-    v.showState();
-}
-
 int play(const std::string& file, const render::WindowConfig& config) {
     auto read = run::replay::readReplayFile(file);
     if (auto* err = std::get_if<run::replay::ReplayError>(&read)) {
@@ -148,7 +76,6 @@ int play(const std::string& file, const render::WindowConfig& config) {
     }
     run::replay::storeMovementSettings(replay.settings);
     engine::Engine& e = session.engine();
-    Viewer viewer;
     try {
         render::DesktopClient client(e, config);
         client.setFeedsGameInput(false);
@@ -156,39 +83,12 @@ int play(const std::string& file, const render::WindowConfig& config) {
             const auto* c = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
             return c ? c->fieldOfView : render::kDefaultFieldOfView;
         });
-        addViewerControls(e, client, viewer);
-        using Clock = PlaybackControls::Clock;
-        while (!client.quitRequested()) {
-            input::get().reset();
-            if (!session.loadMap(replay.map, *mode, error)) {
+        app::ReplayViewer viewer(session, client, replay, *mode);
+        while (!client.quitRequested())
+            if (!viewer.tick(error)) {
                 std::cerr << "replay: " << error << '\n';
                 return kNotProven;
             }
-            run::replay::ReplayPlayback playback(e, replay);
-            // The recorded touches reach the run's widgets; the window's do not.
-            playback.onFrameStart = [&viewer] { viewer.blocker->setActive(false); };
-            playback.onInputTaken = [&viewer] { viewer.blocker->setActive(true); };
-            bool warned = false;
-            for (;;) {
-                if (client.quitRequested()) break;
-                const PlaybackControls::Next next = viewer.controls.next(playback.done(), Clock::now());
-                if (next == PlaybackControls::Next::Restart) break;
-                if (next == PlaybackControls::Next::Still) {
-                    // Paused or holding the end: no game frame runs, the picture stays.
-                    client.showStill();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-                    continue;
-                }
-                const double dt = playback.nextFrameSeconds();
-                client.runFrame(dt);
-                std::this_thread::sleep_until(viewer.controls.frameDone(dt, Clock::now()));
-                if (playback.done() && !warned && !playback.divergence().empty()) {
-                    engine::log::warn("replay: " + playback.divergence());
-                    warned = true;
-                }
-            }
-            viewer.showState();
-        }
     } catch (const render::RenderError& err) {
         std::cerr << "replay: " << err.what() << '\n';
         return render::kExitNoWindow;
