@@ -27,6 +27,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& pageRoutes(
         {"online", {"mainmenu_panel/onlineClassicButton"}},
         {"races", {"mainmenu_panel/raceButton"}},
         {"statistics", {"mainmenu_panel/statisticsButton"}},
+        {"splits", {"mainmenu_panel/statisticsButton", "leaderboardPanel/stat_bhop_first/splitsButton"}},  // of bhop_first
         {"settings", {"mainmenu_panel/settingsButton"}},
         {"graphics", {"mainmenu_panel/settingsButton", "settingsPanel/graphicsButton"}},
         {"controls", {"mainmenu_panel/settingsButton", "settingsPanel/controlsButton"}},

@@ -36,6 +36,7 @@
 #include "remote/ExcelParser.h"
 #include "remote/cloudsaveManager.h"
 #include "scenes/MenuWidgets.h"
+#include "scenes/StatisticsSplitsCard.h"
 
 #include <algorithm>
 
@@ -48,6 +49,7 @@ using namespace menu;
 namespace {
 
 constexpr char kCanvas[] = "menuCanvas";
+constexpr ui::Color kTimeChip{0.22f, 0.27f, 0.4f, 0.95f};  // a statistics row's time, a button of its own
 
 template <class T>
 engine::Ref<T> refOf(GameObject& o) {
@@ -69,6 +71,7 @@ struct Built {
     engine::Ref<modeManager> modes;
     GameObject* canvas = nullptr;
     GameObject* main = nullptr;
+    ObjectRef splits;  // the statistics panel's splits card
 };
 
 // --- The main page ------------------------------------------------------------------------
@@ -395,8 +398,10 @@ GameObject& buildStatistics(engine::Engine& e, Built& b) {
     classic.getComponent<ui::Button>()->onClick.addListener([choose] { choose(0); });
     speed.getComponent<ui::Button>()->onClick.addListener([choose] { choose(1); });
     label(e, "hint", stats, Placement::at(kTopLeft, {60, 150}, {1100, 50}),
-          "Best times per map. Pick a map to see its leaderboard.", 30.0f)
+          "Best times per map. A map opens its leaderboard, its time the splits.", 30.0f)
         .color = kMuted;
+    frontend::StatisticsSplits& splits = buildSplitsCard(e, *b.canvas);
+    b.splits = ObjectRef(&splits.gameObject());
 
     constexpr int kRows = 10;
     for (std::size_t i = 0; i < m.map_names.size(); ++i) {
@@ -410,12 +415,18 @@ GameObject& buildStatistics(engine::Engine& e, Built& b) {
                 if (menu) menu->showStatistics(scene);
             });
         GameObject* caption = entry.findChild("Text");
-        caption->getComponent<ui::RectTransform>()->stretch(14, 0, 120, 0);
+        caption->getComponent<ui::RectTransform>()->stretch(14, 0, 116, 0);
         textOf(*caption)->align = ui::TextAlign::Left;
         textOf(*caption)->fontSize = 24.0f;
         m.leaderboard_names.emplace_back(textOf(*caption));
-        ui::Text& record = label(e, "record", entry, Placement::at(kRight, {-12, 0}, {120, 60}), "0.00 s", 24.0f,
-                                 ui::TextAlign::Right);
+        // The time opens the splits of the run that made it.
+        GameObject& time = button(e, "splitsButton", entry, Placement::at(kRight, {-6, 0}, {104, 58}), "0.00 s",
+                                  [menu = b.menu, s = engine::Ref(&splits), scene] {
+                                      if (menu && s) s->showFor(scene, menu->stattisticType);
+                                  },
+                                  kTimeChip);
+        ui::Text& record = *textOf(*time.findChild("Text"));
+        record.fontSize = 24.0f;
         record.color = kAccent;
         m.records_leaderboard.emplace_back(&record);
     }
@@ -827,6 +838,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
                   {out.options->PanelOptions, out.settingsPanel},
                   {m.statsPanel1, m.leaderboardPanel},
                   {m.statsPanel2, m.leaderboardPanel},
+                  {b.splits, m.leaderboardPanel},
                   {versions.message, {}},
                   {out.shopPanel, {}},
                   {out.casesPanel, {}},

@@ -1,18 +1,16 @@
 // airstrafe replay verify FILE: re-simulates a recorded run through the
 // real game headless and says whether it proves its finish time.
 // airstrafe replay play FILE: the same re-simulation shown in the window,
-// at ×0.25 to ×4, started again with Restart or at its end.
+// at ×0.25 to ×4, paused and resumed, started again with Restart or at its
+// end.
 #include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
+#include "app/ReplayViewer.h"
 #include "platform/engine/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/render/DesktopClient.h"
 #include "platform/render/RenderError.h"
 #include "platform/render/RunWindow.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/WidgetFactory.h"
 #include "run/BHopController.h"
-#include "run/replay/ReplayPlayback.h"
 #include "app/headless/ReplayVerifier.h"
 #include "platform/engine/Log.h"
 #include "run/replay/ReplayCodec.h"
@@ -22,12 +20,10 @@
 #include "scenes/MapNames.h"
 #include <filesystem>
 
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -55,36 +51,6 @@ int verify(const std::string& file) {
     return v.proven() ? kProven : kNotProven;
 }
 
-constexpr double kSpeeds[] = {0.25, 0.5, 1.0, 2.0, 4.0};
-constexpr double kEndHoldSeconds = 2.0;  // the last frame stays up this long before the replay starts again
-
-struct Viewer {
-    double speed = 1.0;
-    bool restart = false;
-    engine::ObjectRef blocker;  // over the game's screen: the window's clicks and keys never reach the run
-};
-
-// The viewer's own controls on a canvas above the game's: a panel that
-// swallows touches and the speed and restart buttons on it.
-void addViewerControls(engine::Engine& e, Viewer& v) {
-    engine::GameObject& canvas = ui::makeCanvas(e, "replayCanvas", 100);
-    e.dontDestroyOnLoad(canvas);
-    engine::GameObject& blocker = ui::makePanel(e, "replayBlocker", canvas, ui::Placement::fill(), ui::colors::clear);
-    v.blocker = engine::ObjectRef(&blocker);
-    float x = 560.0f;
-    for (double speed : kSpeeds) {
-        char label[16];
-        std::snprintf(label, sizeof label, "x%g", speed);
-        engine::GameObject& b =
-            ui::makeButton(e, std::string("speed") + label, canvas, ui::Placement::at({0.0f, 1.0f}, {x, -70.0f}, {150, 90}), label);
-        b.getComponent<ui::Button>()->onClick.addListener([&v, speed] { v.speed = speed; });
-        x += 170.0f;
-    }
-    engine::GameObject& again =
-        ui::makeButton(e, "replayRestart", canvas, ui::Placement::at({0.0f, 1.0f}, {x + 60.0f, -70.0f}, {220, 90}), "Restart");
-    again.getComponent<ui::Button>()->onClick.addListener([&v] { v.restart = true; });
-}
-
 int play(const std::string& file, const render::WindowConfig& config) {
     auto read = run::replay::readReplayFile(file);
     if (auto* err = std::get_if<run::replay::ReplayError>(&read)) {
@@ -110,7 +76,6 @@ int play(const std::string& file, const render::WindowConfig& config) {
     }
     run::replay::storeMovementSettings(replay.settings);
     engine::Engine& e = session.engine();
-    Viewer viewer;
     try {
         render::DesktopClient client(e, config);
         client.setFeedsGameInput(false);
@@ -118,35 +83,12 @@ int play(const std::string& file, const render::WindowConfig& config) {
             const auto* c = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;
             return c ? c->fieldOfView : render::kDefaultFieldOfView;
         });
-        addViewerControls(e, viewer);
-        while (!client.quitRequested()) {
-            input::get().reset();
-            if (!session.loadMap(replay.map, *mode, error)) {
+        app::ReplayViewer viewer(session, client, replay, *mode);
+        while (!client.quitRequested())
+            if (!viewer.tick(error)) {
                 std::cerr << "replay: " << error << '\n';
                 return kNotProven;
             }
-            run::replay::ReplayPlayback playback(e, replay);
-            // The recorded touches reach the run's widgets; the window's do not.
-            playback.onFrameStart = [&viewer] { viewer.blocker->setActive(false); };
-            playback.onInputTaken = [&viewer] { viewer.blocker->setActive(true); };
-            viewer.restart = false;
-            using Clock = std::chrono::steady_clock;
-            auto due = Clock::now();
-            while (!playback.done() && !viewer.restart && !client.quitRequested()) {
-                const double dt = playback.nextFrameSeconds();
-                client.runFrame(dt);
-                due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt / viewer.speed));
-                if (due > Clock::now()) std::this_thread::sleep_until(due);
-                else due = Clock::now();  // drawing is slower than the replay: no catching up
-            }
-            if (!playback.divergence().empty()) engine::log::warn("replay: " + playback.divergence());
-            // Hold the last picture a moment, then start again.
-            const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kEndHoldSeconds));
-            while (!viewer.restart && !client.quitRequested() && Clock::now() < until && playback.done()) {
-                client.runFrame(0.0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            }
-        }
     } catch (const render::RenderError& err) {
         std::cerr << "replay: " << err.what() << '\n';
         return render::kExitNoWindow;
@@ -193,10 +135,11 @@ app::CommandRegistrar registrar{"replay", [](CLI::App& parent, int& exitCode) {
     sp->callback([map, mode, &exitCode] { exitCode = splits(*map, *mode); });
 
     auto config = std::make_shared<render::WindowConfig>();
-    CLI::App* p = sub->add_subcommand("play", "Watch a replay in the window (speed x0.25 to x4, restart)");
+    CLI::App* p = sub->add_subcommand("play", "Watch a replay in the window (pause, speed x0.25 to x4, restart)");
     p->footer("The run is re-simulated from its recorded input, so it shows exactly what was played. The buttons at\n"
-              "the bottom set the speed and start it again; at its end it starts again by itself. Exit codes: 0\n"
-              "window closed, 1 could not start, 2 not a replay, 3 no window could be opened.");
+              "the bottom pause and resume it (P or Space too), set the speed and start it again; paused, the\n"
+              "picture and the run's clock stand still and go on from there. At its end it starts again by itself.\n"
+              "Exit codes: 0 window closed, 1 could not start, 2 not a replay, 3 no window could be opened.");
     p->add_option("FILE", *file, "Replay file (.asrp)")->required();
     p->add_option("--width", config->width, "Window width in pixels")->check(CLI::Range(160, 16384));
     p->add_option("--height", config->height, "Window height in pixels")->check(CLI::Range(90, 16384));

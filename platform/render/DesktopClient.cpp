@@ -87,6 +87,15 @@ void DesktopClient::runFrame(double dt) {
     engine_.runFrame(dt);
 }
 
+void DesktopClient::showStill() {
+    poll();
+    draw();
+}
+
+void DesktopClient::addKeyAction(SDL_Scancode key, std::function<void()> action) {
+    keyActions_.emplace_back(key, std::move(action));
+}
+
 bool DesktopClient::quitRequested() const {
     return closeRequested_ || engine_.quitRequested();
 }
@@ -109,6 +118,7 @@ void DesktopClient::poll() {
                 window_->toggleFullscreen();
                 continue;
             }
+            if (runKeyAction(event.key.keysym.scancode)) continue;
             if (event.key.keysym.sym == SDLK_F12) {
                 static int shotsThisRun = 0;
                 pendingShot_ = screenshotFolder() / screenshotFileName(timestampNow(), ++shotsThisRun);
@@ -121,6 +131,15 @@ void DesktopClient::poll() {
         input_->handle(event, window_->sdlWindow());
     }
     input_->endPoll();
+}
+
+bool DesktopClient::runKeyAction(SDL_Scancode key) {
+    for (const auto& [bound, action] : keyActions_)
+        if (bound == key) {
+            action();
+            return true;
+        }
+    return false;
 }
 
 bool DesktopClient::navigationKey(const SDL_KeyboardEvent& key) {

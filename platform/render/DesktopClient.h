@@ -10,11 +10,14 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 
+#include <SDL_scancode.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct SDL_KeyboardEvent;
 
@@ -41,6 +44,10 @@ public:
 
     // One engine frame of dt seconds (polls, updates, draws, swaps).
     void runFrame(double dt);
+    // The window's events and a fresh picture of the scene as it stands,
+    // with no engine frame: nothing in the game moves on (a paused replay).
+    // Clicks and bound keys still reach the widgets.
+    void showStill();
     // The window was closed or the game asked to quit.
     bool quitRequested() const;
 
@@ -57,6 +64,9 @@ public:
     void setHoverLight(bool on) { hoverLight_ = on; }
     // Where the camera's field of view comes from (see CameraView.h).
     void setFieldOfView(FieldOfViewLookup lookup) { fieldOfView_ = std::move(lookup); }
+    // A key that runs `action` when pressed (a viewer's own keys); the game
+    // and the widgets never see it.
+    void addKeyAction(SDL_Scancode key, std::function<void()> action);
     // Where the mouse-sensitivity setting comes from (see DesktopInput.h).
     void setMouseSensitivity(std::function<float()> lookup);
     bool mouseCaptured() const;
@@ -72,6 +82,7 @@ private:
     // Menu keys (arrows, Tab, Enter, Space) move and press the UI focus
     // where no player steers; true when the key was used.
     bool navigationKey(const SDL_KeyboardEvent& key);
+    bool runKeyAction(SDL_Scancode key);
     void draw();
     void saveScreenshot();
 
@@ -87,6 +98,7 @@ private:
     bool closeRequested_ = false;
     bool mouseMoved_ = false;
     bool hoverLight_ = true;
+    std::vector<std::pair<SDL_Scancode, std::function<void()>>> keyActions_;
     std::optional<std::filesystem::path> pendingShot_;
     bool shotByKey_ = false;
     bool lastScreenshotOk_ = true;

@@ -15,6 +15,10 @@ std::string BestReplays::pathOf(const std::string& map, const std::string& mode)
     return folder_ + "/" + map + "." + mode + ".asrp";
 }
 
+std::string BestReplays::segmentsPathOf(const std::string& map, const std::string& mode) const {
+    return folder_ + "/" + map + "." + mode + ".segments.json";
+}
+
 std::optional<Replay> BestReplays::load(const std::string& map, const std::string& mode) const {
     auto read = readReplayFile(pathOf(map, mode));
     if (auto* r = std::get_if<Replay>(&read)) return std::move(*r);

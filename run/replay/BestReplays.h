@@ -16,6 +16,8 @@ public:
     explicit BestReplays(std::string folder = {});
 
     std::string pathOf(const std::string& map, const std::string& mode) const;
+    // The best segments beside it: replays/<map>.<mode>.segments.json.
+    std::string segmentsPathOf(const std::string& map, const std::string& mode) const;
     // The kept replay, if there is a readable one.
     std::optional<Replay> load(const std::string& map, const std::string& mode) const;
     // Keeps the replay when it is a better valid finish; true when kept.

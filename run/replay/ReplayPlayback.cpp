@@ -5,6 +5,7 @@
 #include "platform/ui/Selectable.h"
 #include "run/BHopController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace run::replay {
@@ -69,6 +70,52 @@ void ReplayPlayback::apply(const ReplayEvent& e) {
         case Command::Jump: b->joystickJump(); break;
         case Command::NotJump: b->joystickNotJump(); break;
     }
+}
+
+bool PlaybackControls::setSpeed(double speed) {
+    if (std::find(std::begin(kSpeeds), std::end(kSpeeds), speed) == std::end(kSpeeds)) return false;
+    speed_ = speed;
+    return true;
+}
+
+void PlaybackControls::setPaused(bool paused) {
+    if (paused_ && !paused) resync_ = true;  // the paused time is not owed to the replay
+    paused_ = paused;
+}
+
+void PlaybackControls::restart() {
+    restartAsked_ = true;
+    setPaused(false);
+}
+
+PlaybackControls::Next PlaybackControls::next(bool playbackDone, Clock::time_point now) {
+    if (restartAsked_) {
+        restartAsked_ = false;
+        resync_ = true;
+        endSince_.reset();
+        return Next::Restart;
+    }
+    if (paused_) return Next::Still;
+    if (!playbackDone) return Next::Frame;
+    if (!endSince_) endSince_ = now;
+    // The hold counts from the end or from a resume, whichever came last.
+    if (resync_) {
+        endSince_ = now;
+        resync_ = false;
+    }
+    if (now - *endSince_ < std::chrono::duration<double>(kEndHoldSeconds)) return Next::Still;
+    restartAsked_ = true;
+    return next(playbackDone, now);
+}
+
+PlaybackControls::Clock::time_point PlaybackControls::frameDone(double recordedSeconds, Clock::time_point now) {
+    if (resync_) {
+        due_ = now;
+        resync_ = false;
+    }
+    due_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(recordedSeconds / speed_));
+    if (due_ < now) due_ = now;
+    return due_;
 }
 
 }  // namespace run::replay

@@ -10,7 +10,9 @@
 #include "platform/ui/PointerDispatcher.h"
 #include "run/replay/Replay.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -49,6 +51,49 @@ private:
     std::size_t next_ = 0;
     int pollerId_ = 0;
     std::string divergence_;
+};
+
+// The viewer's controls over a playback: the speed, pause and restart, and
+// the pacing of the recorded frames against the wall clock. Nothing here
+// touches the engine: while paused the viewer runs no game frame at all, so
+// the run (its clock, the ghost, every timer) resumes exactly where it
+// stopped.
+class PlaybackControls {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr double kSpeeds[] = {0.25, 0.5, 1.0, 2.0, 4.0};
+    static constexpr double kEndHoldSeconds = 2.0;  // the last frame stays up this long, then it starts again
+
+    enum class Next {
+        Frame,    // play the next recorded frame
+        Still,    // show the frame as it is (paused, or holding the end)
+        Restart,  // start the playback again from its first frame
+    };
+
+    double speed() const { return speed_; }
+    // One of kSpeeds; any other value is ignored (false).
+    bool setSpeed(double speed);
+    bool paused() const { return paused_; }
+    void setPaused(bool paused);
+    void togglePause() { setPaused(!paused_); }
+    // From the first frame again, playing.
+    void restart();
+
+    // What the viewer does now, given whether the playback has played its
+    // last frame. Paused holds the end too; Restart is answered once.
+    Next next(bool playbackDone, Clock::time_point now);
+    // After a played frame of `recordedSeconds`: when the next one is due.
+    // A viewer that draws slower than the replay plays on from now (no
+    // catching up), and so does one that was paused.
+    Clock::time_point frameDone(double recordedSeconds, Clock::time_point now);
+
+private:
+    double speed_ = 1.0;
+    bool paused_ = false;
+    bool restartAsked_ = false;
+    bool resync_ = true;  // the next frame's pace counts from the moment it is played
+    Clock::time_point due_{};
+    std::optional<Clock::time_point> endSince_;
 };
 
 }  // namespace run::replay

@@ -72,8 +72,11 @@ std::vector<SplitRow> splitRows(const ReplayResult& best, const BestSegments& se
         row.label = checkpointLabel(s.checkpoint);
         row.time = secondsText(s.time);
         row.segment = secondsText(s.time - before.time);
-        if (auto it = segments.find(segmentKey(before.checkpoint, s.checkpoint)); it != segments.end())
+        if (auto it = segments.find(segmentKey(before.checkpoint, s.checkpoint)); it != segments.end()) {
             row.best = secondsText(it->second);
+            // The kept best is this run's own segment when the run set it.
+            row.bestEver = s.time - before.time <= it->second || row.segment == row.best;
+        }
         rows.push_back(row);
         before = s;
     }

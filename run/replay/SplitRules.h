@@ -44,6 +44,7 @@ struct SplitRow {
     std::string time;     // "4.25 s"
     std::string segment;  // "4.25 s"
     std::string best;     // best segment ever between the same two, "4.10 s", or empty
+    bool bestEver = false;  // this run's segment is that best one
 };
 std::vector<SplitRow> splitRows(const ReplayResult& best, const BestSegments& segments);
 

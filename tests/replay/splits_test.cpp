@@ -76,6 +76,12 @@ TEST(Splits, TheStatisticsRowsOfTheBestRun) {
     EXPECT_EQ(rows[2].label, "Finish");
     EXPECT_EQ(rows[2].time, "20.00 s");
     EXPECT_EQ(rows[2].best, "");
+    EXPECT_FALSE(rows[1].bestEver);  // 7.00 against a best of 6.50
+    // A segment the best run set itself is marked as the best ever.
+    const auto own = splitRows(bestRun(), {{"0-1", 5.0f}, {"1-2", 6.5f}});
+    EXPECT_TRUE(own[0].bestEver);
+    EXPECT_FALSE(own[1].bestEver);
+    EXPECT_FALSE(own[2].bestEver);  // none kept
     EXPECT_EQ(deltaText(-0.004f), "+0.00");
     EXPECT_EQ(deltaText(0.31f), "+0.31");
     EXPECT_EQ(deltaText(-0.42f), "-0.42");
