@@ -131,10 +131,6 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     if (!o.scoreProofs.empty()) proofs_.required = o.scoreProofs == "required";
     if (!o.verifierProgram.empty()) proofs_.verifier = o.verifierProgram;
     if (proofs_.verifier.empty()) proofs_.verifier = o.defaultVerifierProgram;
-    if (proofs_.verifier.empty()) {
-        std::error_code ec;
-        proofs_.verifier = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    }
     storage_->execute("DELETE FROM games_reports WHERE created_at < ?", {nowSeconds() - kReportKeepSeconds});
     if (!proofs_.required) {
         engine::log::warn("games: score proofs are off: scores reach the boards without their replays checked");
@@ -157,7 +153,9 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     p.memoryMb = proofs_.memoryMb;
     p.wallSeconds = proofs_.wallSeconds;
     p.maxFrames = proofs_.maxFrames;
-    if (::access(p.program.c_str(), X_OK) != 0)
+    if (p.program.empty())
+        engine::log::warn("games: no replay verifier is set (score_proofs.verifier or --verifier): every proof will fail");
+    else if (::access(p.program.c_str(), X_OK) != 0)
         engine::log::warn("games: the replay verifier \"" + p.program +
                           "\" is not an executable file: every proof will fail (--verifier names it)");
     prover_ = std::make_unique<ReplayProver>(
@@ -454,6 +452,7 @@ std::optional<bool> GameServicesModule::writeScore(Storage& s, const std::string
 // A worker's verdict on a report: the board is written only for a proven
 // score, in the same transaction that marks the report accepted.
 void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict) {
+    engine::log::info("games: report " + job.reportId + (verdict.proven ? " proven" : " refused: " + verdict.reason));
     if (!verdict.proven) {
         SqlResult r = storage_->execute(
             "UPDATE games_reports SET status = 'refused', reason = ? WHERE id = ? AND status = 'pending'",

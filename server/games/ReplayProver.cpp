@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -33,20 +34,26 @@ constexpr bool kAddressSpaceCapWorks = false;
 constexpr bool kAddressSpaceCapWorks = true;
 #endif
 
-// A file of the temporary folder, removed when this goes.
-class TempFile {
+// A folder of its own per check, removed with everything in it when this
+// goes: the replay, the configuration, and what the verifier leaves in its
+// temporary folder when it is killed.
+class CheckFolder {
 public:
-    TempFile(const std::filesystem::path& dir, const std::string& suffix)
-        : path_(dir / (kFilePrefix + randomHexToken(12) + suffix)) {}
-    ~TempFile() {
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
+    explicit CheckFolder(const std::filesystem::path& parent) : path_(parent / (kFilePrefix + randomHexToken(12))) {
+        ok_ = ::mkdir(path_.c_str(), 0700) == 0;
     }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+    ~CheckFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    CheckFolder(const CheckFolder&) = delete;
+    CheckFolder& operator=(const CheckFolder&) = delete;
 
-    bool write(const std::string& bytes) {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok() const { return ok_; }
+    std::string path() const { return path_.string(); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    bool write(const std::string& name, const std::string& bytes) const {
+        const int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) return false;
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -57,10 +64,10 @@ public:
         }
         return ::close(fd) == 0 && done == bytes.size();
     }
-    std::string path() const { return path_.string(); }
 
 private:
     std::filesystem::path path_;
+    bool ok_ = false;
 };
 
 std::string secondsText(double s) {
@@ -85,7 +92,7 @@ void clearProofFiles(const std::filesystem::path& tempDir) {
     for (const auto& entry : std::filesystem::directory_iterator(tempDir, ec)) {
         if (entry.path().filename().string().rfind(kFilePrefix, 0) == 0) {
             std::error_code removeError;
-            std::filesystem::remove(entry.path(), removeError);
+            std::filesystem::remove_all(entry.path(), removeError);
         }
     }
 }
@@ -141,9 +148,9 @@ void ReplayProver::work() {
 
 ProofVerdict ReplayProver::prove(const ProofJob& job) {
     auto refused = [](std::string why) { return ProofVerdict{false, std::move(why)}; };
-    TempFile replayFile(options_.tempDir, ".asrp");
-    TempFile configFile(options_.tempDir, ".bcf");
-    if (!replayFile.write(job.replay) || !configFile.write(job.configText)) {
+    if (options_.program.empty()) return refused("the server has no replay verifier; report the run to another server");
+    const CheckFolder folder(options_.tempDir);
+    if (!folder.ok() || !folder.write("replay.asrp", job.replay) || !folder.write("configs.bcf", job.configText)) {
         engine::log::error("games: cannot write proof files in " + options_.tempDir.string() + ": " +
                            std::strerror(errno));
         return refused("the server could not check the replay (no room for its files); report the run again");
@@ -151,13 +158,21 @@ ProofVerdict ReplayProver::prove(const ProofJob& job) {
 
     // Everything the child needs is made before the fork: after it, only
     // calls that are safe in a child of a threaded process.
-    std::vector<std::string> args = {options_.program, "replay", "verify", replayFile.path(),
-                                     "--config", configFile.path(), "--max-cpu", secondsText(options_.cpuSeconds)};
+    std::vector<std::string> args = {options_.program, "replay", "verify", folder.file("replay.asrp"),
+                                     "--config", folder.file("configs.bcf"), "--max-cpu", secondsText(options_.cpuSeconds)};
     if (!options_.mapsDir.empty()) args.insert(args.end(), {"--maps", options_.mapsDir});
     if (options_.maxFrames > 0) args.insert(args.end(), {"--max-frames", std::to_string(options_.maxFrames)});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The server's environment, with the check's folder as the temporary one.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
+    env.push_back("TMPDIR=" + folder.path());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const rlim_t cpuCap = static_cast<rlim_t>(std::ceil(options_.cpuSeconds)) + 1;
     const rlimit cpu{cpuCap, cpuCap + 1};
     const bool capMemory = kAddressSpaceCapWorks && options_.memoryMb > 0;
@@ -190,7 +205,7 @@ ProofVerdict ReplayProver::prove(const ProofJob& job) {
         ::setrlimit(RLIMIT_CPU, &cpu);
         ::setrlimit(RLIMIT_CORE, &noCore);
         if (capMemory) ::setrlimit(RLIMIT_AS, &memory);
-        ::execve(argv[0], argv.data(), environ);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out[1]);

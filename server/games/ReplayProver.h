@@ -3,9 +3,9 @@
 // shell) on the server's configuration and maps, with nothing to download,
 // under RLIMIT_CPU and RLIMIT_AS, a frame cap and a wall-clock kill. A fixed
 // number of workers run at once; reports wait in a bounded queue, so a burst
-// costs memory up to the cap and then 503s, never threads. The replay and the
-// configuration go through temporary files in the server's data folder that
-// are removed whatever happens.
+// costs memory up to the cap and then 503s, never threads. Each check has a
+// folder of its own in the server's data folder (the replay, the
+// configuration, the verifier's temporary files), removed whatever happens.
 #pragma once
 
 #include <condition_variable>
@@ -22,7 +22,7 @@
 namespace server::games {
 
 struct ProverOptions {
-    std::string program;             // the verifier executable
+    std::string program;             // the verifier executable; empty: every check is refused
     std::string mapsDir;             // --maps; empty: the verifier's own
     std::filesystem::path tempDir;   // where replay and configuration files live while checked
     int workers = 2;
@@ -74,7 +74,7 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Removes leftover temporary files of an earlier run from `tempDir`.
+// Removes the check folders an earlier run left in `tempDir`.
 void clearProofFiles(const std::filesystem::path& tempDir);
 
 }  // namespace server::games

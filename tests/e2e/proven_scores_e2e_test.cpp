@@ -7,6 +7,7 @@
 #include "platform/prefs/IntArrayText.h"
 #include "run/replay/ReplayCodec.h"
 #include "server/games/ReplayProver.h"
+#include "server/games/ScoreProofSettings.h"
 #include "tests/e2e/PlayProgram.h"
 #include "tests/server/TestServer.h"
 
@@ -227,6 +228,43 @@ TEST_F(ProvenScores, AReportsVerdictIsOnlyForTheSessionThatMadeIt) {
     }
     EXPECT_EQ(verdict["status"], "accepted") << verdict.dump();
     EXPECT_EQ(verdict["own"]["player_id"], me["player_id"]);
+
+    // A report its server never judged (it stopped meanwhile) reads as expired.
+    const std::string lost(32, 'e');
+    ASSERT_TRUE(server_->modules().storage()->execute(
+        "INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, created_at) "
+        "VALUES (?, ?, ?, 30000, 'pending', NULL, 0, 1000)",
+        {lost, me["player_id"].get<std::string>(), board}).ok);
+    auto expired = http.Get("/games/scores/reports/" + lost, {{"Authorization", "Bearer " + me["token"].get<std::string>()}});
+    ASSERT_TRUE(expired && expired->status == 200);
+    EXPECT_EQ(json::parse(expired->body)["status"], "refused");
+    EXPECT_EQ(json::parse(expired->body)["reason"].get<std::string>().rfind("expired", 0), 0u) << expired->body;
+}
+
+TEST(ScoreProofSettings, TheFileSetsEveryCapAndAWrongValueStopsTheServerWithItsName) {
+    testutil::TempDir dir;
+    const auto file = dir.path() / "server-settings.json";
+    using server::games::ScoreProofSettings;
+    std::ofstream(file) << R"({"http": {}, "score_proofs": {"mode": "off", "workers": 6, "cpu_seconds": 2.5, "verifier": "/opt/v"}})";
+    ScoreProofSettings read;
+    std::string error;
+    ASSERT_TRUE(server::games::loadScoreProofSettings(file, read, error)) << error;
+    EXPECT_FALSE(read.required);
+    EXPECT_EQ(read.workers, 6);
+    EXPECT_EQ(read.cpuSeconds, 2.5);
+    EXPECT_EQ(read.verifier, "/opt/v");
+    EXPECT_EQ(read.queue, ScoreProofSettings{}.queue);
+
+    for (const char* bad : {R"({"score_proofs": {"mode": "sometimes"}})", R"({"score_proofs": {"workers": 0}})",
+                            R"({"score_proofs": {"queue": 1.5}})", R"({"score_proofs": {"wrokers": 2}})",
+                            R"({"score_proofs": {"verifier": 3}})", R"({"score_proofs": []})", "not json"}) {
+        std::ofstream(file) << bad;
+        ScoreProofSettings kept;
+        error.clear();
+        EXPECT_FALSE(server::games::loadScoreProofSettings(file, kept, error)) << bad;
+        EXPECT_NE(error.find("server-settings.json"), std::string::npos) << error;
+        EXPECT_TRUE(kept.required) << "a refused file changes nothing";
+    }
 }
 
 // The worker pool alone, with stand-in verifiers: the caps hold and the
