@@ -88,9 +88,14 @@ std::string firstLine(const std::string& text) {
 }  // namespace
 
 void clearProofFiles(const std::filesystem::path& tempDir) {
+    // Only folders older than any check can run: another process on the same
+    // data folder (a second client with its built-in server) may be checking now.
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(tempDir, ec)) {
-        if (entry.path().filename().string().rfind(kFilePrefix, 0) == 0) {
+        std::error_code timeError;
+        const auto written = std::filesystem::last_write_time(entry.path(), timeError);
+        if (entry.path().filename().string().rfind(kFilePrefix, 0) == 0 && !timeError && written < before) {
             std::error_code removeError;
             std::filesystem::remove_all(entry.path(), removeError);
         }

@@ -74,7 +74,8 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Removes the check folders an earlier run left in `tempDir`.
+// Removes the check folders a crashed run left in `tempDir` (those older
+// than any check can last).
 void clearProofFiles(const std::filesystem::path& tempDir);
 
 }  // namespace server::games
