@@ -128,21 +128,19 @@ void OnlineGameServices::signOut() {
 
 namespace {
 
-// Runs `then` on the first frame at least `seconds` from now.
+// Runs `then` on the first frame at or after `due`: the check re-posts
+// itself, once per frame in step 1.
+void postAt(std::chrono::steady_clock::time_point due, std::function<void()> then) {
+    mainThread().post([due, then = std::move(then)]() mutable {
+        if (std::chrono::steady_clock::now() < due) return postAt(due, std::move(then));
+        then();
+    });
+}
+
 void after(double seconds, std::function<void()> then) {
-    const auto due = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-    auto wait = std::make_shared<std::function<void()>>();
-    *wait = [due, then = std::move(then), wait]() mutable {
-        if (std::chrono::steady_clock::now() < due) {
-            mainThread().post([wait] { (*wait)(); });
-            return;
-        }
-        auto run = std::move(then);
-        *wait = nullptr;  // breaks the cycle
-        run();
-    };
-    mainThread().post([wait] { (*wait)(); });
+    postAt(std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)),
+           std::move(then));
 }
 
 constexpr double kVerdictPollSeconds = 0.25;
