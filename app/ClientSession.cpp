@@ -138,12 +138,16 @@ bool ClientSession::open(std::string& error) {
     seedFirstLaunchSettings();
     Globals::loadSaved();
 
-    if (!parts_->backend.ensure(error, options_.dataDir)) {
-        error = "cannot start the built-in backend: " + error;
-        return false;
+    if (options_.offline) {
+        core::settings().services = core::ServiceAddresses{};
+    } else {
+        if (!parts_->backend.ensure(error, options_.dataDir)) {
+            error = "cannot start the built-in backend: " + error;
+            return false;
+        }
+        // The built-in server has written its secrets by now; the client reads its copy.
+        remote::loadClientSecrets(options_.dataDir);
     }
-    // The built-in server has written its secrets by now; the client reads its copy.
-    remote::loadClientSecrets(options_.dataDir);
     parts_->engine.emplace();
     engine::Engine& e = *parts_->engine;
     parts_->http.emplace(e);

@@ -48,6 +48,9 @@ struct SessionOptions {
     // "useGPGS" is 1), waiting at most this long; 0: open() does not sign in
     // (the sign-in scene will).
     double signInTimeoutSeconds = 10.0;
+    // No built-in backend and no service addresses: nothing the session does
+    // reaches the network (a server's replay verifier runs this way).
+    bool offline = false;
 };
 
 class ClientSession {

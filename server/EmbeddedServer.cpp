@@ -3,6 +3,8 @@
 #include "server/ServerModules.h"
 #include "server/rooms/RoomServer.h"
 
+#include <filesystem>
+
 namespace server {
 
 EmbeddedServer::EmbeddedServer()
@@ -15,6 +17,11 @@ bool EmbeddedServer::start(const std::string& dataDir, std::string& error) {
     options.host = "127.0.0.1";
     options.port = 0;
     options.quietRequests = true;  // the game's clock poll asks every frame
+    // The client's built-in server proves scores with the client itself
+    // (never with another program that embeds the server, such as a test).
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && self.filename() == "airstrafe") options.modules.defaultVerifierProgram = self.string();
     if (!modules_->start(options, error)) return false;
     RoomServerOptions roomOptions;
     roomOptions.host = "127.0.0.1";

@@ -16,11 +16,22 @@ class ConfigModule;
 class ServerSecrets;
 class Storage;
 
+// What the operator chose on the command line for the modules (over the
+// data folder's server-settings.json); empty: the file's choice.
+struct ModuleOptions {
+    std::string scoreProofs;      // "required" | "off"
+    std::string verifierProgram;  // the program that re-simulates replays
+    // The verifier when neither the command line nor the file names one;
+    // empty: this process's own executable (the client's built-in server).
+    std::string defaultVerifierProgram;
+};
+
 struct ModuleContext {
     std::filesystem::path dataDir;
     Storage& storage;
     ConfigModule& config;    // the configuration file the server serves
     ServerSecrets& secrets;  // keys and passwords, generated on first use
+    const ModuleOptions& options;
 };
 
 class ServerModule {

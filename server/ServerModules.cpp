@@ -49,7 +49,7 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
     if (!secrets->open(options.dataDir, error)) return false;
 
     auto modules = makeHttpModules();
-    ModuleContext context{options.dataDir, *storage, *config, *secrets};
+    ModuleContext context{options.dataDir, *storage, *config, *secrets, options.modules};
     for (auto& m : modules) {
         if (!m->open(context, error)) {
             error = m->name() + ": " + error;

@@ -27,6 +27,7 @@ struct ServerOptions {
     // data folder, a postgresql:// address, or the path of a SQLite file.
     std::string database;
     ServerLimits limits;            // the program reads <data>/server-settings.json into these
+    ModuleOptions modules;          // the program's command-line choices for the modules
 };
 
 class ServerModules {

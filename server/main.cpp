@@ -67,6 +67,15 @@ int main(int argc, char** argv) {
     cli.add_option("--rooms", roomsAddress,
                    "HOST:PORT (UDP) to run the room and chat service on (clients expect port " +
                        std::to_string(server::kDefaultRoomsPort) + "); port 0 picks a free port; without it, none runs");
+    std::string scoreProofs, verifier;
+    cli.add_option("--score-proofs", scoreProofs,
+                   "required: a score counts only once its replay re-simulates to it; off: scores are taken "
+                   "unproven, for servers that cannot run the verifier (over server-settings.json, default "
+                   "required)")
+        ->check(CLI::IsMember({"required", "off"}));
+    cli.add_option("--verifier", verifier,
+                   "the program that re-simulates replays (default: airstrafe beside this program; over "
+                   "server-settings.json)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -80,6 +89,13 @@ int main(int argc, char** argv) {
     }
     options.dataDir = dataDir.empty() ? engine::userDataDir() : dataDir;
     options.database = database;
+    options.modules.scoreProofs = scoreProofs;
+    options.modules.verifierProgram = verifier;
+    {
+        std::error_code ec;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) options.modules.defaultVerifierProgram = (self.parent_path() / "airstrafe").string();
+    }
     std::string settingsError;
     if (!server::loadServerLimits(std::filesystem::path(options.dataDir) / server::kServerSettingsFile,
                                   options.limits, settingsError)) {

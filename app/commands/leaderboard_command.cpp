@@ -6,9 +6,12 @@
 //   show   --map NAME [--mode classic|speedrun] [--store PATH]
 //          prints {"board": id, "scores": [{"rank", "name", "score_ms"}...],
 //          "own": {"rank", "name", "score_ms"} | null}
-//   submit --map NAME [--mode classic|speedrun] --ms N [--store PATH]
-//          reports a score; exit 0 when the server took it, 1 with one line
-//          on stderr when it refused it or could not be reached.
+//   submit --map NAME [--mode classic|speedrun] [--ms N] [--replay FILE] [--store PATH]
+//          reports a score with the replay of its run (the score defaults to
+//          the replay's finish) and waits for the server's verdict; prints
+//          {"board", "score_ms", "status": "accepted" | "refused", "reason",
+//          "own"}; exit 0 when the server took it, 1 (and one line on
+//          stderr) when it refused it or could not be reached.
 // A map without leaderboards or an unknown mode exits 2.
 #include "app/CommandRegistry.h"
 #include "core/MapCatalogue.h"
@@ -20,11 +23,16 @@
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
 #include "remote/LocalBackend.h"
+#include "run/RunTexts.h"
+#include "run/replay/ReplayCodec.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -36,12 +44,14 @@ using nlohmann::json;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr double kAnswerSeconds = 20.0;
+constexpr double kVerdictSeconds = 200.0;  // beyond the provider's own wait for a verdict
 
 struct LeaderboardArgs {
     std::string map;
     std::string mode = "classic";
     std::string store;
     long long ms = 0;
+    std::string replay;  // replay file sent with the score
 };
 
 json rowJson(const services::ScoreRow& row) {
@@ -49,8 +59,8 @@ json rowJson(const services::ScoreRow& row) {
 }
 
 // Runs frames until `done` holds; false when the answer takes too long.
-bool runUntil(engine::Engine& e, const bool& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kAnswerSeconds);
+bool runUntil(engine::Engine& e, const bool& done, double seconds = kAnswerSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         e.runFrame(1.0 / 60.0);
@@ -127,20 +137,37 @@ int show(const LeaderboardArgs& a) {
     });
 }
 
-int submit(const LeaderboardArgs& a) {
-    return withProvider(a, [&a](engine::Engine& e, services::OnlineGameServices& provider,
-                                const std::string& board) {
+int submit(LeaderboardArgs a) {
+    std::optional<std::string> replay;
+    if (!a.replay.empty()) {
+        std::ifstream in(a.replay, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in && !in.eof()) return fail(kUsage, "--replay: cannot read " + a.replay);
+        auto decoded = run::replay::decodeReplay(bytes.str());
+        if (auto* err = std::get_if<run::replay::ReplayError>(&decoded))
+            return fail(kUsage, "--replay: " + a.replay + ": " + err->message);
+        if (a.ms == 0) a.ms = run::scoreMillis(std::get<run::replay::Replay>(decoded).result.time);
+        replay = bytes.str();
+    }
+    if (a.ms < 1) return fail(kUsage, "--ms or --replay is needed: the score to report");
+    return withProvider(a, [&a, &replay](engine::Engine& e, services::OnlineGameServices& provider,
+                                         const std::string& board) {
         bool answered = false;
         services::SubmitResult result;
-        provider.submitScore(board, a.ms, [&](const services::SubmitResult& r) {
+        provider.submitScore(board, a.ms, replay, [&](const services::SubmitResult& r) {
             result = r;
             answered = true;
         });
-        if (!runUntil(e, answered)) return fail(kRefused, "no answer for board " + board);
-        if (!result.accepted) return fail(kRefused, "refused: " + result.message + " (" + result.code + ")");
-        json out{
-            {"board", board}, {"score_ms", a.ms}, {"own", result.own ? rowJson(*result.own) : json(nullptr)}};
+        // The verdict on a replay can wait for the server's queue: a longer wait.
+        if (!runUntil(e, answered, kVerdictSeconds)) return fail(kRefused, "no answer for board " + board);
+        json out{{"board", board},
+                 {"score_ms", a.ms},
+                 {"status", result.accepted ? "accepted" : "refused"},
+                 {"reason", result.accepted ? json(nullptr) : json(result.message)},
+                 {"own", result.own ? rowJson(*result.own) : json(nullptr)}};
         std::cout << out.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
+        if (!result.accepted) return fail(kRefused, "refused: " + result.message + " (" + result.code + ")");
         return 0;
     });
 }
@@ -164,10 +191,13 @@ const app::CommandRegistrar registrar("leaderboard", [](CLI::App& parent, int& e
 
     CLI::App* submitCmd = cmd->add_subcommand("submit", "Report a score in milliseconds to a board");
     addCommon(submitCmd, *args);
-    submitCmd->add_option("--ms", args->ms, "The score, milliseconds")
-        ->required()
+    submitCmd->add_option("--ms", args->ms, "The score, milliseconds (default: the replay's finish)")
         ->check(CLI::Range(1LL, 86400000LL));
+    submitCmd->add_option("--replay", args->replay,
+                          "Replay file (.asrp) of the run, which the server re-simulates before it takes the score");
     submitCmd->callback([args, &exitCode] { exitCode = submit(*args); });
+    submitCmd->footer("Exit codes: 0 the server took the score, 1 it refused it (reason on stdout and stderr) or\n"
+                      "could not be reached, 2 bad arguments or an unreadable replay.");
 });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
 #include "app/ReplayViewer.h"
+#include "app/commands/replay_fetch_command.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/DesktopClient.h"
 #include "platform/render/RenderError.h"
@@ -18,9 +19,11 @@
 #include "run/replay/ReplayRecorder.h"
 #include "run/replay/SplitRules.h"
 #include "scenes/MapNames.h"
-#include <filesystem>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -38,7 +41,17 @@ valid run whose re-simulated time equals the recorded one, 1 anything else
 (error says why), 2 the file cannot be read or is not a replay (one line
 on stderr).)";
 
-int verify(const std::string& file) {
+// What a server's check adds: its own configuration and maps, caps.
+struct VerifyArgs {
+    std::string file;
+    std::string config;  // configuration file; set: offline, nothing downloaded
+    std::string maps;
+    std::size_t maxFrames = 0;
+    double maxCpuSeconds = 0.0;
+};
+
+int verify(const VerifyArgs& a) {
+    const std::string& file = a.file;
     auto read = run::replay::readReplayFile(file);
     if (auto* err = std::get_if<run::replay::ReplayError>(&read)) {
         std::cerr << "replay: " << file << ": " << err->message << '\n';
@@ -46,7 +59,22 @@ int verify(const std::string& file) {
     }
     engine::log::setStderr(true);
     if (!std::getenv("AIRSTRAFE_LOG_LEVEL")) engine::log::setLevel(engine::log::Level::Warn);
-    const headless::Verdict v = headless::verifyReplay(std::get<run::replay::Replay>(read));
+    headless::VerifyOptions options;
+    options.mapsDir = a.maps;
+    options.maxFrames = a.maxFrames;
+    options.maxCpuSeconds = a.maxCpuSeconds;
+    if (!a.config.empty()) {
+        std::ifstream in(a.config, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in && !in.eof()) {
+            std::cerr << "replay: --config: cannot read " << a.config << '\n';
+            return kUnreadable;
+        }
+        options.offline = true;
+        options.configText = text.str();
+    }
+    const headless::Verdict v = headless::verifyReplay(std::get<run::replay::Replay>(read), options);
     std::cout << headless::toJson(v).dump() << std::endl;
     return v.proven() ? kProven : kNotProven;
 }
@@ -122,10 +150,19 @@ app::CommandRegistrar registrar{"replay", [](CLI::App& parent, int& exitCode) {
     CLI::App* sub = parent.add_subcommand("replay", "Recorded runs: verify them by re-simulation, watch them");
     sub->require_subcommand(1);
     auto file = std::make_shared<std::string>();
+    auto va = std::make_shared<VerifyArgs>();
     CLI::App* v = sub->add_subcommand("verify", "Re-simulate a replay headless and check its finish");
     v->footer(kVerifyFooter);
-    v->add_option("FILE", *file, "Replay file (.asrp)")->required();
-    v->callback([file, &exitCode] { exitCode = verify(*file); });
+    v->add_option("FILE", va->file, "Replay file (.asrp)")->required();
+    v->add_option("--config", va->config,
+                  "Configuration file to read the minimum time from; with it nothing is downloaded and no "
+                  "backend starts (the game server's check)");
+    v->add_option("--maps", va->maps, "Maps folder whose map the replay must match (default: the game's)");
+    v->add_option("--max-frames", va->maxFrames, "Refuse replays with more frames (0: no cap)");
+    v->add_option("--max-cpu", va->maxCpuSeconds, "Give up after this much CPU time, seconds (0: no cap)")
+        ->check(CLI::Range(0.0, 86400.0));
+    v->callback([va, &exitCode] { exitCode = verify(*va); });
+    addFetchCommand(*sub, exitCode);
 
     auto map = std::make_shared<std::string>();
     auto mode = std::make_shared<std::string>("classic");

@@ -4,6 +4,9 @@
 #include "core/Globals.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "remote/ConfigParser.h"
+#include "remote/StoredConfig.h"
 #include "run/replay/ReplayPlayback.h"
 #include "run/replay/ReplayRecorder.h"
 #include "run/replay/RunWatcher.h"
@@ -80,13 +83,19 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     so.dataDir = o.dataDir;
     so.mapsDir = o.mapsDir;
     so.scriptedInput = false;
-    so.downloadConfig = o.downloadConfig;
+    so.downloadConfig = o.downloadConfig && !o.offline;
+    so.offline = o.offline;
     // Signed out: nothing of the run may wait on the network (a sign-in
     // answers at a different frame every time).
     so.signInTimeoutSeconds = 0.0;
     app::ClientSession session(so);
     std::string error;
     if (!session.open(error)) return refuse(error);
+    if (o.configText) {
+        const remote::ConfigParseResult parsed = remote::parseConfiguration(*o.configText);
+        if (!parsed.ok || parsed.keys.empty()) return refuse("the configuration given cannot be read");
+        remote::storeConfigKeys(prefs::store(), parsed.keys);
+    }
     run::replay::storeMovementSettings(replay.settings);
     input::get().reset();
     engine::Engine& e = session.engine();

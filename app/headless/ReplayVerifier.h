@@ -20,6 +20,10 @@ struct VerifyOptions {
     std::size_t maxFrames = 0;  // 0: no cap beyond the file format's
     double maxCpuSeconds = 0.0; // CPU time of the re-simulation before it gives up; 0: none
     bool downloadConfig = true;
+    // A server's check: no backend, nothing downloaded, the map's minimum
+    // time read from this configuration text (the one the server serves).
+    bool offline = false;
+    std::optional<std::string> configText;
 };
 
 struct Verdict {

@@ -97,7 +97,8 @@ class Server:
         self.out_path = os.path.join(work, "server.out")
         self.log_path = os.path.join(work, "server.log")
         self.proc = subprocess.Popen(
-            [binary, "--data", self.data, "--http", "127.0.0.1:0"],
+            # The samples report bare scores: the write path without proofs.
+            [binary, "--data", self.data, "--http", "127.0.0.1:0", "--score-proofs", "off"],
             stdout=open(self.out_path, "w"), stderr=open(self.log_path, "w"), stdin=subprocess.DEVNULL)
         self.base = None
         for _ in range(200):

@@ -3,12 +3,15 @@
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
 #include "platform/services/DeviceCredential.h"
+#include "platform/prefs/IntArrayText.h"
+#include "platform/services/RunReplays.h"
 #include "platform/services/Services.h"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 namespace services {
 
@@ -118,17 +121,134 @@ void OnlineGameServices::signOut() {
                          {.timeoutSeconds = options_.timeoutSeconds,
                           .headers = {{"Authorization", "Bearer " + state_->token}}});
     // A new state: answers still in flight for the old session land there.
+    state_->signedIn = false;
     state_ = std::make_shared<State>();
     engine::log::info("services: signed out");
 }
 
+namespace {
+
+// Runs `then` on the first frame at or after `due`: the check re-posts
+// itself, once per frame in step 1.
+void postAt(std::chrono::steady_clock::time_point due, std::function<void()> then) {
+    mainThread().post([due, then = std::move(then)]() mutable {
+        if (std::chrono::steady_clock::now() < due) return postAt(due, std::move(then));
+        then();
+    });
+}
+
+void after(double seconds, std::function<void()> then) {
+    postAt(std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)),
+           std::move(then));
+}
+
+constexpr double kVerdictPollSeconds = 0.25;
+
+struct ReportCall {
+    OnlineGameServicesOptions options;
+    std::string token;
+    std::string board;
+    std::int64_t score = 0;
+    GameServices::SubmitDone done;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+void finish(const std::shared_ptr<ReportCall>& call, const SubmitResult& result) {
+    if (result.accepted)
+        engine::log::info("services: score " + std::to_string(call->score) + " taken on \"" + call->board + "\"");
+    else
+        engine::log::warn("services: score for \"" + call->board + "\" refused: " + result.message);
+    if (call->done) call->done(result);
+}
+
+// Asks for the verdict on a report until it is in or the wait runs out.
+void pollVerdict(std::shared_ptr<ReportCall> call, std::string id) {
+    http::Client* client = http::Client::current();
+    if (!client) return finish(call, {false, "unreachable", "The web client went away.", std::nullopt});
+    auto request = client->get(call->options.baseUrl + "scores/reports/" + escaped(id),
+                               {.timeoutSeconds = call->options.timeoutSeconds,
+                                .headers = {{"Authorization", "Bearer " + call->token}}});
+    whenDone(request, [call, id](const http::Request& r) {
+        SubmitResult result;
+        json body = r.ok() ? parsedBody(r) : json();
+        const std::string status = body.is_object() ? body.value("status", std::string()) : std::string();
+        if (status == "pending" || (!r.ok() && r.responded() && r.status() >= 500)) {
+            if (std::chrono::steady_clock::now() > call->deadline)
+                return finish(call, {false, "verdict_timeout",
+                                     "The server had not checked the run's replay in time.", std::nullopt});
+            return after(kVerdictPollSeconds, [call, id] { pollVerdict(call, id); });
+        }
+        if (status == "accepted") {
+            result.accepted = true;
+            if (body.contains("own")) result.own = rowOf(body["own"]);
+        } else if (status == "refused") {
+            const std::string reason = body.value("reason", json()).is_string() ? body["reason"].get<std::string>() : "";
+            result.code = reason.rfind("expired", 0) == 0 ? "expired" : "not_proven";
+            result.message = reason.empty() ? "The replay does not prove the score." : reason;
+        } else {
+            readRefusal(r, result.code, result.message);
+        }
+        finish(call, result);
+    });
+}
+
+void sendReport(std::shared_ptr<ReportCall> call, const std::string& playerId, const std::optional<std::string>& replay) {
+    http::Client* client = http::Client::current();
+    if (!client) return finish(call, {false, "unreachable", "The web client went away.", std::nullopt});
+    http::FormFields fields{{"board", call->board}, {"score_ms", std::to_string(call->score)}, {"player_id", playerId}};
+    if (replay) fields.emplace_back("replay", prefs::base64Encode(*replay));
+    auto request = client->postForm(call->options.baseUrl + "scores", fields,
+                                    {.timeoutSeconds = call->options.timeoutSeconds,
+                                     .headers = {{"Authorization", "Bearer " + call->token}}});
+    whenDone(request, [call](const http::Request& r) {
+        SubmitResult result;
+        json body = r.ok() ? parsedBody(r) : json();
+        if (r.ok() && r.status() == 202 && body.is_object() && body.value("report", json()).is_string()) {
+            engine::log::info("services: score " + std::to_string(call->score) + " for \"" + call->board +
+                              "\" sent; the server checks its replay");
+            return pollVerdict(call, body["report"].get<std::string>());
+        }
+        if (r.ok()) {
+            result.accepted = true;  // a server that takes scores unproven
+            if (body.is_object() && body.contains("own")) result.own = rowOf(body["own"]);
+        } else {
+            readRefusal(r, result.code, result.message);
+        }
+        finish(call, result);
+    });
+}
+
+}  // namespace
+
 void OnlineGameServices::reportScore(const std::string& board, std::int64_t score, ReportDone done) {
-    submitScore(board, score, [done](const SubmitResult& r) {
+    auto reply = [done](const SubmitResult& r) {
         if (done) done(r.accepted);
+    };
+    if (!state_->signedIn || !http::Client::current()) return submitScore(board, score, std::nullopt, reply);
+    auto call = std::make_shared<ReportCall>();
+    call->options = options_;
+    call->board = board;
+    call->score = score;
+    call->done = reply;
+    awaitRunReplay(score, [call, state = state_](std::optional<std::string> replay) {
+        // Signed out meanwhile: the session is gone.
+        if (!state->signedIn) return finish(call, {false, "not_signed_in", "Signed out.", std::nullopt});
+        if (!replay) engine::log::warn("services: the run of score " + std::to_string(call->score) + " has no replay");
+        call->token = state->token;
+        call->deadline = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(call->options.verdictTimeoutSeconds));
+        sendReport(call, state->playerId, replay);
     });
 }
 
 void OnlineGameServices::submitScore(const std::string& board, std::int64_t score, SubmitDone done) {
+    submitScore(board, score, std::nullopt, std::move(done));
+}
+
+void OnlineGameServices::submitScore(const std::string& board, std::int64_t score, std::optional<std::string> replay,
+                                     SubmitDone done) {
     http::Client* client = http::Client::current();
     if (!state_->signedIn || !client) {
         engine::log::info("services: not signed in; score " + std::to_string(score) + " for board \"" +
@@ -137,23 +257,41 @@ void OnlineGameServices::submitScore(const std::string& board, std::int64_t scor
         if (done) mainThread().post([done, refused] { done(refused); });
         return;
     }
-    auto request = client->postForm(
-        options_.baseUrl + "scores",
-        {{"board", board}, {"score_ms", std::to_string(score)}, {"player_id", state_->playerId}},
-        {.timeoutSeconds = options_.timeoutSeconds,
-         .headers = {{"Authorization", "Bearer " + state_->token}}});
-    whenDone(request, [done, board, score](const http::Request& r) {
-        SubmitResult result;
-        if (r.ok()) {
-            json body = parsedBody(r);
-            result.accepted = true;
-            if (body.is_object() && body.contains("own")) result.own = rowOf(body["own"]);
-            engine::log::info("services: score " + std::to_string(score) + " reported to \"" + board + "\"");
+    auto call = std::make_shared<ReportCall>();
+    call->options = options_;
+    call->token = state_->token;
+    call->board = board;
+    call->score = score;
+    call->done = std::move(done);
+    call->deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(options_.verdictTimeoutSeconds));
+    sendReport(std::move(call), state_->playerId, replay);
+}
+
+void OnlineGameServices::fetchReplay(const std::string& board, int rank, std::function<void(const FetchedReplay&)> done) {
+    http::Client* client = http::Client::current();
+    if (options_.baseUrl.empty() || !client) {
+        FetchedReplay none{false, "unreachable", "No game services configured.", {}, 0, {}};
+        if (done) mainThread().post([done, none] { done(none); });
+        return;
+    }
+    auto request = client->get(options_.baseUrl + "scores/replay?board=" + escaped(board) + "&rank=" + std::to_string(rank),
+                               {.timeoutSeconds = options_.timeoutSeconds, .headers = {}});
+    whenDone(request, [done](const http::Request& r) {
+        FetchedReplay out;
+        json body = r.ok() ? parsedBody(r) : json();
+        std::optional<std::string> bytes;
+        if (body.is_object() && body.value("replay", json()).is_string())
+            bytes = prefs::base64Decode(body["replay"].get<std::string>());
+        if (bytes) {
+            out.ok = true;
+            out.replay = std::move(*bytes);
+            out.name = body.value("name", json()).is_string() ? body["name"].get<std::string>() : "";
+            out.scoreMs = body.value("score_ms", json()).is_number_integer() ? body["score_ms"].get<std::int64_t>() : 0;
         } else {
-            readRefusal(r, result.code, result.message);
-            engine::log::warn("services: score for \"" + board + "\" refused: " + result.message);
+            readRefusal(r, out.code, out.message);
         }
-        if (done) done(result);
+        if (done) done(out);
     });
 }
 

@@ -3,6 +3,9 @@
 #include "core/PrefKeys.h"
 #include "maps/bundle/MapBundle.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/RunReplays.h"
+#include "run/RunTexts.h"
+#include "run/replay/ReplayCodec.h"
 #include "run/replay/ReplayStart.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "scenes/SceneRegistry.h"
@@ -104,6 +107,9 @@ void ReplayRecorder::lookBack() {
     Replay done = replay_;
     done.result = watcher_.result();
     finished_ = std::move(done);
+    // The finish's score report waits for this replay to prove it.
+    const std::int64_t scoreMs = run::scoreMillis(finished_->result.time);
+    if (services::runReplayAwaited(scoreMs)) services::offerRunReplay(scoreMs, encodeReplay(*finished_));
     if (onFinish_) onFinish_(*finished_);
 }
 

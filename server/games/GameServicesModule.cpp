@@ -2,6 +2,10 @@
 
 #include "core/Settings.h"
 #include "platform/engine/Log.h"
+#include "platform/prefs/IntArrayText.h"
+#include "run/replay/ReplayCodec.h"
+#include "server/ConfigModule.h"
+#include "server/HttpLimits.h"
 #include "server/Storage.h"
 #include "server/games/Credentials.h"
 #include "server/games/RequestFields.h"
@@ -11,6 +15,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace server::games {
 
@@ -35,7 +43,20 @@ const std::vector<std::string> kSchema = {
     // instead of sorting the board; its first columns serve the rank counts.
     "CREATE INDEX games_scores_top ON games_scores (board, score_ms, achieved_at, account_id)",
     "DROP INDEX games_scores_order",
+    // Score reports waiting for, or judged by, the re-simulation of their replay.
+    "CREATE TABLE games_reports (id TEXT PRIMARY KEY, account_id TEXT NOT NULL, board TEXT NOT NULL, "
+    "score_ms BIGINT NOT NULL, status TEXT NOT NULL, reason TEXT, improved BIGINT NOT NULL, "
+    "created_at BIGINT NOT NULL)",
+    "CREATE INDEX games_reports_created ON games_reports (created_at)",
+    // The proven replay of each board entry (Base64 of the replay file).
+    "CREATE TABLE games_replays (board TEXT NOT NULL, account_id TEXT NOT NULL, score_ms BIGINT NOT NULL, "
+    "replay TEXT NOT NULL, PRIMARY KEY (board, account_id))",
 };
+
+// Judged reports are kept this long for their players to read.
+constexpr std::int64_t kReportKeepSeconds = 7LL * 24 * 3600;
+constexpr char kExpired[] =
+    "expired: the server stopped before it checked the replay; report the run again";
 
 std::int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -81,6 +102,14 @@ bool validName(const std::string& name) {
            isPrintableUtf8(name);
 }
 
+// The game's own conversion of a finish time to a board score: the
+// single-precision product, truncated (run::scoreMillis).
+std::int64_t scoreMillisOf(float seconds) {
+    const float ms = seconds * 1000.0f;
+    if (!std::isfinite(ms)) return 0;
+    return static_cast<std::int64_t>(std::trunc(ms));
+}
+
 // Player ids never appear where other players can read them (the cloud
 // save takes the id as the account's password), so neither does a part of
 // one in the first name.
@@ -88,11 +117,49 @@ std::string defaultName() { return "player-" + randomHexToken(3); }
 
 }  // namespace
 
+GameServicesModule::~GameServicesModule() { prover_.reset(); }
+
 bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     storage_ = &context.storage;
+    config_ = &context.config;
     if (!storage_->migrate("games", kSchema, error)) return false;
     boards_ = testBoards_ ? std::make_unique<BoardRules>(context.config, *testBoards_)
                           : std::make_unique<BoardRules>(context.config);
+
+    if (!loadScoreProofSettings(context.dataDir / kServerSettingsFile, proofs_, error)) return false;
+    const ModuleOptions& o = context.options;
+    if (!o.scoreProofs.empty()) proofs_.required = o.scoreProofs == "required";
+    if (!o.verifierProgram.empty()) proofs_.verifier = o.verifierProgram;
+    if (proofs_.verifier.empty()) proofs_.verifier = o.defaultVerifierProgram;
+    storage_->execute("DELETE FROM games_reports WHERE created_at < ?", {nowSeconds() - kReportKeepSeconds});
+    if (!proofs_.required) {
+        engine::log::warn("games: score proofs are off: scores reach the boards without their replays checked");
+        return true;
+    }
+    ProverOptions p;
+    p.program = proofs_.verifier;
+    p.mapsDir = proofs_.mapsDir;
+    p.tempDir = context.dataDir / "proofs";
+    std::error_code ec;
+    std::filesystem::create_directories(p.tempDir, ec);
+    if (ec) {
+        error = "cannot create " + p.tempDir.string() + ": " + ec.message();
+        return false;
+    }
+    clearProofFiles(p.tempDir);
+    p.workers = proofs_.workers;
+    p.queue = static_cast<std::size_t>(proofs_.queue);
+    p.cpuSeconds = proofs_.cpuSeconds;
+    p.memoryMb = proofs_.memoryMb;
+    p.wallSeconds = proofs_.wallSeconds;
+    p.maxFrames = proofs_.maxFrames;
+    if (p.program.empty())
+        engine::log::warn("games: no replay verifier is set (score_proofs.verifier or --verifier): every proof will fail");
+    else if (::access(p.program.c_str(), X_OK) != 0)
+        engine::log::warn("games: the replay verifier \"" + p.program +
+                          "\" is not an executable file: every proof will fail (--verifier names it)");
+    prover_ = std::make_unique<ReplayProver>(
+        std::move(p), [this](const ProofJob& job, const ProofVerdict& v) { judged(job, v); });
     return true;
 }
 
@@ -102,7 +169,12 @@ void GameServicesModule::addRoutes(HttpRouter& routes) {
     routes.post(p + "signout", [this](const HttpRequest& q, HttpResponse& r) { signOut(q, r); });
     routes.get(p + "me", [this](const HttpRequest& q, HttpResponse& r) { me(q, r); });
     routes.post(p + "name", [this](const HttpRequest& q, HttpResponse& r) { rename(q, r); });
-    routes.post(p + "scores", [this](const HttpRequest& q, HttpResponse& r) { reportScore(q, r); });
+    // A report carries its run's replay in Base64 (4/3 of its size), form-escaped.
+    RouteOptions report;
+    report.maxBody = proofs_.maxReplayBytes * 2 + 16 * 1024;
+    routes.post(p + "scores", [this](const HttpRequest& q, HttpResponse& r) { reportScore(q, r); }, report);
+    routes.addPrefix("GET", p + "scores/reports/", [this](const HttpRequest& q, HttpResponse& r) { reportStatus(q, r); });
+    routes.get(p + "scores/replay", [this](const HttpRequest& q, HttpResponse& r) { replayOfRank(q, r); });
     routes.get(p + "scores/top", [this](const HttpRequest& q, HttpResponse& r) { topScores(q, r); });
     routes.get(p + "scores/player", [this](const HttpRequest& q, HttpResponse& r) { playerScore(q, r); });
 }
@@ -289,20 +361,189 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
         return jsonError(res, 422, "below_min_time",
                          "The score is below the map's minimum time of " + std::to_string(*minMs) + " ms.");
 
+    if (!prover_) {  // proofs off: the score as reported
+        const auto improved = writeScore(*storage_, board, session->accountId, score, nullptr);
+        if (!improved) return storageFailed(res, "writing the score");
+        const auto own = ownRow(*storage_, board, session->accountId);
+        if (!own) return storageFailed(res, "reading the new row");
+        return answer(res, 200, {{"board", board}, {"score_ms", score}, {"improved", *improved}, {"own", *own}});
+    }
+
+    // The cheap checks of the replay; the re-simulation comes later.
+    const std::string replayText = f.text("replay").value_or("");
+    if (replayText.empty())
+        return jsonError(res, 422, "no_replay",
+                         "A score needs the replay of its run: this server takes only scores it has re-simulated.");
+    auto bytes = prefs::base64Decode(replayText);
+    if (!bytes) return jsonError(res, 400, "bad_replay", "replay must be the run's replay file in Base64.");
+    if (bytes->size() > proofs_.maxReplayBytes)
+        return jsonError(res, 413, "replay_too_large",
+                         "The replay is larger than the " + std::to_string(proofs_.maxReplayBytes) +
+                             " bytes this server checks.");
+    auto decoded = run::replay::decodeReplay(*bytes);
+    if (auto* bad = std::get_if<run::replay::ReplayError>(&decoded))
+        return jsonError(res, 400, "bad_replay", "The replay cannot be read: " + bad->message);
+    const run::replay::Replay& replay = std::get<run::replay::Replay>(decoded);
+    const BoardInfo& info = *boards_->find(board);
+    if (replay.map != info.scene)
+        return jsonError(res, 422, "wrong_map",
+                         "The replay is a run of " + replay.map + ", not of this board's map " + info.scene + ".");
+    const bool speedMode = replay.mode == "speedrun" || replay.mode == "surf";  // surf runs count as speedruns
+    if (speedMode != info.speedrun)
+        return jsonError(res, 422, "wrong_mode",
+                         "The replay is a " + replay.mode + " run, not one of this board's mode.");
+    if (!replay.result.finished)
+        return jsonError(res, 422, "no_finish", "The replay does not reach the finish.");
+    if (scoreMillisOf(replay.result.time) != score)
+        return jsonError(res, 422, "score_mismatch",
+                         "The replay finishes in " + std::to_string(scoreMillisOf(replay.result.time)) +
+                             " ms, not in the score's " + std::to_string(score) + " ms.");
+    if (replay.frames.size() > proofs_.maxFrames)
+        return jsonError(res, 422, "replay_too_long",
+                         "The replay has more than the " + std::to_string(proofs_.maxFrames) +
+                             " frames this server re-simulates.");
+    const auto configText = config_->content();
+    if (!configText) return jsonError(res, 503, "no_configuration", "The server has no configuration to judge runs by.");
+
+    const std::string id = randomHexToken(kIdHex / 2);
+    SqlResult r = storage_->execute(
+        "INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, created_at) "
+        "VALUES (?, ?, ?, ?, 'pending', NULL, 0, ?)",
+        {id, session->accountId, board, score, nowSeconds()});
+    if (!r.ok) return storageFailed(res, r.error);
+    if (!prover_->submit(ProofJob{id, std::move(*bytes), *configText})) {
+        storage_->execute("DELETE FROM games_reports WHERE id = ?", {id});
+        res.setHeader("Retry-After", "10");
+        return jsonError(res, 503, "busy",
+                         "The server is checking many runs; report this one again in a few seconds.");
+    }
+    answer(res, 202, {{"status", "pending"}, {"report", id}, {"board", board}, {"score_ms", score}});
+}
+
+std::optional<bool> GameServicesModule::writeScore(Storage& s, const std::string& board, const std::string& accountId,
+                                                   std::int64_t score, const std::string* replay) {
     // One statement keeps the best score whoever reports at the same time
     // (on this server or another on the same database); the own row read
     // after it shows at least this report's effect.
-    SqlResult r = storage_->execute(
+    SqlResult r = s.execute(
         "INSERT INTO games_scores (board, account_id, score_ms, achieved_at) VALUES (?, ?, ?, ?) "
         "ON CONFLICT (board, account_id) DO UPDATE SET score_ms = excluded.score_ms, "
         "achieved_at = excluded.achieved_at WHERE excluded.score_ms < games_scores.score_ms",
-        {board, session->accountId, score, nowSeconds()});
-    if (!r.ok) return storageFailed(res, r.error);
+        {board, accountId, score, nowSeconds()});
+    if (!r.ok) {
+        engine::log::error("games: storage failed: " + r.error);
+        return std::nullopt;
+    }
     const bool improved = r.changes > 0;
+    if (improved && replay) {
+        r = s.execute(
+            "INSERT INTO games_replays (board, account_id, score_ms, replay) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (board, account_id) DO UPDATE SET score_ms = excluded.score_ms, replay = excluded.replay",
+            {board, accountId, score, *replay});
+        if (!r.ok) {
+            engine::log::error("games: storage failed: " + r.error);
+            return std::nullopt;
+        }
+    }
     if (improved) topLists_.dropBoard(board);
-    const auto own = ownRow(*storage_, board, session->accountId);
-    if (!own) return storageFailed(res, "reading the new row");
-    answer(res, 200, {{"board", board}, {"score_ms", score}, {"improved", improved}, {"own", *own}});
+    return improved;
+}
+
+// A worker's verdict on a report: the board is written only for a proven
+// score, in the same transaction that marks the report accepted.
+void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict) {
+    engine::log::info("games: report " + job.reportId + (verdict.proven ? " proven" : " refused: " + verdict.reason));
+    if (!verdict.proven) {
+        SqlResult r = storage_->execute(
+            "UPDATE games_reports SET status = 'refused', reason = ? WHERE id = ? AND status = 'pending'",
+            {verdict.reason, job.reportId});
+        if (!r.ok) engine::log::error("games: storage failed: " + r.error);
+        return;
+    }
+    const std::string replay = prefs::base64Encode(job.replay);
+    std::string board;
+    const bool ok = storage_->transaction([&](Storage& s) {
+        SqlResult r = s.execute("SELECT account_id, board, score_ms FROM games_reports WHERE id = ? AND status = 'pending'",
+                                {job.reportId});
+        if (!r.ok) return false;
+        if (r.rows.empty()) return true;  // expired meanwhile: no longer this report's to write
+        board = sqlText(r.rows[0][1]);
+        const auto improved = writeScore(s, board, sqlText(r.rows[0][0]), sqlInt(r.rows[0][2]), &replay);
+        if (!improved) return false;
+        r = s.execute("UPDATE games_reports SET status = 'accepted', improved = ? WHERE id = ?",
+                      {static_cast<std::int64_t>(*improved ? 1 : 0), job.reportId});
+        return r.ok;
+    });
+    if (!ok) {
+        engine::log::error("games: storage failed writing the proven score of report " + job.reportId);
+        storage_->execute("UPDATE games_reports SET status = 'refused', reason = ? WHERE id = ? AND status = 'pending'",
+                          {std::string("the server could not store the score; report the run again"), job.reportId});
+        return;
+    }
+    if (!board.empty()) topLists_.dropBoard(board);  // after the commit: no reader caches the old rows
+}
+
+void GameServicesModule::reportStatus(const HttpRequest& req, HttpResponse& res) {
+    auto session = requireSession(req, res);
+    if (!session) return;
+    const std::string prefix = std::string(kPathPrefix) + "scores/reports/";
+    const std::string id = req.path.substr(std::min(req.path.size(), prefix.size()));
+    auto unknown = [&res] { jsonError(res, 404, "unknown_report", "There is no score report of yours with this id."); };
+    if (!isLowerHex(id, kIdHex)) return unknown();
+    SqlResult r = storage_->execute(
+        "SELECT account_id, board, score_ms, status, reason, improved, created_at FROM games_reports WHERE id = ?", {id});
+    if (!r.ok) return storageFailed(res, r.error);
+    if (r.rows.empty() || !sameSecret(sqlText(r.rows[0][0]), session->accountId)) return unknown();
+    const std::string board = sqlText(r.rows[0][1]);
+    std::string status = sqlText(r.rows[0][3]);
+    json reason = r.rows[0][4].index() == 0 ? json(nullptr) : json(sqlText(r.rows[0][4]));
+    // A report no worker will judge any more (the server stopped): expired.
+    if (status == "pending" && sqlInt(r.rows[0][6]) + static_cast<std::int64_t>(proofs_.pendingSeconds) < nowSeconds()) {
+        SqlResult u = storage_->execute(
+            "UPDATE games_reports SET status = 'refused', reason = ? WHERE id = ? AND status = 'pending'",
+            {std::string(kExpired), id});
+        if (!u.ok) return storageFailed(res, u.error);
+        if (u.changes > 0) {
+            status = "refused";
+            reason = kExpired;
+        } else {
+            return reportStatus(req, res);  // judged just now: read it again
+        }
+    }
+    json body{{"report", id}, {"board", board}, {"score_ms", sqlInt(r.rows[0][2])}, {"status", status}, {"reason", reason}};
+    if (status == "accepted") {
+        body["improved"] = sqlInt(r.rows[0][5]) != 0;
+        const auto own = ownRow(*storage_, board, session->accountId);
+        if (!own) return storageFailed(res, "reading the player's row");
+        body["own"] = *own;
+    }
+    answer(res, 200, body);
+}
+
+void GameServicesModule::replayOfRank(const HttpRequest& req, HttpResponse& res) {
+    const std::string board = req.param("board");
+    if (!core::isLeaderboardId(board))
+        return jsonError(res, 400, "bad_board", "board must be a 19-character leaderboard identifier.");
+    if (!boards_->find(board))
+        return jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
+    std::int64_t rank = 0;
+    if (!parseInt(req.param("rank"), rank) || rank < 1 || rank > kMaxTopRows)
+        return jsonError(res, 400, "bad_rank", "rank must be a whole number from 1 to 100.");
+    // The entry at that place of the top list's order.
+    SqlResult r = storage_->execute(
+        "SELECT s.account_id, s.score_ms, a.name FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
+        "WHERE s.board = ? ORDER BY s.score_ms, s.achieved_at, s.account_id LIMIT 1 OFFSET ?",
+        {board, rank - 1});
+    if (!r.ok) return storageFailed(res, r.error);
+    if (r.rows.empty()) return jsonError(res, 404, "no_entry", "The board has fewer entries than that.");
+    const std::int64_t score = sqlInt(r.rows[0][1]);
+    const std::string name = sqlText(r.rows[0][2]);
+    r = storage_->execute("SELECT replay FROM games_replays WHERE board = ? AND account_id = ? AND score_ms = ?",
+                          {board, sqlText(r.rows[0][0]), score});
+    if (!r.ok) return storageFailed(res, r.error);
+    if (r.rows.empty())
+        return jsonError(res, 404, "no_replay", "This entry has no proven replay (it was taken without one).");
+    answer(res, 200, {{"board", board}, {"rank", rank}, {"name", name}, {"score_ms", score}, {"replay", sqlText(r.rows[0][0])}});
 }
 
 void GameServicesModule::topScores(const HttpRequest& req, HttpResponse& res) {

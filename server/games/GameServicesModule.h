@@ -8,11 +8,17 @@
 //
 // Each board keeps every player's best (lowest) score in milliseconds and
 // refuses scores under the map's "Min time" from the configuration this
-// server serves. docs/game-services.md describes every endpoint.
+// server serves. With score proofs required (the default) a report carries
+// the run's replay and is answered "pending" at once; the score reaches the
+// board only when a verifier process has re-simulated the replay to it, and
+// the board keeps the replay of each best score. docs/game-services.md
+// describes every endpoint.
 #pragma once
 
 #include "server/ServerModule.h"
 #include "server/games/BoardRules.h"
+#include "server/games/ReplayProver.h"
+#include "server/games/ScoreProofSettings.h"
 #include "server/games/TopListCache.h"
 
 #include <memory>
@@ -34,6 +40,7 @@ public:
     GameServicesModule() = default;
     // Tests give their own boards instead of the settings' ones.
     explicit GameServicesModule(std::map<std::string, BoardInfo> boards) : testBoards_(std::move(boards)) {}
+    ~GameServicesModule() override;
 
     std::string name() const override { return "games"; }
     bool open(ModuleContext& context, std::string& error) override;
@@ -55,11 +62,23 @@ private:
     void reportScore(const HttpRequest& req, HttpResponse& res);
     void topScores(const HttpRequest& req, HttpResponse& res);
     void playerScore(const HttpRequest& req, HttpResponse& res);
+    void reportStatus(const HttpRequest& req, HttpResponse& res);
+    void replayOfRank(const HttpRequest& req, HttpResponse& res);
+
+    // The board write of an accepted score (the best-score rule); the
+    // replay is kept with the entry when it improved it. nullopt: storage failed.
+    std::optional<bool> writeScore(Storage& s, const std::string& board, const std::string& accountId,
+                                   std::int64_t score, const std::string* replay);
+    void judged(const ProofJob& job, const ProofVerdict& verdict);
 
     Storage* storage_ = nullptr;
     std::optional<std::map<std::string, BoardInfo>> testBoards_;
     std::unique_ptr<BoardRules> boards_;
     TopListCache topLists_;
+    ScoreProofSettings proofs_;
+    ConfigModule* config_ = nullptr;
+    // Last member: its workers use everything above and stop first.
+    std::unique_ptr<ReplayProver> prover_;
 };
 
 }  // namespace server::games

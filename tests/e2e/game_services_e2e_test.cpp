@@ -44,8 +44,8 @@ public:
             ::close(fds[0]);
             ::close(fds[1]);
             std::string program = AIRSTRAFE_SERVER_PROGRAM, a1 = "--data", a2 = dataDir, a3 = "--http",
-                        a4 = "127.0.0.1:0";
-            char* argv[] = {program.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+                        a4 = "127.0.0.1:0", a5 = "--verifier", a6 = AIRSTRAFE_PROGRAM;
+            char* argv[] = {program.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), a6.data(), nullptr};
             ::execv(program.c_str(), argv);
             ::_exit(127);
         }
@@ -131,7 +131,12 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
     const double time = summary["time"].get<double>();
     const int minSeconds = static_cast<int>(summary["min_time"].get<double>());
 
+    // The score reaches the board once the server has re-simulated its replay.
     json shown = board(ws, server.url(), store);
+    for (int i = 0; i < 120 && shown["scores"].empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shown = board(ws, server.url(), store);
+    }
     ASSERT_EQ(shown["scores"].size(), 1u) << shown.dump();
     const std::int64_t scoreMs = shown["scores"][0]["score_ms"];
     EXPECT_NEAR(static_cast<double>(scoreMs), time * 1000.0, 1.0);

@@ -28,12 +28,20 @@ using TempFolder = TempDir;
 
 class TestServer {
 public:
-    TestServer() { start(); }
+    // Scores are taken as reported unless a test asks for proofs: the board
+    // tests report bare scores (tests/e2e/proven_scores_e2e_test.cpp proves them).
+    explicit TestServer(server::ModuleOptions modules = bareScores()) : moduleOptions_(std::move(modules)) { start(); }
+    static server::ModuleOptions bareScores() {
+        server::ModuleOptions o;
+        o.scoreProofs = "off";
+        return o;
+    }
     void start() {
         server::ServerOptions options;
         options.dataDir = data_.path().string();
         options.port = 0;
         options.database = database();
+        options.modules = moduleOptions_;
         std::string error;
         started_ = modules_.start(options, error);
         EXPECT_TRUE(started_) << error;
@@ -74,6 +82,7 @@ public:
 
 private:
     TempFolder data_;
+    server::ModuleOptions moduleOptions_;
     server::ServerModules modules_;
     bool started_ = false;
     bool databaseChosen_ = false;

@@ -25,7 +25,8 @@ using testutil::ServerProcess;
 // A server on the shared database; port 0 when it did not start.
 struct Backend {
     Backend(const std::filesystem::path& data, const std::string& database)
-        : process({"--data", data.string(), "--http", "127.0.0.1:0", "--db", database}, true) {
+        // Bare scores: the best-score rule under concurrent reports is the point here.
+        : process({"--data", data.string(), "--http", "127.0.0.1:0", "--db", database, "--score-proofs", "off"}, true) {
         const std::string prefix = "airstrafe-server: listening on http://127.0.0.1:";
         for (std::string line; !(line = process.readLine()).empty();) {
             if (line.rfind(prefix, 0) == 0) {

@@ -1,0 +1,81 @@
+// Proves reported scores by re-simulating their replays in child processes:
+// the game's own `airstrafe replay verify` (passed its argv directly, never a
+// shell) on the server's configuration and maps, with nothing to download,
+// under RLIMIT_CPU and RLIMIT_AS, a frame cap and a wall-clock kill. A fixed
+// number of workers run at once; reports wait in a bounded queue, so a burst
+// costs memory up to the cap and then 503s, never threads. Each check has a
+// folder of its own in the server's data folder (the replay, the
+// configuration, the verifier's temporary files), removed whatever happens.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace server::games {
+
+struct ProverOptions {
+    std::string program;             // the verifier executable; empty: every check is refused
+    std::string mapsDir;             // --maps; empty: the verifier's own
+    std::filesystem::path tempDir;   // where replay and configuration files live while checked
+    int workers = 2;
+    std::size_t queue = 256;
+    double cpuSeconds = 20.0;
+    int memoryMb = 2048;  // 0: no cap
+    double wallSeconds = 60.0;
+    std::size_t maxFrames = 0;
+};
+
+struct ProofJob {
+    std::string reportId;
+    std::string replay;      // the replay file's bytes
+    std::string configText;  // the configuration the server serves, as it was at the report
+};
+
+struct ProofVerdict {
+    bool proven = false;
+    std::string reason;  // why not; empty when proven
+};
+
+class ReplayProver {
+public:
+    // `done` runs on a worker thread for every job that ran.
+    using Done = std::function<void(const ProofJob&, const ProofVerdict&)>;
+    ReplayProver(ProverOptions options, Done done);
+    // Kills running verifiers and drops queued jobs (their reports expire).
+    ~ReplayProver();
+    ReplayProver(const ReplayProver&) = delete;
+    ReplayProver& operator=(const ReplayProver&) = delete;
+
+    // False when the queue is full.
+    bool submit(ProofJob job);
+    std::size_t waiting() const;
+
+    // One verification on the calling thread (the workers' step).
+    ProofVerdict prove(const ProofJob& job);
+
+private:
+    void work();
+
+    ProverOptions options_;
+    Done done_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<ProofJob> queue_;
+    std::set<int> running_;  // process ids of verifiers
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Removes the check folders a crashed run left in `tempDir` (those older
+// than any check can last).
+void clearProofFiles(const std::filesystem::path& tempDir);
+
+}  // namespace server::games

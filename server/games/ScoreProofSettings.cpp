@@ -1,0 +1,89 @@
+#include "server/games/ScoreProofSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace server::games {
+
+namespace {
+
+struct NumberKey {
+    const char* name;
+    double min, max;
+    bool whole;
+    void (*set)(ScoreProofSettings&, double);
+};
+
+const NumberKey kNumbers[] = {
+    {"workers", 1, 256, true, [](ScoreProofSettings& s, double v) { s.workers = static_cast<int>(v); }},
+    {"queue", 1, 1e6, true, [](ScoreProofSettings& s, double v) { s.queue = static_cast<int>(v); }},
+    {"cpu_seconds", 1, 3600, false, [](ScoreProofSettings& s, double v) { s.cpuSeconds = v; }},
+    {"memory_mb", 0, 1 << 20, true, [](ScoreProofSettings& s, double v) { s.memoryMb = static_cast<int>(v); }},
+    {"wall_seconds", 1, 3600, false, [](ScoreProofSettings& s, double v) { s.wallSeconds = v; }},
+    {"max_frames", 1, 4.0 * 3600 * 240, true,
+     [](ScoreProofSettings& s, double v) { s.maxFrames = static_cast<std::size_t>(v); }},
+    {"max_replay_bytes", 1024, 64 << 20, true,
+     [](ScoreProofSettings& s, double v) { s.maxReplayBytes = static_cast<std::size_t>(v); }},
+    {"pending_seconds", 10, 86400, false, [](ScoreProofSettings& s, double v) { s.pendingSeconds = v; }},
+};
+
+}  // namespace
+
+bool loadScoreProofSettings(const std::filesystem::path& file, ScoreProofSettings& settings, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return true;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    const auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        error = file.string() + " is not a JSON object; fix or remove it";
+        return false;
+    }
+    const auto section = doc.find("score_proofs");
+    if (section == doc.end()) return true;
+    auto bad = [&](const std::string& key, const std::string& what) {
+        error = file.string() + ": \"score_proofs." + key + "\" " + what;
+        return false;
+    };
+    if (!section->is_object()) return bad("", "must be an object");
+    ScoreProofSettings read = settings;
+    for (const auto& [name, value] : section->items()) {
+        if (name == "mode") {
+            if (!value.is_string() || (value != "required" && value != "off"))
+                return bad(name, "must be \"required\" or \"off\"");
+            read.required = value == "required";
+            continue;
+        }
+        if (name == "verifier" || name == "maps_dir") {
+            if (!value.is_string()) return bad(name, "must be a text");
+            (name == "verifier" ? read.verifier : read.mapsDir) = value.get<std::string>();
+            continue;
+        }
+        const NumberKey* key = nullptr;
+        for (const NumberKey& k : kNumbers)
+            if (name == k.name) key = &k;
+        if (!key) {
+            error = file.string() + ": unknown setting \"score_proofs." + name + "\"";
+            return false;
+        }
+        const double v = value.is_number() ? value.get<double>() : std::nan("");
+        if (!(v >= key->min && v <= key->max) || (key->whole && v != std::floor(v))) {
+            std::ostringstream range;
+            range << "must be a" << (key->whole ? " whole" : "") << " number from " << key->min << " to " << key->max;
+            return bad(name, range.str());
+        }
+        key->set(read, v);
+    }
+    settings = read;
+    return true;
+}
+
+}  // namespace server::games

@@ -1,0 +1,320 @@
+// Proven scores end to end: the real server modules on loopback with score
+// proofs required, the real `airstrafe` program recording a bot's run and
+// reporting it, and the real verifier (`airstrafe replay verify`) as the
+// server's child process. The board takes the run only with its own replay;
+// the accepted replay downloads and verifies again.
+#include "core/MapCatalogue.h"
+#include "platform/prefs/IntArrayText.h"
+#include "run/replay/ReplayCodec.h"
+#include "server/games/ReplayProver.h"
+#include "server/games/ScoreProofSettings.h"
+#include "tests/e2e/PlayProgram.h"
+#include "tests/server/TestServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One server and one recorded bot run of bhop_first for the whole suite:
+// the run is the costly part.
+class ProvenScores : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server::ModuleOptions proofs;
+        proofs.scoreProofs = "required";
+        proofs.verifierProgram = AIRSTRAFE_PROGRAM;
+        server_ = new testutil::TestServer(proofs);
+        ws_ = new e2e::Workspace;
+        e2e::Result play = airstrafe({"play", "--headless", "--bot", "--map", "bhop_first", "--store", store(),
+                                      "--record", ws_->file("run.asrp")});
+        ASSERT_EQ(play.exitCode, 0) << play.out;
+        auto read = run::replay::readReplayFile(ws_->file("run.asrp"));
+        ASSERT_TRUE(std::holds_alternative<run::replay::Replay>(read));
+        run_ = new run::replay::Replay(std::get<run::replay::Replay>(read));
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        delete ws_;
+        delete server_;
+    }
+
+    static std::string store() { return ws_->file("player/prefs.sqlite"); }
+
+    // `airstrafe ARGS...` pointed at the test's server, as a player would configure it.
+    static e2e::Result airstrafe(const std::vector<std::string>& args) {
+        const std::string url = server_->url("");
+        std::string cmd = "env -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" + e2e::quote(ws_->file("xdg")) +
+                          " XDG_CONFIG_HOME=" + e2e::quote(ws_->file("config")) +
+                          " AIRSTRAFE_CONFIG_URL=" + e2e::quote(url + "/") +
+                          " AIRSTRAFE_TIME_URL=" + e2e::quote(url + "/health") +
+                          " AIRSTRAFE_GAME_SERVICES_URL=" + e2e::quote(url + "/games/") + " " +
+                          e2e::quote(AIRSTRAFE_PROGRAM);
+        for (const std::string& a : args) cmd += " " + e2e::quote(a);
+        cmd += " 2>" + e2e::quote(ws_->file("stderr.txt"));
+        e2e::Result r;
+        FILE* pipe = popen(cmd.c_str(), "r");
+        if (!pipe) return r;
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+        const int status = pclose(pipe);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::istringstream err(readFile(ws_->file("stderr.txt")));
+        for (std::string line; std::getline(err, line);) r.errLines.push_back(line);
+        return r;
+    }
+
+    // `leaderboard submit` of a replay file; the JSON it printed.
+    static json submit(const std::string& map, const std::string& replayFile, e2e::Result* result = nullptr) {
+        e2e::Result r = airstrafe({"leaderboard", "submit", "--map", map, "--replay", replayFile, "--store", store()});
+        if (result) *result = r;
+        return json::parse(r.out, nullptr, false);
+    }
+
+    static std::string write(const std::string& name, const run::replay::Replay& replay) {
+        std::string error;
+        EXPECT_TRUE(run::replay::writeReplayFile(ws_->file(name), replay, error)) << error;
+        return ws_->file(name);
+    }
+
+    static testutil::TestServer* server_;
+    static e2e::Workspace* ws_;
+    static run::replay::Replay* run_;
+};
+
+testutil::TestServer* ProvenScores::server_ = nullptr;
+e2e::Workspace* ProvenScores::ws_ = nullptr;
+run::replay::Replay* ProvenScores::run_ = nullptr;
+
+TEST_F(ProvenScores, TheBotsRunIsTakenWithItsReplayWhichDownloadsAndVerifies) {
+    // The play itself reported the finish with its replay; the board shows it once proven.
+    json shown;
+    for (int i = 0; i < 120; ++i) {
+        shown = json::parse(airstrafe({"leaderboard", "show", "--map", "bhop_first", "--store", store()}).out, nullptr, false);
+        if (!shown["scores"].empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_EQ(shown["scores"].size(), 1u) << shown.dump();
+    const std::int64_t scoreMs = shown["scores"][0]["score_ms"];
+
+    // The same run through `leaderboard submit`: accepted again, no better.
+    e2e::Result r;
+    const json verdict = submit("bhop_first", ws_->file("run.asrp"), &r);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(verdict["status"], "accepted") << verdict.dump();
+    EXPECT_TRUE(verdict["reason"].is_null());
+    EXPECT_EQ(verdict["score_ms"], scoreMs);
+    EXPECT_EQ(verdict["own"]["rank"], 1);
+
+    const std::string fetched = ws_->file("fetched.asrp");
+    r = airstrafe({"replay", "fetch", "--map", "bhop_first", "--rank", "1", "--out", fetched});
+    ASSERT_EQ(r.exitCode, 0) << (r.errLines.empty() ? "" : r.errLines[0]);
+    EXPECT_EQ(json::parse(r.out)["score_ms"], scoreMs);
+    EXPECT_EQ(readFile(fetched), readFile(ws_->file("run.asrp")));
+    r = airstrafe({"replay", "verify", fetched});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+
+    // No entry at rank 2, and a board without entries: one line, exit 1.
+    r = airstrafe({"replay", "fetch", "--map", "bhop_first", "--rank", "2", "--out", fetched + "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errLines.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(fetched + "2"));
+    // Nothing of the checks stays in the data folder.
+    EXPECT_TRUE(std::filesystem::is_empty(server_->dataDir() / "proofs"));
+}
+
+TEST_F(ProvenScores, ScoresTheirReplaysDoNotProveAreRefusedWithTheirReasons) {
+    // One frame time changed: the recorded result stands, the re-simulation differs.
+    run::replay::Replay tampered = *run_;
+    tampered.frames[tampered.frames.size() / 2].seconds *= 1.5;
+    // The run recorded on bhop_first, claimed for another map.
+    run::replay::Replay renamed = *run_;
+    renamed.map = "tundra_bhop";
+
+    struct Case {
+        const char* what;
+        std::string map;
+        std::string file;
+        const char* reason;  // in the printed reason
+    } cases[] = {
+        {"a tampered replay", "bhop_first", write("tampered.asrp", tampered), "time differs"},
+        {"a replay of another map", "tundra_bhop", ws_->file("run.asrp"), "bhop_first"},
+        {"a replay renamed to another map", "tundra_bhop", write("renamed.asrp", renamed), "map checksum differs"},
+    };
+    for (const Case& c : cases) {
+        e2e::Result r;
+        const json verdict = submit(c.map, c.file, &r);
+        EXPECT_EQ(r.exitCode, 1) << c.what << ": " << r.out;
+        EXPECT_EQ(verdict["status"], "refused") << c.what << ": " << r.out;
+        EXPECT_NE(verdict.value("reason", "").find(c.reason), std::string::npos) << c.what << ": " << verdict.dump();
+        EXPECT_EQ(r.errLines.size(), 1u) << c.what;
+    }
+
+    // A score without a replay.
+    e2e::Result bare = airstrafe({"leaderboard", "submit", "--map", "tundra_bhop", "--ms", "30000", "--store", store()});
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_NE(bare.out.find("needs the replay"), std::string::npos) << bare.out;
+
+    // Below the minimum time of the configuration the server serves now.
+    const std::string before = readFile(server_->configFile().string());
+    std::istringstream lines(before);
+    std::string text, line;
+    int afterClassic = -1;
+    while (std::getline(lines, line)) {
+        if (line.rfind("// classic", 0) == 0) afterClassic = 0;
+        else if (afterClassic >= 0 && ++afterClassic == 2) line = "30" + line.substr(line.find(':'));  // bhop_first
+        text += line + "\n";
+    }
+    server_->replaceConfig(text);
+    e2e::Result low;
+    const json verdict = submit("bhop_first", ws_->file("run.asrp"), &low);
+    server_->replaceConfig(before);
+    EXPECT_EQ(low.exitCode, 1);
+    EXPECT_NE(verdict.value("reason", "").find("minimum time of 30000 ms"), std::string::npos) << low.out;
+
+    // None of them reached a board.
+    const json other = json::parse(airstrafe({"leaderboard", "show", "--map", "tundra_bhop", "--store", store()}).out);
+    EXPECT_TRUE(other["scores"].empty()) << other.dump();
+}
+
+TEST_F(ProvenScores, AReportsVerdictIsOnlyForTheSessionThatMadeIt) {
+    httplib::Client http(server_->url(""));
+    auto signIn = [&](char digit) {
+        auto r = http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
+                                                            {"device_secret", std::string(64, digit)}});
+        EXPECT_TRUE(r && r->status == 200);
+        return json::parse(r ? r->body : "{}", nullptr, false);
+    };
+    const json me = signIn('a'), other = signIn('b');
+    const std::string board = core::get_MapID("bhop_first");
+    auto post = http.Post("/games/scores", {{"Authorization", "Bearer " + me["token"].get<std::string>()}},
+                          httplib::Params{{"board", board},
+                                          {"score_ms", std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)))},
+                                          {"player_id", me["player_id"].get<std::string>()},
+                                          {"replay", prefs::base64Encode(readFile(ws_->file("run.asrp")))}});
+    ASSERT_TRUE(post);
+    ASSERT_EQ(post->status, 202) << post->body;
+    const json pending = json::parse(post->body);
+    EXPECT_EQ(pending["status"], "pending");
+    const std::string path = "/games/scores/reports/" + pending["report"].get<std::string>();
+
+    auto theirs = http.Get(path, {{"Authorization", "Bearer " + other["token"].get<std::string>()}});
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->status, 404);
+    EXPECT_EQ(http.Get(path)->status, 401);
+    json verdict;
+    for (int i = 0; i < 240; ++i) {
+        auto mine = http.Get(path, {{"Authorization", "Bearer " + me["token"].get<std::string>()}});
+        ASSERT_TRUE(mine && mine->status == 200);
+        verdict = json::parse(mine->body);
+        if (verdict["status"] != "pending") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_EQ(verdict["status"], "accepted") << verdict.dump();
+    EXPECT_EQ(verdict["own"]["player_id"], me["player_id"]);
+
+    // A report its server never judged (it stopped meanwhile) reads as expired.
+    const std::string lost(32, 'e');
+    ASSERT_TRUE(server_->modules().storage()->execute(
+        "INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, created_at) "
+        "VALUES (?, ?, ?, 30000, 'pending', NULL, 0, 1000)",
+        {lost, me["player_id"].get<std::string>(), board}).ok);
+    auto expired = http.Get("/games/scores/reports/" + lost, {{"Authorization", "Bearer " + me["token"].get<std::string>()}});
+    ASSERT_TRUE(expired && expired->status == 200);
+    EXPECT_EQ(json::parse(expired->body)["status"], "refused");
+    EXPECT_EQ(json::parse(expired->body)["reason"].get<std::string>().rfind("expired", 0), 0u) << expired->body;
+}
+
+TEST(ScoreProofSettings, TheFileSetsEveryCapAndAWrongValueStopsTheServerWithItsName) {
+    testutil::TempDir dir;
+    const auto file = dir.path() / "server-settings.json";
+    using server::games::ScoreProofSettings;
+    std::ofstream(file) << R"({"http": {}, "score_proofs": {"mode": "off", "workers": 6, "cpu_seconds": 2.5, "verifier": "/opt/v"}})";
+    ScoreProofSettings read;
+    std::string error;
+    ASSERT_TRUE(server::games::loadScoreProofSettings(file, read, error)) << error;
+    EXPECT_FALSE(read.required);
+    EXPECT_EQ(read.workers, 6);
+    EXPECT_EQ(read.cpuSeconds, 2.5);
+    EXPECT_EQ(read.verifier, "/opt/v");
+    EXPECT_EQ(read.queue, ScoreProofSettings{}.queue);
+
+    for (const char* bad : {R"({"score_proofs": {"mode": "sometimes"}})", R"({"score_proofs": {"workers": 0}})",
+                            R"({"score_proofs": {"queue": 1.5}})", R"({"score_proofs": {"wrokers": 2}})",
+                            R"({"score_proofs": {"verifier": 3}})", R"({"score_proofs": []})", "not json"}) {
+        std::ofstream(file) << bad;
+        ScoreProofSettings kept;
+        error.clear();
+        EXPECT_FALSE(server::games::loadScoreProofSettings(file, kept, error)) << bad;
+        EXPECT_NE(error.find("server-settings.json"), std::string::npos) << error;
+        EXPECT_TRUE(kept.required) << "a refused file changes nothing";
+    }
+}
+
+// The worker pool alone, with stand-in verifiers: the caps hold and the
+// temporary files go whatever the verifier does.
+TEST(ReplayProver, VerifiersOverTheirTimeAreStoppedAndTheQueueIsBounded) {
+    testutil::TempDir dir;
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = dir.file(name);
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    server::games::ProverOptions o;
+    o.tempDir = dir.path();
+    o.workers = 1;
+    o.queue = 1;
+    o.wallSeconds = 1.0;
+    o.cpuSeconds = 1.0;
+    o.memoryMb = 0;
+    const server::games::ProofJob job{"id", "replay bytes", "config"};
+
+    o.program = script("slow.sh", "exec sleep 30");
+    server::games::ReplayProver slow(o, nullptr);
+    auto v = slow.prove(job);
+    EXPECT_FALSE(v.proven);
+    EXPECT_NE(v.reason.find("longer than 1 s"), std::string::npos) << v.reason;
+
+    o.program = script("busy.sh", "while :; do :; done");
+    o.wallSeconds = 60.0;  // the CPU cap comes first, however loaded the machine
+    server::games::ReplayProver busy(o, nullptr);
+    v = busy.prove(job);
+    EXPECT_NE(v.reason.find("CPU cap"), std::string::npos) << v.reason;
+
+    o.program = script("proves.sh", "echo '{\"error\": null}'");
+    v = server::games::ReplayProver(o, nullptr).prove(job);
+    EXPECT_TRUE(v.proven) << v.reason;
+    o.program = script("refuses.sh", "echo '{\"error\": \"time differs\"}'; exit 1");
+    v = server::games::ReplayProver(o, nullptr).prove(job);
+    EXPECT_EQ(v.reason, "time differs");
+
+    // Without a free worker the queue holds one report; the next is turned away.
+    o.workers = 0;
+    {
+        server::games::ReplayProver full(o, nullptr);
+        EXPECT_TRUE(full.submit(job));
+        EXPECT_FALSE(full.submit(job));
+        EXPECT_EQ(full.waiting(), 1u);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().extension(), ".sh") << entry.path() << " was left behind";
+}
+
+}  // namespace
