@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
                    "required)")
         ->check(CLI::IsMember({"required", "off"}));
     cli.add_option("--verifier", verifier,
-                   "the program that re-simulates replays (default: airstrafe beside this program; over "
-                   "server-settings.json)");
+                   "the program that re-simulates replays (default: airstrafe beside this program, or in ../app/ "
+                   "of a build folder; over server-settings.json)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -94,7 +94,14 @@ int main(int argc, char** argv) {
     {
         std::error_code ec;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) options.modules.defaultVerifierProgram = (self.parent_path() / "airstrafe").string();
+        // Installed, the game sits beside the server; in a build folder it
+        // is in app/ beside server/.
+        if (!ec) {
+            const auto beside = self.parent_path() / "airstrafe";
+            const auto built = self.parent_path().parent_path() / "app" / "airstrafe";
+            options.modules.defaultVerifierProgram =
+                (!std::filesystem::exists(beside, ec) && std::filesystem::exists(built, ec) ? built : beside).string();
+        }
     }
     std::string settingsError;
     if (!server::loadServerLimits(std::filesystem::path(options.dataDir) / server::kServerSettingsFile,
