@@ -125,6 +125,12 @@ void buildSceneTexts(engine::Engine& e, MapScene& s) {
     s.hud.secondsText = ObjectRef(&ui::makeText(e, "SecondsText", canvas, Placement::at(kTop, {0, 30}, {500, 90}), "0 s", 72.0f));
     GameObject& speed = ui::makeText(e, "SpeedText", canvas, Placement::at(kTop, {0, 120}, {500, 60}), "Speed: 0.00", 40.0f);
     s.hud.speedText = hidden(speed);  // shown when the setting is on
+    // The viewer's copies of the two, showing the watched host's clock and
+    // speed. Made after the player's own, so that a lookup by the bare name
+    // still finds the player's.
+    GameObject& viewer = *s.viewCanvas;
+    s.viewer.secondsText = ObjectRef(&ui::makeText(e, "SecondsText", viewer, Placement::at(kTop, {0, 30}, {500, 90}), "0.00 s", 72.0f));
+    s.viewer.speedText = ObjectRef(&ui::makeText(e, "SpeedText", viewer, Placement::at(kTop, {0, 120}, {500, 60}), "Speed: 0.00", 40.0f));
 }
 
 void ensureChatCanvas(engine::Engine& e, MapScene& s) {

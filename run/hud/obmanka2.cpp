@@ -17,6 +17,9 @@ void obmanka2::start() {
     for (engine::ObjectRef& o : deactivateobjs)
         if (o) o->setActive(spectatorRoom);
     if (chMode_btn) chMode_btn->setActive(spectatorRoom);
+    // A viewer runs no clock of its own: its screen shows the host's instead.
+    if (engine::GameObject* own = engine().findIncludingInactive("hudTexts"))
+        own->setActive(!Globals::isMP_SpectatorView);
 }
 
 void obmanka2::update() {

@@ -95,14 +95,16 @@ struct BotRun {
 };
 
 // `airstrafe play --headless --bot --map bhop_first --nickname NAME` + args,
-// with its own data folder and store under `folder`.
+// with its own data folder and store under `folder`; without `withBot` the
+// player stands at the start untouched.
 inline BotRun startBot(const std::string& folder, const std::string& settings, const std::string& name,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args, bool withBot = true) {
     BotRun bot{-1, name, folder + "/" + name + ".json", folder + "/" + name + ".log"};
     const std::string home = folder + "/" + name;
     const std::string store = home + ".prefs";
     std::vector<std::string> argv = {AIRSTRAFE_PROGRAM, "play", "--headless", "--bot", "--map", "bhop_first",
                                      "--nickname", name, "--store", store};
+    if (!withBot) argv.erase(argv.begin() + 3);
     argv.insert(argv.end(), args.begin(), args.end());
     bot.pid = ::fork();
     if (bot.pid == 0) {
