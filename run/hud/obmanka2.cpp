@@ -58,6 +58,9 @@ void obmanka2::sendExit() {
 }
 
 void obmanka2::changeMode() {
+    // Unregistered while still in the room: the host's list then drops us
+    // rather than keeping a name nobody answers to.
+    sendExit();
     Globals::isMP_SpectatorHost = true;
     Globals::isMP_SpectatorView = false;
     rooms::client().leaveRoom();  // the lobby notification then reloads the scene

@@ -209,9 +209,9 @@ TEST(BotRace, EightRacersAgreeOnOneWinner) {
 TEST(BotRace, AHostWatchesFromACheckpointAndPlaysOnFromIt) {
     RaceWorld w;
     ASSERT_TRUE(w.server.running());
-    BotRun other = w.bot("other", {"--mode", "host", "--max-seconds", "60"});
+    BotRun other = w.bot("other", {"--mode", "host", "--max-seconds", "25"});
     ASSERT_TRUE(waitForLog(other, "rooms: entered room"));
-    BotRun switcher = w.bot("switcher", {"--mode", "host", "--max-seconds", "45", "--switch-at-checkpoint", "1",
+    BotRun switcher = w.bot("switcher", {"--mode", "host", "--max-seconds", "20", "--switch-at-checkpoint", "1",
                                          "--watch-seconds", "4"});
     const BotResult rs = finish(switcher), ro = finish(other);
     ASSERT_EQ(rs.exitCode, 0) << rs.log;
