@@ -20,6 +20,10 @@ void obmanka2::start() {
     // A viewer runs no clock of its own: its screen shows the host's instead.
     if (engine::GameObject* own = engine().findIncludingInactive("hudTexts"))
         own->setActive(!Globals::isMP_SpectatorView);
+    // Nor does it wait for a first touch: a host that switched before its
+    // run began would otherwise carry its pause into the view, where the
+    // orbit camera and the clock then stand still.
+    if (Globals::isMP_SpectatorView) engine().time().setTimeScale(1.0);
 }
 
 void obmanka2::update() {
