@@ -6,7 +6,9 @@
 #include "tests/race/BotProcesses.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
+#include <cstdint>
 #include <filesystem>
 
 using namespace racetest;
@@ -14,6 +16,28 @@ using namespace racetest;
 namespace {
 constexpr int kNoWindow = 3;  // the program's "no window could be opened"
 bool windowSkipped = false;
+
+struct Shares {
+    double black = 0.0, red = 0.0;  // of all pixels: the loading cover, the map's deadly floor
+};
+
+Shares colourShares(const std::string& png) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load(png.c_str(), &w, &h, &channels, 3);
+    Shares s;
+    if (!data) return s;
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::size_t black = 0, red = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = data + i * 3;
+        black += p[0] < 20 && p[1] < 20 && p[2] < 20;
+        red += p[0] > 180 && p[1] < 90 && p[2] < 90;
+    }
+    stbi_image_free(data);
+    s.black = static_cast<double>(black) / static_cast<double>(n);
+    s.red = static_cast<double>(red) / static_cast<double>(n);
+    return s;
+}
 }  // namespace
 
 TEST(WindowJoin, TheWindowWatchesABotHostFromTheMenu) {
@@ -43,7 +67,11 @@ TEST(WindowJoin, TheWindowWatchesABotHostFromTheMenu) {
     EXPECT_NE(rw.log.find("appearance: hoster holds weapon"), std::string::npos);
     // The host counted the window's viewer in.
     EXPECT_NE(rh.log.find(" watches (1)"), std::string::npos) << rh.log;
-    EXPECT_TRUE(std::filesystem::exists(shot));
+    // The view is the viewer's camera in the map, not the loading cover.
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    const Shares shares = colourShares(shot);
+    EXPECT_LT(shares.black, 0.3);
+    EXPECT_GT(shares.red, 0.01);
 }
 
 // Counts as skipped (exit 3) where no window can be opened.
