@@ -86,13 +86,15 @@ void addGameOptions(CLI::App& cli, GameOptions& o) {
         ->check(CLI::Range(0.0, 1.0));
     auto* page = cli.add_option("--page", o.page, "Start in the menu on this page (skips launch and sign-in)")
                      ->check(CLI::IsMember(menuPageNames()));
-    cli.add_option("--join", o.join.role,
+    auto* join = cli.add_option("--join", o.join.role,
                    "Go from the menu into the configured room service: race (create or join --room on --map), "
                    "host (the map's online room) or viewer (host, then Watch)")
         ->check(CLI::IsMember(joinRoles()))
         ->excludes(page);
-    cli.add_option("--map", o.join.map, "Map of --join")->capture_default_str();
-    cli.add_option("--room", o.join.title, "Race title of --join race (room \"test_\" + title)")->capture_default_str();
+    cli.add_option("--map", o.join.map, "Map of --join")->capture_default_str()->needs(join);
+    cli.add_option("--room", o.join.title, "Race title of --join race (room \"test_\" + title)")
+        ->capture_default_str()
+        ->needs(join);
     cli.add_option("--after-seconds", o.window.afterSeconds,
                    "Save --screenshot this many seconds after the window opened (instead of --after-frames)")
         ->check(CLI::PositiveNumber)

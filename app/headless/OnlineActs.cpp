@@ -101,7 +101,8 @@ void OnlineActs::slash(engine::Engine& e, double t) {
         // Step up behind it, facing it, as a player walking up would.
         engine::vec3 ahead = own.forward();
         ahead.y = 0.0f;
-        own.setPosition(target->transform().position() - glm::normalize(ahead) * kSlashDistance);
+        ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : engine::vec3(0.0f, 0.0f, 1.0f);
+        own.setPosition(target->transform().position() - ahead * kSlashDistance);
         stepped_ = true;
         return;
     }

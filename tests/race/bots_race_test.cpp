@@ -245,7 +245,7 @@ TEST(BotRace, ASlashKnocksAnotherPlayerUpward) {
     RaceWorld w;
     ASSERT_TRUE(w.server.running());
     // No bot for either: both stand at the start, waiting for a first touch.
-    BotRun victim = w.bot("victim", {"--mode", "host", "--max-seconds", "25"}, false);
+    BotRun victim = w.bot("victim", {"--mode", "host", "--max-seconds", "15"}, false);
     ASSERT_TRUE(waitForLog(victim, "rooms: entered room"));
     BotRun slasher = w.bot("slasher", {"--mode", "host", "--max-seconds", "12", "--slash", "victim"}, false);
     const BotResult rs = finish(slasher), rv = finish(victim);
