@@ -65,8 +65,9 @@ first race result), for a viewer watched: {nickname, speed, clock, screen:
 showed; null when none was found; it stops when the host leaves). A host
 with --switch-at-checkpoint adds switches: [{to, at, checkpoint, clock}]
 and resumed: {clock, position} (where its run went on); with --slash,
-slashes: the presses of the slash control. The first touch starts the run. Without --bot the run follows --input (the sim command's
-event list, frame 0 = the player's first frame) or waits untouched.
+slashes: the presses of the slash control. The first touch starts the
+run. Without --bot the run follows --input (the sim command's event list,
+frame 0 = the player's first frame) or waits untouched.
 In the window the first click starts the run; A/D or the arrow keys hold
 the strafe buttons, Escape is back, F12 saves a screenshot. With --bot the
 bot steers and the window's mouse and keys leave the game alone.
