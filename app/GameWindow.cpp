@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "run/BHopController.h"
 #include "run/controls/MouseSensitivity.h"
+#include "scenes/MapNames.h"
 
 #include <iostream>
 #include <utility>
@@ -84,8 +85,21 @@ void addGameOptions(CLI::App& cli, GameOptions& o) {
     cli.add_option("--frame-time", o.window.fixedFrameSeconds,
                    "Feed each window frame this many seconds instead of the clock (reproducible shots)")
         ->check(CLI::Range(0.0, 1.0));
-    cli.add_option("--page", o.page, "Start in the menu on this page (skips launch and sign-in)")
-        ->check(CLI::IsMember(menuPageNames()));
+    auto* page = cli.add_option("--page", o.page, "Start in the menu on this page (skips launch and sign-in)")
+                     ->check(CLI::IsMember(menuPageNames()));
+    auto* join = cli.add_option("--join", o.join.role,
+                   "Go from the menu into the configured room service: race (create or join --room on --map), "
+                   "host (the map's online room) or viewer (host, then Watch)")
+        ->check(CLI::IsMember(joinRoles()))
+        ->excludes(page);
+    cli.add_option("--map", o.join.map, "Map of --join")->capture_default_str()->needs(join);
+    cli.add_option("--room", o.join.title, "Race title of --join race (room \"test_\" + title)")
+        ->capture_default_str()
+        ->needs(join);
+    cli.add_option("--after-seconds", o.window.afterSeconds,
+                   "Save --screenshot this many seconds after the window opened (instead of --after-frames)")
+        ->check(CLI::PositiveNumber)
+        ->needs(shot);
     cli.footer(R"(In the menu: click or touch; the arrow keys and Tab move the focus, Enter or
 Space presses, Escape goes back (on the main page it quits the game). In a
 map: the first click starts the run, A/D or the arrows steer (see
@@ -95,8 +109,10 @@ could not be written, 2 bad arguments, 3 no window could be opened.)");
 }
 
 int runGame(const GameOptions& o) {
-    if (!o.window.screenshotPath.empty() && o.afterFrames < 1)
-        return fail(2, "--screenshot needs --after-frames N (1 or more)");
+    if (!o.window.screenshotPath.empty() && o.afterFrames < 1 && o.window.afterSeconds <= 0.0)
+        return fail(2, "--screenshot needs --after-frames N (1 or more) or --after-seconds S");
+    if (!o.join.role.empty() && !scenes::isMapName(o.join.map))
+        return fail(2, "--map: unknown map \"" + o.join.map + "\" (airstrafe maps lists them)");
     engine::log::setStderr(true);
     SessionOptions so;
     so.storePath = o.store;
@@ -106,7 +122,11 @@ int runGame(const GameOptions& o) {
     std::string error;
     if (!session.open(error)) return fail(1, error);
     engine::Engine& e = session.engine();
-    if (o.page.empty()) {
+    if (!o.join.role.empty()) {
+        e.scenes().loadNow(core::kMenuScene);
+        e.runFrame(0.0);
+        if (!joinOnline(e, o.join, error)) return fail(2, error);
+    } else if (o.page.empty()) {
         e.scenes().loadNow(core::kLaunchScene);
     } else {
         e.scenes().loadNow(core::kMenuScene);

@@ -3,9 +3,11 @@
 // backend serves everything when no server is configured.
 //
 // --page opens a menu page at once (skipping launch and sign-in), for
-// screenshots of the menu's pages and for players who want straight in.
+// screenshots of the menu's pages and for players who want straight in;
+// --join goes on from the menu into an online room.
 #pragma once
 
+#include "app/OnlineJoin.h"
 #include "platform/render/RunWindow.h"
 
 #include <CLI/CLI.hpp>
@@ -19,6 +21,7 @@ struct GameOptions {
     int afterFrames = 0;
     std::string store;
     std::string page;  // empty: start at the launch scene
+    JoinOptions join;  // role empty: no online room at start
 };
 
 // The menu pages --page knows, in the order --help lists them.

@@ -3,6 +3,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
+#include "platform/engine/Ref.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/RemoteEnvironment.h"
 #include "remote/StoredConfig.h"
@@ -44,11 +45,15 @@ void ExcelParser::storeCurrent() {
 }
 
 engine::Routine ExcelParser::loadconfigs(std::string from) {
-    // Whichever way the download ends, it has ended.
+    // Whichever way the download ends, it has ended. The routine may be
+    // destroyed after this component (the scene left mid-download), so the
+    // flag is reached through a reference that reads empty by then.
     struct Ended {
-        bool& flag;
-        ~Ended() { flag = true; }
-    } ended{downloadEnded};
+        engine::Ref<ExcelParser> reader;
+        ~Ended() {
+            if (ExcelParser* r = reader.get()) r->downloadEnded = true;
+        }
+    } ended{engine::Ref<ExcelParser>(this)};
     http::Client* client = http::Client::current();
     if (!client) {
         engine::log::warn("remote configuration: no web client, using the stored copy");

@@ -13,7 +13,10 @@
 #include "platform/rooms/RoomClient.h"
 #include "platform/ui/Graphic.h"
 #include "run/BHopController.h"
+#include "run/HandSkins.h"
 #include "run/PlayerRig.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -60,6 +63,11 @@ void PlayerAppearance::showWeapon(int weaponId, int glovesId) {
     show(root, true);
     for (int i = 0; i < kKnifeFamilies; ++i) show(root->findChild(kFamilyModels[static_cast<std::size_t>(i)]), false);
     shownFamily = familyOf(weaponId);
+    auto* look = root->getComponent<render::HandsLook>();
+    if (!look) look = &root->addComponent<render::HandsLook>();
+    look->held = run::heldModel(shownFamily);
+    look->weapon = run::weaponSkinColour(weaponId);
+    look->glove = run::gloveSkinColour(glovesId);
     if (shownFamily < 0) {
         weaponSkin = gloveSkin = 0;  // empty hands
         return;
@@ -125,7 +133,12 @@ void PlayerAppearance::Slash() {
 void PlayerAppearance::takeIt() {
     if (!ownedLocally()) return;
     engine::Transform& t = gameObject().transform();
+    const float from = t.position().y;
     t.setPosition(t.position() + t.up() * kKnockHeight);
+    char line[120];
+    std::snprintf(line, sizeof line, "appearance: knocked upward by a slash (height %.2f -> %.2f)",
+                  static_cast<double>(from), static_cast<double>(t.position().y));
+    engine::log::info(line);
     startRoutine(hitSplash());
 }
 

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/rooms/RoomClient.h"
 #include "platform/ui/Graphic.h"
@@ -47,6 +48,7 @@ void RPCHandler::connect(const std::string& nick, int id) {
     playersList.push_back(nick);
     if (rooms::client().find(id)) playersViews.push_back(id);
     rebuildDisplay();
+    engine::log::info("spectators: " + nick + " watches (" + std::to_string(playersCount) + ")");
     PListSync();
 }
 
@@ -57,6 +59,7 @@ void RPCHandler::disconnect(const std::string& nick, int id) {
     if (auto it = std::find(playersViews.begin(), playersViews.end(), id); it != playersViews.end())
         playersViews.erase(it);
     rebuildDisplay();
+    engine::log::info("spectators: " + nick + " stopped watching (" + std::to_string(playersCount) + ")");
     PListSync();
 }
 

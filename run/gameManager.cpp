@@ -50,14 +50,16 @@ void gameManager::start() {
 
     rooms::RoomClient& client = rooms::client();
     subscription_ = client.subscribe(*this);
-    if (client.inRoom() || client.state() == rooms::ClientState::Joining) {
-        // A reload after a role switch: the scene before it already ran the
-        // room entry (on the lobby notification), and that room is ours.
-        if (client.inRoom()) onJoinedRoom();
-    } else if ((!Globals::isOffline && signedIn()) || kDevelopmentEditor) {
+    // A reload after a role switch: the scene before it already ran the room
+    // entry (on the lobby notification), and that room is ours. Entered once
+    // the screens below are bound, so that the viewer's loading panel is
+    // hidden again rather than shown over the view for good.
+    const bool enteredBefore = client.inRoom();
+    const bool entering = enteredBefore || client.state() == rooms::ClientState::Joining;
+    if (!entering && ((!Globals::isOffline && signedIn()) || kDevelopmentEditor)) {
         client.setOfflineMode(false);
         roomEntry();
-    } else {
+    } else if (!entering) {
         client.setOfflineMode(true);
         localRoom();
     }
@@ -77,6 +79,7 @@ void gameManager::start() {
         show(view_canvas, true);
         show(loading_panel, true);
     }
+    if (enteredBefore) onJoinedRoom();
 }
 
 void gameManager::chatEnable() {

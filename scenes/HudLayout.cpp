@@ -62,10 +62,22 @@ void buildPlayerScreen(engine::Engine& e, MapScene& s) {
     h.fpsCounter = hidden(fps);
     h.fpsText = ObjectRef(&ui::makeText(e, "fpsText", fps, Placement::fill(), "0", 40.0f));
 
+    // The race texts: countdown, message and waiting notice in the middle;
+    // the player count and the roster (elements 2 and 3) down the left side,
+    // a line per player, clear of the view ahead.
     GameObject& race = ui::makeRect(e, "racePanel", canvas, Placement::at(kTop, {0, 150}, {900, 300}));
-    for (int i = 0; i < 5; ++i)
-        h.raceTexts[static_cast<std::size_t>(i)] =
-            ObjectRef(&ui::makeText(e, "raceText" + std::to_string(i), race, Placement::at(kTop, {0.0f, 60.0f * i}, {900, 56}), "", 40.0f));
+    GameObject& roster = ui::makeRect(e, "raceRoster", canvas, Placement::at(kTopLeft, {30, 200}, {560, 760}));
+    for (int i = 0; i < 5; ++i) {
+        const bool listed = i == 2 || i == 3;
+        const Placement at = listed ? Placement::at(kTopLeft, {0.0f, i == 2 ? 0.0f : 60.0f}, {560.0f, i == 2 ? 56.0f : 700.0f})
+                                    : Placement::at(kTop, {0.0f, 60.0f * i}, {900, 56});
+        GameObject& text = ui::makeText(e, "raceText" + std::to_string(i), listed ? roster : race, at, "", listed ? 36.0f : 40.0f);
+        if (listed) {
+            text.getComponent<ui::Text>()->align = ui::TextAlign::Left;
+            text.getComponent<ui::Text>()->fromTop = i == 3;
+        }
+        h.raceTexts[static_cast<std::size_t>(i)] = ObjectRef(&text);
+    }
 
     h.startText = ObjectRef(&ui::makeText(e, "startText", canvas, Placement::at(kCentre, {0, -120}, {1200, 120}), "Touch to start", 72.0f));
     h.respSplash = hidden(ui::makeText(e, "respSplash", canvas, Placement::at(kTop, {0, 260}, {900, 100}), "Checkpoint!", 64.0f));
@@ -125,6 +137,12 @@ void buildSceneTexts(engine::Engine& e, MapScene& s) {
     s.hud.secondsText = ObjectRef(&ui::makeText(e, "SecondsText", canvas, Placement::at(kTop, {0, 30}, {500, 90}), "0 s", 72.0f));
     GameObject& speed = ui::makeText(e, "SpeedText", canvas, Placement::at(kTop, {0, 120}, {500, 60}), "Speed: 0.00", 40.0f);
     s.hud.speedText = hidden(speed);  // shown when the setting is on
+    // The viewer's copies of the two, showing the watched host's clock and
+    // speed. Made after the player's own, so that a lookup by the bare name
+    // still finds the player's.
+    GameObject& viewer = *s.viewCanvas;
+    s.viewer.secondsText = ObjectRef(&ui::makeText(e, "SecondsText", viewer, Placement::at(kTop, {0, 30}, {500, 90}), "0.00 s", 72.0f));
+    s.viewer.speedText = ObjectRef(&ui::makeText(e, "SpeedText", viewer, Placement::at(kTop, {0, 120}, {500, 60}), "Speed: 0.00", 40.0f));
 }
 
 void ensureChatCanvas(engine::Engine& e, MapScene& s) {

@@ -14,7 +14,8 @@ namespace scenes {
 
 void buildPlayerScreen(engine::Engine& e, MapScene& scene);
 void buildViewerScreen(engine::Engine& e, MapScene& scene);
-// "SecondsText" and "SpeedText", on a canvas of their own so both roles see them.
+// "SecondsText" and "SpeedText" on a canvas of their own, and the viewer
+// screen's two texts of the same names (after buildViewerScreen).
 void buildSceneTexts(engine::Engine& e, MapScene& scene);
 // Reuses a "CanvasChat" carried over from the menu; makes one otherwise.
 void ensureChatCanvas(engine::Engine& e, MapScene& scene);

@@ -34,6 +34,7 @@ struct PlayerHud {
 struct ViewerHud {
     ObjectRef loadingPanel;  // "viewCanvas/loading_panel"
     ObjectRef viewerCount, viewerNames, restartButton, exitButton, changeModeButton;
+    ObjectRef secondsText, speedText;  // "viewCanvas/SecondsText", "viewCanvas/SpeedText": the host's
 };
 
 struct MapScene {

@@ -49,6 +49,7 @@ struct PlayArgs {
     std::string room = "bots";
     std::string password;
     std::string nickname;
+    headless::OnlineActOptions acts;
 };
 
 constexpr char kFooter[] = R"(Headless runs print one JSON object on stdout:
@@ -59,10 +60,14 @@ and a progress line on stderr every 5 simulated seconds. With --mode race,
 host or viewer (headless) the run joins the configured room service and
 frames keep pace with the clock; the summary adds room, role, nickname and,
 for a racer, race: {races, won, winner, bp_won} (it stops 3 s after the
-first race result), for a viewer watched: {nickname, speed, clock} of the
-host it watched (null when none was found; it stops when the host leaves). The first touch
-starts the run. Without --bot the run follows --input (the sim command's
-event list, frame 0 = the player's first frame) or waits untouched.
+first race result), for a viewer watched: {nickname, speed, clock, screen:
+{speed, clock}} of the host it watched (screen: what the viewer's texts
+showed; null when none was found; it stops when the host leaves). A host
+with --switch-at-checkpoint adds switches: [{to, at, checkpoint, clock}]
+and resumed: {clock, position} (where its run went on); with --slash,
+slashes: the presses of the slash control. The first touch starts the
+run. Without --bot the run follows --input (the sim command's event list,
+frame 0 = the player's first frame) or waits untouched.
 In the window the first click starts the run; A/D or the arrow keys hold
 the strafe buttons, Escape is back, F12 saves a screenshot. With --bot the
 bot steers and the window's mouse and keys leave the game alone.
@@ -166,6 +171,9 @@ int runPlay(const PlayArgs& a) {
     options.maxSeconds = a.maxSeconds;
     options.progress = &std::cerr;
     if (online) options.online = headless::OnlineOptions{*online, a.room, a.password, a.nickname};
+    if ((a.acts.switchAtCheckpoint > 0 || !a.acts.slashNick.empty()) && (!online || *online != headless::OnlineRole::Host))
+        return fail(kUsage, "--switch-at-checkpoint and --slash need --mode host");
+    options.acts = a.acts;
     if (!a.input.empty()) {
         std::ifstream file(a.input, std::ios::binary);
         if (!file) return fail(kUsage, "--input: cannot read " + a.input);
@@ -212,6 +220,13 @@ app::CommandRegistrar registrar{"play", [](CLI::App& parent, int& exitCode) {
         ->capture_default_str();
     sub->add_option("--password", args->password, "Password of the race room (creating or joining)");
     sub->add_option("--nickname", args->nickname, "Nickname in the room (default: the signed-in name)");
+    sub->add_option("--switch-at-checkpoint", args->acts.switchAtCheckpoint,
+                    "Host: watch (change mode) on reaching this checkpoint, play on after --watch-seconds")
+        ->check(CLI::Range(1, 1000));
+    sub->add_option("--watch-seconds", args->acts.watchSeconds, "Seconds to watch before playing on again")
+        ->check(CLI::Range(0.0, 3600.0))
+        ->capture_default_str();
+    sub->add_option("--slash", args->acts.slashNick, "Host: step up behind this player and slash it (3 tries, 1 s apart)");
     sub->add_flag("--headless", args->headless, "No window: fixed 1/60 s frames, JSON summary on stdout");
     sub->add_flag("--bot", args->bot, "The bot steers along the course's waypoints");
     sub->add_option("--store", args->store, "Preference store file (default: $AIRSTRAFE_PREFS, then the data folder)");

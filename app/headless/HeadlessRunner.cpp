@@ -12,6 +12,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ExcelParser.h"
 #include "platform/rooms/RoomClient.h"
+#include "platform/ui/Graphic.h"
 #include "run/BHopController.h"
 #include "run/replay/ReplayRecorder.h"
 #include "run/BHopSpectator.h"
@@ -63,6 +64,12 @@ std::optional<int> minTimeOf(engine::Engine& e, const std::string& map, bool spe
     if (!reader) return std::nullopt;
     const int column = speedrun ? core::speedrunColumn(position) : core::classicColumn(position);
     return wholeNumber(reader->GetValueByKey("Min time", column));
+}
+
+std::string textOf(const engine::ObjectRef& o) {
+    const engine::GameObject* g = o.get();
+    const auto* t = g ? g->getComponent<ui::Text>() : nullptr;
+    return t ? t->text : std::string();
 }
 
 BHopController* localController(engine::Engine& e) {
@@ -124,7 +131,8 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     if (o.afterLoad) o.afterLoad(e);
     TouchControls touch(e, session.input());
     std::optional<BotDriver> player;
-    if (course) player.emplace(std::move(*course), touch);
+    if (course) player.emplace(*course, touch);
+    OnlineActs acts(o.acts);
     const long long maxFrames = static_cast<long long>(o.maxSeconds / o.frameSeconds + 0.5);
     long long frame = 0, readyFrame = -1;
     std::size_t nextEvent = 0;
@@ -163,10 +171,16 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         if (Globals::Dead && !wasDead) ++deaths;
         wasDead = Globals::Dead;
         const double t = static_cast<double>(frame + 1) * o.frameSeconds;
+        if (o.online && acts.afterFrame(e, t)) {
+            // A new player object after a role switch: hand-over and bot start over.
+            readyFrame = -1;
+            if (course) player.emplace(*course, touch);
+        }
         if (o.online) {
             if (auto* viewer = e.findObjectOfType<BHopSpectator>()) {
                 if (viewer->isLocalViewer() && viewer->heardHost())
-                    watched = RunSummary::Watched{viewer->targetNickname(), viewer->lastSpeed, viewer->secondsCount};
+                    watched = RunSummary::Watched{viewer->targetNickname(), viewer->lastSpeed, viewer->secondsCount,
+                                                  textOf(viewer->speedText), textOf(viewer->secondsText)};
                 if (watched && !viewer->targetPresent()) break;  // the host has gone
             }
             if (o.online->role == OnlineRole::Race && raceOverAt < 0.0 && raceController::tally.races > talliedBefore.races)
@@ -221,6 +235,9 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
             out.race = race;
         }
         out.watched = watched;
+        out.switches = acts.switches();
+        out.resumed = acts.resumed();
+        out.slashes = acts.slashesSent();
     }
     touch.attach(nullptr);
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/PlayMode.h"
+#include "app/headless/OnlineActs.h"
 #include "app/headless/OnlineRole.h"
 #include "app/headless/RunSummary.h"
 #include "run/sim/SimScript.h"
@@ -47,6 +48,7 @@ struct HeadlessOptions {
     // few seconds after the first race result and a viewer once its host
     // has gone.
     std::optional<OnlineOptions> online;
+    OnlineActOptions acts;  // online: role switches and slashes beside playing
     double afterRaceSeconds = 3.0;  // a racer's frames after the result
 };
 

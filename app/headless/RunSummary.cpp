@@ -40,10 +40,22 @@ nlohmann::json toJson(const RunSummary& s) {
                        {"won", s.race->won},
                        {"winner", s.race->winner ? nlohmann::json(*s.race->winner) : nlohmann::json(nullptr)},
                        {"bp_won", s.race->bpWon}};
-    if (s.role == "viewer")
+    if (!s.switches.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const RunSummary::RoleSwitch& w : s.switches)
+            list.push_back({{"to", w.to}, {"at", seconds(w.at)}, {"checkpoint", w.checkpoint}, {"clock", seconds(w.clock)}});
+        out["switches"] = list;
+        out["resumed"] = s.resumed ? nlohmann::json{{"clock", seconds(s.resumed->clock)},
+                                                    {"position", {s.resumed->x, s.resumed->y, s.resumed->z}}}
+                                   : nlohmann::json(nullptr);
+    }
+    if (s.slashes > 0) out["slashes"] = s.slashes;
+    if (s.role == "viewer" || !s.switches.empty())
         out["watched"] = s.watched ? nlohmann::json{{"nickname", s.watched->nickname},
                                                     {"speed", std::round(s.watched->speed * 100.0f) / 100.0},
-                                                    {"clock", seconds(s.watched->clock)}}
+                                                    {"clock", seconds(s.watched->clock)},
+                                                    {"screen", {{"speed", s.watched->speedText},
+                                                                {"clock", s.watched->clockText}}}}
                                    : nlohmann::json(nullptr);
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace headless {
 
@@ -39,9 +40,23 @@ struct RunSummary {
         std::string nickname;  // the host watched last
         float speed = 0.0f;    // the last speed and clock it sent
         float clock = 0.0f;
+        std::string speedText, clockText;  // what the viewer's screen showed of them
+    };
+    struct RoleSwitch {
+        std::string to;        // "viewer" or "host"
+        double at = 0.0;       // simulated seconds
+        int checkpoint = 0;    // the checkpoint carried over (0: none)
+        float clock = 0.0f;    // the run clock at the checkpoint
+    };
+    struct Resumed {           // the run after switching back to playing
+        float clock = 0.0f;    // the run clock it resumed with; where it was placed:
+        float x = 0.0f, y = 0.0f, z = 0.0f;
     };
     bool online = false;
     std::string room, role, nickname;
+    std::vector<RoleSwitch> switches;     // in order
+    std::optional<Resumed> resumed;
+    int slashes = 0;                      // presses of the slash control
     std::optional<RaceTally> race;        // racers
     std::optional<Watched> watched;       // viewers that found a host
 };

@@ -29,6 +29,8 @@ std::optional<CameraView> findCamera(const engine::Engine& engine, const FieldOf
     // The networked player's camera child is "FirstPersonCharacter"; the bare rig's is "Main Camera".
     engine::GameObject* cam = engine.find("playa_local/FirstPersonCharacter");
     if (!cam) cam = engine.find("playa_local/Main Camera");
+    // A viewer has no player: its view camera is the orbit (or first-person) one.
+    if (!cam) cam = engine.find("spectator_local/SpectatorCamera");
     if (!cam) cam = engine.find("Main Camera");
     if (!cam) return std::nullopt;
     return cameraOf(*cam, fieldOfView ? fieldOfView(*cam) : kDefaultFieldOfView);

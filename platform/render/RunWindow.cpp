@@ -11,7 +11,7 @@
 namespace render {
 
 int runWindow(engine::Engine& engine, const WindowOptions& options) {
-    if (!options.screenshotPath.empty() && options.afterFrames < 1) {
+    if (!options.screenshotPath.empty() && options.afterFrames < 1 && options.afterSeconds <= 0.0) {
         engine::log::error("render: --after-frames must be 1 or more");
         return kExitScreenshotFailed;
     }
@@ -23,10 +23,14 @@ int runWindow(engine::Engine& engine, const WindowOptions& options) {
         client.setHoverLight(options.screenshotPath.empty());
         client.setMouseSensitivity(options.mouseSensitivity);
         using Clock = std::chrono::steady_clock;
-        auto last = Clock::now();
+        const auto opened = Clock::now();
+        auto last = opened;
         double dt = 0.0;  // the first frame starts the clocks, as a fresh scene would
         for (int frame = 1; !client.quitRequested(); ++frame) {
-            const bool capture = !options.screenshotPath.empty() && frame == options.afterFrames;
+            const bool due = options.afterSeconds > 0.0
+                                 ? std::chrono::duration<double>(Clock::now() - opened).count() >= options.afterSeconds
+                                 : frame == options.afterFrames;
+            const bool capture = !options.screenshotPath.empty() && due;
             if (capture) client.requestScreenshot(options.screenshotPath);
             client.runFrame(options.fixedFrameSeconds > 0.0 ? options.fixedFrameSeconds : dt);
             if (capture) return client.lastScreenshotOk() ? kExitOk : kExitScreenshotFailed;

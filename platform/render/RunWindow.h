@@ -34,6 +34,10 @@ struct WindowOptions {
     // counted from the window opening) to this PNG, then quit.
     std::filesystem::path screenshotPath;
     int afterFrames = 60;
+    // > 0: save the first frame drawn at least this many seconds (wall
+    // clock) after the window opened instead, for scenes that keep the
+    // clock of a server (online rooms).
+    double afterSeconds = 0.0;
     // Feed the engine this frame time instead of the clock's (> 0), so a
     // capture shows the same game state on a fast or a loaded machine.
     double fixedFrameSeconds = 0.0;

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/HandsLook.h"
 #include "platform/render/Silhouette.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -13,8 +14,6 @@ namespace render {
 namespace {
 const glm::vec4 kGround(0.62f, 0.62f, 0.60f, 1.0f);
 const glm::vec4 kSkin(0.86f, 0.67f, 0.52f, 1.0f);
-const glm::vec4 kGlove(0.18f, 0.18f, 0.20f, 1.0f);
-const glm::vec4 kBlade(0.78f, 0.80f, 0.84f, 1.0f);
 const glm::vec4 kCheckpointZone(1.0f, 0.85f, 0.2f, kZoneAlpha);
 const glm::vec4 kLiftZone(0.2f, 0.85f, 1.0f, kZoneAlpha);
 const glm::vec4 kSpinner(0.95f, 0.95f, 0.85f, 1.0f);
@@ -67,17 +66,40 @@ const engine::GameObject* findDescendant(const engine::GameObject& root, std::st
     return nullptr;
 }
 
-// Simple first-person hands: a gloved forearm and a blade at the lower right,
-// in camera space (x right, y up, z forward).
-void addHands(std::vector<DrawItem>& out) {
+// Simple first-person hands at the lower right, in camera space (x right,
+// y up, z forward): a forearm, the glove, and what the hand holds, in the
+// skin colours of `look`.
+void addHands(const HandsLook* look, std::vector<DrawItem>& out) {
     auto box = [&](engine::vec3 at, engine::vec3 size, glm::vec4 colour, float pitch) {
         glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
         m = glm::rotate(m, glm::radians(pitch), engine::vec3(1, 0, 0));
         out.push_back({Shape::Box, glm::scale(m, size), colour});
     };
+    const HandsLook plain;
+    const HandsLook& l = look ? *look : plain;
+    const glm::vec4 dark = l.weapon * glm::vec4(0.45f, 0.45f, 0.45f, 1.0f);  // grips and barrels
     box({0.28f, -0.30f, 0.45f}, {0.09f, 0.09f, 0.42f}, kSkin, -12.0f);
-    box({0.28f, -0.26f, 0.66f}, {0.11f, 0.11f, 0.10f}, kGlove, -12.0f);
-    box({0.28f, -0.22f, 0.80f}, {0.015f, 0.05f, 0.22f}, kBlade, -20.0f);
+    box({0.28f, -0.26f, 0.66f}, {0.11f, 0.11f, 0.10f}, l.glove, -12.0f);
+    switch (l.held) {
+        case HandsLook::Held::Nothing: break;
+        case HandsLook::Held::Knife:
+            box({0.28f, -0.22f, 0.80f}, {0.015f, 0.05f, 0.22f}, l.weapon, -20.0f);
+            break;
+        case HandsLook::Held::Pistol:
+            box({0.28f, -0.20f, 0.76f}, {0.04f, 0.06f, 0.20f}, l.weapon, -8.0f);   // slide
+            box({0.28f, -0.25f, 0.70f}, {0.035f, 0.09f, 0.05f}, dark, -8.0f);     // grip
+            break;
+        case HandsLook::Held::Rifle:
+            box({0.26f, -0.20f, 0.78f}, {0.05f, 0.08f, 0.40f}, l.weapon, -6.0f);  // body
+            box({0.26f, -0.26f, 0.80f}, {0.035f, 0.10f, 0.05f}, dark, 6.0f);      // magazine
+            box({0.26f, -0.17f, 1.02f}, {0.02f, 0.02f, 0.20f}, dark, -6.0f);      // barrel
+            break;
+        case HandsLook::Held::Sniper:
+            box({0.26f, -0.20f, 0.82f}, {0.05f, 0.07f, 0.50f}, l.weapon, -5.0f);  // body
+            box({0.26f, -0.15f, 0.78f}, {0.03f, 0.03f, 0.20f}, dark, -5.0f);      // scope
+            box({0.26f, -0.18f, 1.12f}, {0.018f, 0.018f, 0.26f}, dark, -5.0f);    // barrel
+            break;
+    }
 }
 }  // namespace
 
@@ -127,7 +149,7 @@ SceneItems collectSceneItems(const engine::Engine& engine) {
 
     if (self) {
         const engine::GameObject* hands = findDescendant(*self, "hands");
-        if (hands && hands->activeInHierarchy()) addHands(items.hands);
+        if (hands && hands->activeInHierarchy()) addHands(hands->getComponent<HandsLook>(), items.hands);
     }
     return items;
 }

@@ -84,11 +84,11 @@ std::vector<std::string> wrapLines(ImFont* font, float size, const std::string& 
 }
 
 void drawText(ImDrawList* draw, ImFont* font, const ui::Rect& r, const std::string& text, float size,
-              ImU32 col, ui::TextAlign align) {
+              ImU32 col, ui::TextAlign align, bool fromTop = false) {
     if (text.empty() || size <= 0.0f) return;
     const std::vector<std::string> lines = wrapLines(font, size, text, r.width);
     const float lineHeight = size * 1.15f;
-    float y = r.y + (r.height - lineHeight * static_cast<float>(lines.size())) * 0.5f;
+    float y = fromTop ? r.y : r.y + (r.height - lineHeight * static_cast<float>(lines.size())) * 0.5f;
     for (const std::string& line : lines) {
         const float w = font->CalcTextSizeA(size, 1e9f, 0.0f, line.c_str()).x;
         float x = r.x;
@@ -155,7 +155,7 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
             if (!g->enabled()) continue;
             if (const auto* text = dynamic_cast<const ui::Text*>(g))
                 drawText(draw, text->fontSize * s > kLargeTextPixels ? titleFont_ : font_, r, text->text,
-                         text->fontSize * s, colour(text->color), text->align);
+                         text->fontSize * s, colour(text->color), text->align, text->fromTop);
             else if (const auto* image = dynamic_cast<const ui::Image*>(g);
                      !image || !drawRankBadge(draw, font_, r, image->sprite))
                 fillRect(draw, r, colour(g->color), rollOf(object));

@@ -45,6 +45,7 @@ public:
     std::string text;
     float fontSize = 36.0f;  // reference units
     TextAlign align = TextAlign::Center;
+    bool fromTop = false;  // lines start at the top of the box (lists); otherwise centred in it
 };
 
 }  // namespace ui

@@ -17,6 +17,13 @@ void obmanka2::start() {
     for (engine::ObjectRef& o : deactivateobjs)
         if (o) o->setActive(spectatorRoom);
     if (chMode_btn) chMode_btn->setActive(spectatorRoom);
+    // A viewer runs no clock of its own: its screen shows the host's instead.
+    if (engine::GameObject* own = engine().findIncludingInactive("hudTexts"))
+        own->setActive(!Globals::isMP_SpectatorView);
+    // Nor does it wait for a first touch: a host that switched before its
+    // run began would otherwise carry its pause into the view, where the
+    // orbit camera and the clock then stand still.
+    if (Globals::isMP_SpectatorView) engine().time().setTimeScale(1.0);
 }
 
 void obmanka2::update() {
@@ -55,6 +62,9 @@ void obmanka2::sendExit() {
 }
 
 void obmanka2::changeMode() {
+    // Unregistered while still in the room: the host's list then drops us
+    // rather than keeping a name nobody answers to.
+    sendExit();
     Globals::isMP_SpectatorHost = true;
     Globals::isMP_SpectatorView = false;
     rooms::client().leaveRoom();  // the lobby notification then reloads the scene

@@ -94,16 +94,13 @@ struct BotRun {
     std::string name, out, err;
 };
 
-// `airstrafe play --headless --bot --map bhop_first --nickname NAME` + args,
-// with its own data folder and store under `folder`.
-inline BotRun startBot(const std::string& folder, const std::string& settings, const std::string& name,
-                       const std::vector<std::string>& args) {
+// `airstrafe` with `argv` as the player `name`: its own data folder under
+// `folder`, the settings file, info logging; stdout and stderr to files.
+inline BotRun startProgram(const std::string& folder, const std::string& settings, const std::string& name,
+                           std::vector<std::string> argv) {
     BotRun bot{-1, name, folder + "/" + name + ".json", folder + "/" + name + ".log"};
     const std::string home = folder + "/" + name;
-    const std::string store = home + ".prefs";
-    std::vector<std::string> argv = {AIRSTRAFE_PROGRAM, "play", "--headless", "--bot", "--map", "bhop_first",
-                                     "--nickname", name, "--store", store};
-    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.begin(), AIRSTRAFE_PROGRAM);
     bot.pid = ::fork();
     if (bot.pid == 0) {
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
@@ -120,6 +117,19 @@ inline BotRun startBot(const std::string& folder, const std::string& settings, c
         ::_exit(127);
     }
     return bot;
+}
+
+// `airstrafe play --headless --bot --map bhop_first --nickname NAME` + args,
+// with its own data folder and store under `folder`; without `withBot` the
+// player stands at the start untouched.
+inline BotRun startBot(const std::string& folder, const std::string& settings, const std::string& name,
+                       const std::vector<std::string>& args, bool withBot = true) {
+    const std::string store = folder + "/" + name + ".prefs";
+    std::vector<std::string> argv = {"play", "--headless", "--bot", "--map", "bhop_first", "--nickname", name,
+                                     "--store", store};
+    if (!withBot) argv.erase(argv.begin() + 2);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return startProgram(folder, settings, name, argv);
 }
 
 // Waits until the bot's log holds `text` (or `seconds` pass); whether it does.

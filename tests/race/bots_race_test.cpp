@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -23,8 +24,8 @@ struct RaceWorld {
     ServerProcess server{folder.path().string()};
     std::string settings = server.writeSettings(folder.path().string());
 
-    BotRun bot(const std::string& name, std::vector<std::string> args) {
-        return startBot(folder.path().string(), settings, name, args);
+    BotRun bot(const std::string& name, std::vector<std::string> args, bool withBot = true) {
+        return startBot(folder.path().string(), settings, name, args, withBot);
     }
 };
 
@@ -140,6 +141,15 @@ TEST(BotRace, AViewerSeesItsHostsSpeedAndClock) {
     // The host stopped its clock at the finish; the viewer holds that time.
     ASSERT_TRUE(rh.summary["finished"].get<bool>()) << rh.summary.dump();
     EXPECT_NEAR(rv.summary["watched"]["clock"].get<double>(), rh.summary["time"].get<double>(), 0.5);
+    // Its screen showed both, in the host's own text forms.
+    const nlohmann::json& screen = rv.summary["watched"]["screen"];
+    char speed[40];
+    std::snprintf(speed, sizeof speed, "Speed: %.2f", rv.summary["watched"]["speed"].get<double>());
+    EXPECT_EQ(screen["speed"], speed);
+    const std::string clock = screen["clock"].get<std::string>();
+    ASSERT_GT(clock.size(), 2u);
+    EXPECT_EQ(clock.substr(clock.size() - 2), " s");
+    EXPECT_NEAR(std::stod(clock), rv.summary["watched"]["clock"].get<double>(), 0.5);
     // The viewer stopped once its host had gone, well before its own limit.
     EXPECT_LT(rv.summary["simulated_seconds"].get<double>(), 100.0);
 }
@@ -192,4 +202,62 @@ TEST(BotRace, EightRacersAgreeOnOneWinner) {
     ASSERT_EQ(winners.size(), 1u);
     EXPECT_NE(winners.begin()->first, "null");
     EXPECT_EQ(wins, 1);
+}
+
+// Host -> viewer at checkpoint 1 (watching the other host) -> host again:
+// the run goes on at checkpoint 1 with the clock it had there.
+TEST(BotRace, AHostWatchesFromACheckpointAndPlaysOnFromIt) {
+    RaceWorld w;
+    ASSERT_TRUE(w.server.running());
+    BotRun other = w.bot("other", {"--mode", "host", "--max-seconds", "25"});
+    ASSERT_TRUE(waitForLog(other, "rooms: entered room"));
+    BotRun switcher = w.bot("switcher", {"--mode", "host", "--max-seconds", "20", "--switch-at-checkpoint", "1",
+                                         "--watch-seconds", "4"});
+    const BotResult rs = finish(switcher), ro = finish(other);
+    ASSERT_EQ(rs.exitCode, 0) << rs.log;
+    ASSERT_EQ(ro.exitCode, 0) << ro.log;
+    SCOPED_TRACE(rs.summary.dump());
+    const nlohmann::json& switches = rs.summary["switches"];
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_EQ(switches[0]["to"], "viewer");
+    EXPECT_EQ(switches[0]["checkpoint"], 1);
+    const double atCheckpoint = switches[0]["clock"].get<double>();
+    EXPECT_GT(atCheckpoint, 0.0);
+    EXPECT_EQ(switches[1]["to"], "host");
+    EXPECT_GE(switches[1]["at"].get<double>() - switches[0]["at"].get<double>(), 4.0);
+    // The carry-over lived through the viewer's scene.
+    EXPECT_EQ(switches[1]["checkpoint"], 1);
+    // As a viewer it watched the other host.
+    ASSERT_TRUE(rs.summary["watched"].is_object());
+    EXPECT_EQ(rs.summary["watched"]["nickname"], "other");
+    // Back as a host: at checkpoint 1's respawn point (bhop_first: z 47.16), the clock as it was there.
+    ASSERT_TRUE(rs.summary["resumed"].is_object());
+    EXPECT_NEAR(rs.summary["resumed"]["clock"].get<double>(), atCheckpoint, 0.01);
+    EXPECT_NEAR(rs.summary["resumed"]["position"][2].get<double>(), 47.16, 1.0);
+    // The other host counted the viewer in and out again.
+    EXPECT_NE(ro.log.find("spectators: switcher watches (1)"), std::string::npos) << ro.log;
+    EXPECT_NE(ro.log.find("spectators: switcher stopped watching (0)"), std::string::npos);
+}
+
+// One host slashes another standing at the start: the one hit is knocked
+// 1 unit up on its own device.
+TEST(BotRace, ASlashKnocksAnotherPlayerUpward) {
+    RaceWorld w;
+    ASSERT_TRUE(w.server.running());
+    // No bot for either: both stand at the start, waiting for a first touch.
+    BotRun victim = w.bot("victim", {"--mode", "host", "--max-seconds", "15"}, false);
+    ASSERT_TRUE(waitForLog(victim, "rooms: entered room"));
+    BotRun slasher = w.bot("slasher", {"--mode", "host", "--max-seconds", "12", "--slash", "victim"}, false);
+    const BotResult rs = finish(slasher), rv = finish(victim);
+    ASSERT_EQ(rs.exitCode, 0) << rs.log;
+    ASSERT_EQ(rv.exitCode, 0) << rv.log;
+    EXPECT_EQ(rs.summary["slashes"], 3) << rs.summary.dump();
+    const std::string key = "appearance: knocked upward by a slash (height ";
+    const std::size_t at = rv.log.find(key);
+    ASSERT_NE(at, std::string::npos) << rv.log;
+    float from = 0.0f, to = 0.0f;
+    ASSERT_EQ(std::sscanf(rv.log.c_str() + at + key.size(), "%f -> %f", &from, &to), 2);
+    EXPECT_NEAR(to - from, 1.0f, 0.01f);
+    // The slasher itself was never hit.
+    EXPECT_EQ(rs.log.find("knocked upward"), std::string::npos);
 }

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using remote::configvals;
 using remote::ExcelParser;
 
@@ -56,6 +61,31 @@ TEST_F(Download, ParsesStoresAndMarksRead) {
     EXPECT_EQ(reader.GetValueByKey("Scene", 0), "") << "a download replaces the scene's list";
     EXPECT_EQ(prefs::store().getString("ConfigKeysCount"), "CK_Min time:CK_Bunny Points:CK_Versions");
     EXPECT_EQ(prefs::store().getString("CK_Bunny Points"), "5:7");
+}
+
+// The menu left while its download runs: the reader goes first, its routine
+// after it, and the routine's end must not write into the reader (the
+// sanitizer preset catches it).
+TEST_F(Download, AReaderGoneMidDownloadIsNotWrittenTo) {
+    // A server that takes the connection and never answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), size), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/configs.bcf";
+    engine_.scenes().registerBuilder("menu", [&](engine::Engine&) { menuReader(url); });
+    engine_.scenes().registerBuilder("map", [](engine::Engine&) {});
+    ASSERT_TRUE(engine_.scenes().loadNow("menu"));
+    engine_.runFrame(1.0 / 60.0);  // started: the request is out
+    engine_.scenes().load("map");  // frees the reader at the end of the frame
+    for (int i = 0; i < 10; ++i) engine_.runFrame(1.0 / 60.0);
+    EXPECT_EQ(engine_.findObjectOfType<ExcelParser>(true), nullptr);
+    ::close(silent);
 }
 
 TEST_F(Download, ServesTheOperatorsReplacementWithoutRestart) {

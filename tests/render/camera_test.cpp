@@ -72,6 +72,12 @@ TEST(CameraView, FindsThePlayersCameraFirstAndAsksForItsFieldOfView) {
     free.transform().setPosition({0, 50, 0});
     EXPECT_EQ(render::findCamera(e)->position, vec3(0, 50, 0));
 
+    // A viewer looks through its orbit camera.
+    GameObject& viewer = e.createObject("spectator_local");
+    GameObject& orbit = e.createObject("SpectatorCamera", &viewer);
+    orbit.transform().setPosition({4, 5, 6});
+    EXPECT_EQ(render::findCamera(e)->position, vec3(4, 5, 6));
+
     GameObject& player = e.createObject("playa_local");
     player.transform().setPosition({1, 2, 3});
     GameObject& eye = e.createObject("Main Camera", &player);

@@ -1,8 +1,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/HandsLook.h"
 #include "platform/render/SceneItems.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace engine;
 
@@ -96,6 +99,28 @@ TEST(SceneItems, TheLocalPlayerShowsHandsNotItsBodyAndOthersShowTheirs) {
 
     hands.setActive(false);  // "showHands" off
     EXPECT_TRUE(render::collectSceneItems(e).hands.empty());
+}
+
+TEST(SceneItems, HandsWearTheirSkinColoursAndHoldTheirModel) {
+    Engine e;
+    GameObject& self = e.createObject("playa_local");
+    GameObject& hands = e.createObject("hands", &e.createObject("Main Camera", &self));
+    auto colours = [&e] {
+        std::vector<glm::vec4> out;
+        for (const render::DrawItem& d : render::collectSceneItems(e).hands) out.push_back(d.colour);
+        return out;
+    };
+    const std::size_t plainParts = colours().size();  // no look yet: steel knife, dark gloves
+    auto& look = hands.addComponent<render::HandsLook>();
+    look.held = render::HandsLook::Held::Rifle;
+    look.weapon = {0.95f, 0.76f, 0.20f, 1.0f};
+    look.glove = {0.96f, 0.55f, 0.10f, 1.0f};
+    const std::vector<glm::vec4> rifle = colours();
+    EXPECT_GT(rifle.size(), plainParts);
+    EXPECT_NE(std::find(rifle.begin(), rifle.end(), look.weapon), rifle.end());
+    EXPECT_NE(std::find(rifle.begin(), rifle.end(), look.glove), rifle.end());
+    look.held = render::HandsLook::Held::Nothing;  // empty hands: arm and glove only
+    EXPECT_EQ(colours().size(), 2u);
 }
 
 TEST(SceneItems, SpinnersAndBillboardsFollowTheirObjects) {

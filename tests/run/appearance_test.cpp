@@ -5,6 +5,7 @@
 #include "SceneFixture.h"
 
 #include "platform/rooms/RoomClient.h"
+#include "run/HandSkins.h"
 #include "run/PlayerAppearance.h"
 #include "run/PlayerResource.h"
 
@@ -45,8 +46,29 @@ TEST(Appearance, OwnHandsFollowTheStoredEquipmentAndTheShowHandsSetting) {
         if (showHands == 1) {
             EXPECT_EQ(a->weaponSkin, 13);
             EXPECT_EQ(a->gloveSkin, 4);
+            // The window draws them in the skins' colours.
+            const auto* look = hands->getComponent<render::HandsLook>();
+            ASSERT_NE(look, nullptr);
+            EXPECT_EQ(look->held, render::HandsLook::Held::Knife);
+            EXPECT_EQ(look->weapon, run::weaponSkinColour(13));
+            EXPECT_EQ(look->glove, run::gloveSkinColour(4));
         }
     }
+}
+
+TEST(Appearance, EverySkinHasItsOwnColourAndFirearmsTheirModel) {
+    // Each named skin differs from its family's plain look; the starting
+    // items and the "_default" skins wear it.
+    for (int id = 2; id <= 30; ++id) {
+        SCOPED_TRACE(id);
+        const bool plain = id == 12 || id == 15 || id == 18 || id == 21 || id == 23 || id == 25 || id == 27 || id == 29;
+        EXPECT_EQ(run::weaponSkinColour(id) == run::weaponSkinColour(id > 20 ? 21 : 1), plain);
+    }
+    for (int id = 2; id <= 11; ++id) EXPECT_NE(run::gloveSkinColour(id), run::gloveSkinColour(1)) << id;
+    EXPECT_EQ(run::gloveSkinColour(99), run::gloveSkinColour(1));
+    using Held = render::HandsLook::Held;
+    const std::pair<int, Held> held[] = {{20, Held::Knife}, {22, Held::Pistol}, {26, Held::Rifle}, {30, Held::Sniper}, {0, Held::Nothing}};
+    for (const auto& [id, model] : held) EXPECT_EQ(run::heldModel(PlayerAppearance::familyOf(id)), model) << id;
 }
 
 TEST(Appearance, ASlashKnocksAPlayerWithinReachUpward) {

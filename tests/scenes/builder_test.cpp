@@ -58,13 +58,17 @@ TEST(MapScene, HasTheNamedHudObjectsTheGameLooksUp) {
                              "ViewerHUD", "RaceController", "ExcelParser", "player", "gameCanvas/buttonsPanel/leftStrafe",
                              "gameCanvas/buttonsPanel/rightStrafe", "gameCanvas/pauseButton", "gameCanvas/restartButton", "gameCanvas/changeModeButton"})
         EXPECT_NE(e.find(path), nullptr) << path;
+    // The viewer screen has texts of the same names; the bare names stay the player's.
+    EXPECT_EQ(e.findIncludingInactive("SecondsText"), e.find("hudTexts/SecondsText"));
+    EXPECT_EQ(e.findIncludingInactive("SpeedText"), e.findIncludingInactive("hudTexts/SpeedText"));
     // Hidden until the run or the role shows them.
     for (const char* path : {"gameCanvas/hitSplash", "gameCanvas/respSplash", "viewCanvas", "viewCanvas/loading_panel",
                              "SpeedText", "gameCanvas/deadScreen/respButton", "gameCanvas/pauseScreen",
                              "gameCanvas/finishScreen/yourTime", "gameCanvas/finishScreen/bestTime",
                              "gameCanvas/finishScreen/reward", "gameCanvas/finishScreen/worldRecord",
                              "gameCanvas/finishScreen/nextButton", "gameCanvas/joystickPanel/jumpButton",
-                             "gameCanvas/slashButton", "gameCanvas/fpsCounter/fpsText"}) {
+                             "gameCanvas/slashButton", "gameCanvas/fpsCounter/fpsText",
+                             "viewCanvas/SecondsText", "viewCanvas/SpeedText"}) {
         EXPECT_EQ(e.find(path), nullptr) << path << " should start hidden";
         EXPECT_NE(e.findIncludingInactive(path), nullptr) << path;
     }
