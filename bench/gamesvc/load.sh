@@ -32,7 +32,7 @@ trap cleanup EXIT
 
 mkdir -p "$work/data"
 db_args=(${GAMESVC_SERVER_ARGS:-})
-[[ -n ${GAMESVC_DB:-} ]] && db_args=(--db "$GAMESVC_DB")
+[[ -n ${GAMESVC_DB:-} ]] && db_args+=(--db "$GAMESVC_DB")
 "$server_bin" --data "$work/data" --http 127.0.0.1:0 "${db_args[@]}" >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done

@@ -13,6 +13,7 @@
 
 #include "server/ServerModule.h"
 #include "server/games/BoardRules.h"
+#include "server/games/SessionCache.h"
 #include "server/games/TopListCache.h"
 
 #include <memory>
@@ -60,6 +61,7 @@ private:
     std::optional<std::map<std::string, BoardInfo>> testBoards_;
     std::unique_ptr<BoardRules> boards_;
     TopListCache topLists_;
+    SessionCache sessions_;
 };
 
 }  // namespace server::games
