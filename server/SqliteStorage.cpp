@@ -297,6 +297,9 @@ public:
         SqlResult result;
         bool committed = false;  // bodies: true when their work was committed
         std::exception_ptr thrown;
+        // Each waiter sleeps on its own: waking everyone after each commit
+        // cost the writer more than the commit.
+        std::condition_variable wake;
         bool done = false;
     };
     static constexpr std::size_t kMaxBatch = 256;
@@ -323,7 +326,7 @@ public:
         std::unique_lock lock(mutex_);
         queue_.push_back(&job);
         if (queue_.size() == 1) wake_.notify_one();
-        done_.wait(lock, [&] { return job.done; });
+        job.wake.wait(lock, [&] { return job.done; });
         if (job.thrown) std::rethrow_exception(job.thrown);
     }
 
@@ -360,8 +363,10 @@ private:
                 runBatch(batch.data(), batch.size());
             }
             lock.lock();
-            for (Job* job : batch) job->done = true;
-            done_.notify_all();
+            for (Job* job : batch) {
+                job->done = true;
+                job->wake.notify_one();  // under the lock: the job lives until its waiter has it
+            }
         }
     }
 
@@ -418,7 +423,6 @@ private:
     WriterStorage direct_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable done_;
     std::deque<Job*> queue_;
     bool stopping_ = false;
     std::thread thread_;
