@@ -297,10 +297,10 @@ public:
         SqlResult result;
         bool committed = false;  // bodies: true when their work was committed
         std::exception_ptr thrown;
-        // Each waiter sleeps on its own: waking everyone after each commit
-        // cost the writer more than the commit.
-        std::condition_variable wake;
-        bool done = false;
+        // Each waiter sleeps on its own word, woken without any lock held:
+        // waking everyone after each commit, or waking each under the
+        // queue's lock (to wait for it at once), cost more than the commit.
+        std::atomic<int> done{0};
     };
     static constexpr std::size_t kMaxBatch = 256;
 
@@ -321,13 +321,19 @@ public:
 
     // Runs `job` and returns when it is committed or has failed. On the
     // writer thread itself (a body using the outer storage) it runs at once.
-    void perform(Job& job) {
-        if (std::this_thread::get_id() == thread_.get_id()) return runDirect(job);
-        std::unique_lock lock(mutex_);
-        queue_.push_back(&job);
-        if (queue_.size() == 1) wake_.notify_one();
-        job.wake.wait(lock, [&] { return job.done; });
-        if (job.thrown) std::rethrow_exception(job.thrown);
+    // The writer holds its own reference while it signals, so the waiter
+    // may drop the job as soon as it sees it done.
+    void perform(const std::shared_ptr<Job>& job) {
+        if (std::this_thread::get_id() == thread_.get_id()) return runDirect(*job);
+        bool first;
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(job);
+            first = queue_.size() == 1;
+        }
+        if (first) wake_.notify_one();
+        while (job->done.load(std::memory_order_acquire) == 0) job->done.wait(0, std::memory_order_acquire);
+        if (job->thrown) std::rethrow_exception(job->thrown);
     }
 
 private:
@@ -340,7 +346,8 @@ private:
     }
 
     void run() {
-        std::vector<Job*> batch;
+        std::vector<std::shared_ptr<Job>> batch;
+        std::vector<Job*> jobs;
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -360,13 +367,16 @@ private:
                 Job& job = *batch.front();
                 job.result = connection_->run(job.sql, *job.params);
             } else {
-                runBatch(batch.data(), batch.size());
+                jobs.clear();
+                for (auto& job : batch) jobs.push_back(job.get());
+                runBatch(jobs.data(), jobs.size());
             }
+            for (auto& job : batch) {
+                job->done.store(1, std::memory_order_release);
+                job->done.notify_one();
+            }
+            batch.clear();
             lock.lock();
-            for (Job* job : batch) {
-                job->done = true;
-                job->wake.notify_one();  // under the lock: the job lives until its waiter has it
-            }
         }
     }
 
@@ -423,7 +433,7 @@ private:
     WriterStorage direct_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job*> queue_;
+    std::deque<std::shared_ptr<Job>> queue_;
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -505,19 +515,19 @@ public:
                 return result;
             }
         }
-        GroupWriter::Job job;
-        job.sql = sql;
-        job.params = &params;
-        job.alone = runsAlone(sql);
+        auto job = std::make_shared<GroupWriter::Job>();
+        job->sql = sql;
+        job->params = &params;
+        job->alone = runsAlone(sql);
         writer_.perform(job);
-        return std::move(job.result);
+        return std::move(job->result);
     }
 
     bool transaction(const std::function<bool(Storage&)>& body) override {
-        GroupWriter::Job job;
-        job.body = &body;
+        auto job = std::make_shared<GroupWriter::Job>();
+        job->body = &body;
         writer_.perform(job);
-        return job.committed;
+        return job->committed;
     }
 
 private:
