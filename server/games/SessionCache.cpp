@@ -24,7 +24,7 @@ void SessionCache::put(const std::string& sessionId, Row row, std::uint64_t read
     if (readStarted != generation_) return;
     // Stale rows go once per kFreshFor, so the map (and a sweep of it by
     // dropAccount) holds about the sessions of the last second.
-    const auto now = Clock::now();
+    const auto now = readAt;  // moments before now; keeps the cache's clock the caller's
     if (entries_.size() >= kMaxEntries || now - lastSweep_ >= kFreshFor) {
         dropStale(now);
         lastSweep_ = now;

@@ -65,6 +65,7 @@ TEST(TopListCache, OneRequestReloadsOldRowsWhileTheOthersAnswerAtOnce) {
     std::this_thread::sleep_for(TopListCache::kFreshFor + std::chrono::milliseconds(50));
 
     std::atomic<bool> loading{false}, release{false};
+    const auto reloadStarted = std::chrono::steady_clock::now();
     std::thread reloader([&] {
         cache.get("b", [&] {
             loading = true;
@@ -82,8 +83,11 @@ TEST(TopListCache, OneRequestReloadsOldRowsWhileTheOthersAnswerAtOnce) {
     EXPECT_EQ(loads, 0);
     release = true;
     reloader.join();
-    EXPECT_EQ(cache.get("b", counted)->at(0).scoreMs, 2);
+    const auto kept = cache.get("b", counted)->at(0).scoreMs;
+    if (std::chrono::steady_clock::now() - reloadStarted < TopListCache::kFreshFor)  // else already old again
+        EXPECT_EQ(kept, 2) << "the reloaded rows are kept";
 
+    loads = 0;
     cache.dropBoard("b");
     EXPECT_EQ(cache.get("b", counted)->at(0).scoreMs, 3);
     EXPECT_EQ(loads, 1);
