@@ -84,8 +84,9 @@ TEST(TopListCache, OneRequestReloadsOldRowsWhileTheOthersAnswerAtOnce) {
     release = true;
     reloader.join();
     const auto kept = cache.get("b", counted)->at(0).scoreMs;
-    if (std::chrono::steady_clock::now() - reloadStarted < TopListCache::kFreshFor)  // else already old again
+    if (std::chrono::steady_clock::now() - reloadStarted < TopListCache::kFreshFor) {  // else already old again
         EXPECT_EQ(kept, 2) << "the reloaded rows are kept";
+    }
 
     loads = 0;
     cache.dropBoard("b");
