@@ -395,7 +395,10 @@ private:
         }
         for (std::size_t i = 0; i < count; ++i) {
             Job& job = *jobs[i];
-            bool keep = connection_->run("SAVEPOINT job", {}).ok;
+            // A lone statement needs no savepoint: SQLite undoes a failed
+            // statement's changes by itself and keeps the transaction's.
+            const bool savepoint = job.body != nullptr;
+            bool keep = !savepoint || connection_->run("SAVEPOINT job", {}).ok;
             if (keep && job.body) {
                 try {
                     keep = job.committed = (*job.body)(direct_);
@@ -420,6 +423,7 @@ private:
                 if (i + 1 < count) runBatch(jobs + i + 1, count - i - 1);
                 return;
             }
+            if (!savepoint) continue;
             if (!keep) connection_->run("ROLLBACK TO job", {});
             connection_->run("RELEASE job", {});
         }
