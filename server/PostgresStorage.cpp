@@ -241,8 +241,10 @@ private:
     std::unique_ptr<pqxx::connection> take() {
         std::unique_lock lock(mutex_);
         available_.wait(lock, [&] { return !idle_.empty(); });
-        auto c = std::move(idle_.front());
-        idle_.pop_front();
+        // The most recently used first: while load is light a few backends
+        // (with their caches warm) do the work instead of every one in turn.
+        auto c = std::move(idle_.back());
+        idle_.pop_back();
         return c;
     }
 

@@ -243,7 +243,7 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
         storage_->execute("UPDATE games_accounts SET name = ? WHERE id = ?", {name, session->accountId});
     if (!r.ok) return storageFailed(res, r.error);
     topLists_.dropAll();  // the name may be on any board
-    sessions_.dropAccount(session->accountId);
+    sessions_.dropAccount(session->accountId);  // rare: what is kept of the account starts afresh
     answer(res, 200, {{"player_id", session->accountId}, {"name", name}});
 }
 
