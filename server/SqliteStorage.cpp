@@ -281,11 +281,12 @@ private:
 // SQLite takes one writer at a time, and each commit costs a write of the
 // WAL and a round of file locks: one thread writes for everyone instead,
 // and runs what many requests queued meanwhile inside one transaction
-// (group commit). Each request's work runs in a savepoint of its own, so a
-// failed statement or a body that returns false rolls back only its own
-// work. A request is answered after the commit: a write reported done is
-// in the database (in the WAL; with synchronous=NORMAL a process crash
-// loses nothing, a power cut may lose the last commits).
+// (group commit). Each transaction body runs in a savepoint of its own, so
+// a body that fails or returns false rolls back only its own work (a lone
+// statement needs none: SQLite undoes a failed statement by itself). A
+// request is answered after the commit: a write reported done is in the
+// database (in the WAL; with synchronous=NORMAL a process crash loses
+// nothing, a power cut may lose the last commits).
 class GroupWriter {
 public:
     struct Job {
@@ -490,8 +491,8 @@ private:
 
 class SqliteStorage final : public Storage {
 public:
-    SqliteStorage(sqlite3* db, std::string path)
-        : path_(path), readers_(path), writer_(std::make_unique<SqliteConnection>(db, std::move(path))) {}
+    SqliteStorage(sqlite3* db, const std::string& path)
+        : readers_(path), writer_(std::make_unique<SqliteConnection>(db, path)) {}
     ~SqliteStorage() override {
         if (checkpointer_) sqlite3_wal_hook(writer_.connection().handle(), nullptr, nullptr);
     }
@@ -535,7 +536,6 @@ public:
     }
 
 private:
-    std::string path_;
     std::unique_ptr<Checkpointer> checkpointer_;  // outlives the writer's hook
     ReaderPool readers_;
     GroupWriter writer_;  // stops first: no write runs on a closed reader or checkpointer
