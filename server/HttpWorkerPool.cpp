@@ -9,6 +9,9 @@ namespace {
 // next request comes sooner, and waking a sleeping thread costs more than
 // the request itself.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
+// Only a few spin at a time, so a large pool (threads that wait on a
+// database) costs no more CPU than a small one while work is light.
+constexpr int kMaxSpinners = 2;
 }  // namespace
 
 HttpWorkerPool::HttpWorkerPool(int threads, int maxQueued) : maxQueued_(static_cast<std::size_t>(maxQueued)) {
@@ -26,8 +29,11 @@ bool HttpWorkerPool::submit(std::function<void()> job) {
         queued_.fetch_add(1, std::memory_order_relaxed);
     }
     // Sleepers count under the lock: one that went to sleep before the
-    // push is seen here; one that checks after it finds the job.
-    if (sleepers_.load(std::memory_order_relaxed) > 0) wake_.notify_one();
+    // push is seen here; one that checks after it finds the job. A worker
+    // still spinning checks the queue under the lock before it sleeps, so
+    // it takes the job: waking a sleeper as well cost more than the job
+    // (a third of the top-10 reads a second with 16 workers).
+    if (spinners_.load() == 0 && sleepers_.load(std::memory_order_relaxed) > 0) wake_.notify_one();
     return true;
 }
 
@@ -47,9 +53,12 @@ void HttpWorkerPool::stop() {
 
 void HttpWorkerPool::run() {
     for (;;) {
-        const auto spinUntil = std::chrono::steady_clock::now() + kSpinTime;
-        while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < spinUntil)
-            std::this_thread::yield();
+        if (spinners_.fetch_add(1) < kMaxSpinners) {
+            const auto spinUntil = std::chrono::steady_clock::now() + kSpinTime;
+            while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < spinUntil)
+                std::this_thread::yield();
+        }
+        spinners_.fetch_sub(1);
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);

@@ -35,6 +35,7 @@ private:
     std::deque<std::function<void()>> queue_;
     std::atomic<std::size_t> queued_{0};  // queue_.size(), for spinning workers to watch without the lock
     std::atomic<int> sleepers_{0};        // workers waiting on wake_
+    std::atomic<int> spinners_{0};        // workers looking for work before they sleep
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

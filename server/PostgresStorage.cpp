@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 
 namespace server {
 
@@ -105,21 +106,34 @@ bool preparable(std::string_view text) {
     return false;
 }
 
-// The name of a text's prepared statement, "" when it is not to be prepared.
-std::string preparedName(const std::string& text) {
-    static std::mutex mutex;
-    static std::map<std::string, std::string, std::less<>> names;
-    if (!preparable(text)) return {};
+struct Statement {
+    std::string text;  // in PostgreSQL's dialect
+    std::string name;  // of its prepared statement, "" when it is not to be prepared
+};
+
+// The PostgreSQL form of a module's statement text, translated once: every
+// worker looks it up for every statement, so readers share the lock.
+Statement statementFor(std::string_view sql) {
+    static std::shared_mutex mutex;
+    static std::map<std::string, Statement, std::less<>> known;
+    {
+        std::shared_lock lock(mutex);
+        if (auto it = known.find(sql); it != known.end()) return it->second;
+    }
+    Statement statement{postgresDialect(sql), {}};
+    if (!preparable(statement.text)) return statement;
     std::lock_guard lock(mutex);
-    if (auto it = names.find(text); it != names.end()) return it->second;
-    if (names.size() >= kMaxPreparedTexts) return {};
-    return names.emplace(text, "airstrafe_" + std::to_string(names.size())).first->second;
+    if (auto it = known.find(sql); it != known.end()) return it->second;
+    if (known.size() >= kMaxPreparedTexts) return statement;
+    statement.name = "airstrafe_" + std::to_string(known.size());
+    return known.emplace(std::string(sql), std::move(statement)).first->second;
 }
 
 SqlResult run(pqxx::transaction_base& work, std::string_view sql, const std::vector<SqlValue>& params) {
     SqlResult result;
-    const std::string text = postgresDialect(sql);
-    const std::string name = preparedName(text);
+    const Statement statement = statementFor(sql);
+    const std::string& text = statement.text;
+    const std::string& name = statement.name;
     std::vector<std::string> storage;
     storage.reserve(params.size());
     std::vector<const char*> values;
@@ -227,8 +241,10 @@ private:
     std::unique_ptr<pqxx::connection> take() {
         std::unique_lock lock(mutex_);
         available_.wait(lock, [&] { return !idle_.empty(); });
-        auto c = std::move(idle_.front());
-        idle_.pop_front();
+        // The most recently used first: while load is light a few backends
+        // (with their caches warm) do the work instead of every one in turn.
+        auto c = std::move(idle_.back());
+        idle_.pop_back();
         return c;
     }
 

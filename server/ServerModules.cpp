@@ -9,7 +9,11 @@
 namespace server {
 
 namespace {
-constexpr int kPostgresWorkerThreads = 16;
+// Workers wait on the storage: on PostgreSQL each on a connection of its
+// own, on SQLite for the group commit, whose transactions hold as many
+// reports as workers wait. Measured at 256 connections, 16 served about
+// 1.5 to 2 times the score reports of 4 on both.
+constexpr int kStorageWorkerThreads = 16;
 }  // namespace
 
 ServerModules::~ServerModules() { stop(); }
@@ -34,9 +38,10 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
     if (isPostgresUrl(options.database)) {
         // PostgreSQL runs many statements at once, each worker waiting on
         // its own connection: more workers than for SQLite, one connection each.
-        if (limits.workerThreads == 0) limits.workerThreads = kPostgresWorkerThreads;
+        if (limits.workerThreads == 0) limits.workerThreads = kStorageWorkerThreads;
         storage = openPostgresStorage(options.database, error, limits.workerThreads);
     } else {
+        if (limits.workerThreads == 0) limits.workerThreads = kStorageWorkerThreads;
         storage = openSqliteStorage(options.database.empty()
                                         ? (std::filesystem::path(options.dataDir) / "server.sqlite3").string()
                                         : options.database,

@@ -14,13 +14,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace server {
 
@@ -98,73 +102,21 @@ private:
     std::thread thread_;
 };
 
-// The lock of the one serving connection, taken for each statement. The
-// holder is done within tens of microseconds, so a waiter tries again for a
-// moment before it sleeps: with four workers each taking it three times a
-// request, sleeping and waking each other cost more than the statements
-// (a third of the score reports a second). Re-entrant for its holder, as
-// transaction() runs statements under it.
-class ConnectionLock {
+// One connection and the statements compiled on it. Not thread-safe: its
+// owner (the writer thread, or the reader that took it) uses it alone.
+class SqliteConnection {
 public:
-    void lock() {
-        const auto self = std::this_thread::get_id();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
-            return;
-        }
-        if (!mutex_.try_lock()) {
-            const auto until = std::chrono::steady_clock::now() + kSpinTime;
-            bool got = false;
-            while (!got && std::chrono::steady_clock::now() < until) {
-                std::this_thread::yield();
-                got = mutex_.try_lock();
-            }
-            if (!got) mutex_.lock();
-        }
-        owner_.store(self, std::memory_order_relaxed);
-        depth_ = 1;
-    }
-    void unlock() {
-        if (--depth_ > 0) return;
-        owner_.store(std::thread::id(), std::memory_order_relaxed);
-        mutex_.unlock();
-    }
-
-private:
-    static constexpr auto kSpinTime = std::chrono::microseconds(100);
-    std::mutex mutex_;
-    std::atomic<std::thread::id> owner_{};
-    int depth_ = 0;  // touched by the holder only
-};
-
-class SqliteStorage final : public Storage {
-public:
-    SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-    ~SqliteStorage() override {
-        if (checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
-        checkpointer_.reset();
+    SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    ~SqliteConnection() {
         for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
         sqlite3_close_v2(db_);
     }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    // Moves checkpoints off the commits to `checkpointer` (a second
-    // connection to the same file).
-    void checkpointAside(std::unique_ptr<Checkpointer> checkpointer) {
-        std::lock_guard lock(mutex_);
-        checkpointer_ = std::move(checkpointer);
-        sqlite3_wal_hook(
-            db_,
-            [](void* self, sqlite3*, const char*, int pages) {
-                static_cast<Checkpointer*>(self)->walGrew(pages);
-                return SQLITE_OK;
-            },
-            checkpointer_.get());
-    }
-    SqliteStorage(const SqliteStorage&) = delete;
-    SqliteStorage& operator=(const SqliteStorage&) = delete;
+    sqlite3* handle() const { return db_; }
 
-    SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
-        std::lock_guard lock(mutex_);
+    SqlResult run(std::string_view sql, const std::vector<SqlValue>& params) {
         SqlResult result;
         sqlite3_stmt* stmt = cachedStatement(sql, result);
         if (!stmt) return result;
@@ -195,21 +147,6 @@ public:
         }
         release(stmt, cached);
         return result;
-    }
-
-    bool transaction(const std::function<bool(Storage&)>& body) override {
-        std::lock_guard lock(mutex_);
-        if (!execute("BEGIN IMMEDIATE", {}).ok) return false;
-        bool commit = false;
-        try {
-            commit = body(*this);
-        } catch (...) {
-            execute("ROLLBACK", {});
-            throw;
-        }
-        if (commit && execute("COMMIT", {}).ok) return true;
-        execute("ROLLBACK", {});
-        return false;
     }
 
 private:
@@ -291,10 +228,317 @@ private:
 
     sqlite3* db_;
     std::string path_;
-    ConnectionLock mutex_;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
     sqlite3_stmt* uncached_ = nullptr;
-    std::unique_ptr<Checkpointer> checkpointer_;
+};
+
+bool startsWithWord(std::string_view sql, std::string_view word) {
+    std::size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (sql.size() - i < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k]) return false;
+    const std::size_t after = i + word.size();
+    return after == sql.size() || !std::isalnum(static_cast<unsigned char>(sql[after]));
+}
+
+// Statements that manage transactions or the connection itself: never
+// inside another request's transaction.
+bool runsAlone(std::string_view sql) {
+    for (std::string_view word : {"PRAGMA", "VACUUM", "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE",
+                                  "ATTACH", "DETACH"})
+        if (startsWithWord(sql, word)) return true;
+    return false;
+}
+
+// The statements of a transaction body, straight on the writer's
+// connection (the body runs on the writer thread, inside its savepoint).
+class WriterStorage final : public Storage {
+public:
+    explicit WriterStorage(SqliteConnection& connection) : connection_(connection) {}
+    SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
+        return connection_.run(sql, params);
+    }
+    // A transaction inside one: a savepoint of its own.
+    bool transaction(const std::function<bool(Storage&)>& body) override {
+        if (!connection_.run("SAVEPOINT nested", {}).ok) return false;
+        bool keep = false;
+        try {
+            keep = body(*this);
+        } catch (...) {
+            connection_.run("ROLLBACK TO nested", {});
+            connection_.run("RELEASE nested", {});
+            throw;
+        }
+        if (!keep) connection_.run("ROLLBACK TO nested", {});
+        return connection_.run("RELEASE nested", {}).ok && keep;
+    }
+
+private:
+    SqliteConnection& connection_;
+};
+
+// SQLite takes one writer at a time, and each commit costs a write of the
+// WAL and a round of file locks: one thread writes for everyone instead,
+// and runs what many requests queued meanwhile inside one transaction
+// (group commit). Each transaction body runs in a savepoint of its own, so
+// a body that fails or returns false rolls back only its own work (a lone
+// statement needs none: SQLite undoes a failed statement by itself). A
+// request is answered after the commit: a write reported done is in the
+// database (in the WAL; with synchronous=NORMAL a process crash loses
+// nothing, a power cut may lose the last commits).
+class GroupWriter {
+public:
+    struct Job {
+        // A statement, or a transaction body when `body` is set.
+        std::string_view sql;
+        const std::vector<SqlValue>* params = nullptr;
+        const std::function<bool(Storage&)>* body = nullptr;
+        bool alone = false;  // outside any transaction, on its own
+        SqlResult result;
+        bool committed = false;  // bodies: true when their work was committed
+        std::exception_ptr thrown;
+        // Each waiter sleeps on its own word, woken without any lock held:
+        // waking everyone after each commit, or waking each under the
+        // queue's lock (to wait for it at once), cost more than the commit.
+        std::atomic<int> done{0};
+    };
+    static constexpr std::size_t kMaxBatch = 256;
+
+    explicit GroupWriter(std::unique_ptr<SqliteConnection> connection)
+        : connection_(std::move(connection)), direct_(*connection_), thread_([this] { run(); }) {}
+    ~GroupWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    GroupWriter(const GroupWriter&) = delete;
+    GroupWriter& operator=(const GroupWriter&) = delete;
+
+    SqliteConnection& connection() { return *connection_; }
+
+    // Runs `job` and returns when it is committed or has failed. On the
+    // writer thread itself (a body using the outer storage) it runs at once.
+    // The writer holds its own reference while it signals, so the waiter
+    // may drop the job as soon as it sees it done.
+    void perform(const std::shared_ptr<Job>& job) {
+        if (std::this_thread::get_id() == thread_.get_id()) return runDirect(*job);
+        bool first;
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(job);
+            first = queue_.size() == 1;
+        }
+        if (first) wake_.notify_one();
+        while (job->done.load(std::memory_order_acquire) == 0) job->done.wait(0, std::memory_order_acquire);
+        if (job->thrown) std::rethrow_exception(job->thrown);
+    }
+
+private:
+    void runDirect(Job& job) {
+        if (job.body) {
+            job.committed = direct_.transaction(*job.body);
+        } else {
+            job.result = connection_->run(job.sql, *job.params);
+        }
+    }
+
+    void run() {
+        std::vector<std::shared_ptr<Job>> batch;
+        std::vector<Job*> jobs;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, nothing left
+            batch.clear();
+            if (queue_.front()->alone) {
+                batch.push_back(queue_.front());
+                queue_.pop_front();
+            } else {
+                while (!queue_.empty() && !queue_.front()->alone && batch.size() < kMaxBatch) {
+                    batch.push_back(queue_.front());
+                    queue_.pop_front();
+                }
+            }
+            lock.unlock();
+            if (batch.front()->alone) {
+                Job& job = *batch.front();
+                job.result = connection_->run(job.sql, *job.params);
+            } else {
+                jobs.clear();
+                for (auto& job : batch) jobs.push_back(job.get());
+                runBatch(jobs.data(), jobs.size());
+            }
+            for (auto& job : batch) {
+                job->done.store(1, std::memory_order_release);
+                job->done.notify_one();
+            }
+            batch.clear();
+            lock.lock();
+        }
+    }
+
+    static void fail(Job& job, const std::string& error) {
+        job.result = SqlResult{};
+        job.result.error = error;
+        job.committed = false;
+    }
+
+    void runBatch(Job** jobs, std::size_t count) {
+        sqlite3* db = connection_->handle();
+        const SqlResult begin = connection_->run("BEGIN IMMEDIATE", {});
+        if (!begin.ok) {
+            for (std::size_t i = 0; i < count; ++i) fail(*jobs[i], begin.error);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            Job& job = *jobs[i];
+            // A lone statement needs no savepoint: SQLite undoes a failed
+            // statement's changes by itself and keeps the transaction's.
+            const bool savepoint = job.body != nullptr;
+            bool keep = !savepoint || connection_->run("SAVEPOINT job", {}).ok;
+            if (keep && job.body) {
+                try {
+                    keep = job.committed = (*job.body)(direct_);
+                } catch (...) {
+                    job.thrown = std::current_exception();
+                    keep = job.committed = false;
+                }
+            } else if (keep) {
+                job.result = connection_->run(job.sql, *job.params);
+                keep = job.result.ok;
+            } else {
+                fail(job, sqlite3_errmsg(db));
+            }
+            if (sqlite3_get_autocommit(db)) {
+                // A fault (a full disk, an I/O error) made SQLite roll back
+                // the whole transaction: the work before is gone, so it is
+                // a failure too; the rest runs in a transaction of its own.
+                const std::string why = std::string("the transaction was rolled back: ") + sqlite3_errmsg(db);
+                for (std::size_t k = 0; k < i; ++k) fail(*jobs[k], why);
+                if (job.body) job.committed = false;
+                if (!job.body && job.result.ok) fail(job, why);
+                if (i + 1 < count) runBatch(jobs + i + 1, count - i - 1);
+                return;
+            }
+            if (!savepoint) continue;
+            if (!keep) connection_->run("ROLLBACK TO job", {});
+            connection_->run("RELEASE job", {});
+        }
+        const SqlResult commit = connection_->run("COMMIT", {});
+        if (commit.ok) return;
+        connection_->run("ROLLBACK", {});
+        for (std::size_t i = 0; i < count; ++i) fail(*jobs[i], commit.error);
+    }
+
+    std::unique_ptr<SqliteConnection> connection_;
+    WriterStorage direct_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Job>> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Connections for reads, taken one per statement: in WAL mode they read
+// beside the writer and beside each other, each seeing every transaction
+// committed before its statement started. Opened as needed, up to kMax.
+class ReaderPool {
+public:
+    static constexpr int kMax = 8;
+
+    explicit ReaderPool(std::string path) : path_(std::move(path)) {}
+
+    // nullptr when no connection can be opened.
+    std::unique_ptr<SqliteConnection> take() {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [this] { return !idle_.empty() || opened_ < kMax; });
+        if (!idle_.empty()) {
+            auto c = std::move(idle_.back());
+            idle_.pop_back();
+            return c;
+        }
+        ++opened_;
+        lock.unlock();
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            lock.lock();
+            --opened_;
+            available_.notify_one();
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 5000);
+        return std::make_unique<SqliteConnection>(db, path_);
+    }
+
+    void give(std::unique_ptr<SqliteConnection> c) {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(c));
+        available_.notify_one();
+    }
+
+private:
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<SqliteConnection>> idle_;
+    int opened_ = 0;
+};
+
+class SqliteStorage final : public Storage {
+public:
+    SqliteStorage(sqlite3* db, const std::string& path)
+        : readers_(path), writer_(std::make_unique<SqliteConnection>(db, path)) {}
+    ~SqliteStorage() override {
+        if (checkpointer_) sqlite3_wal_hook(writer_.connection().handle(), nullptr, nullptr);
+    }
+    SqliteStorage(const SqliteStorage&) = delete;
+    SqliteStorage& operator=(const SqliteStorage&) = delete;
+
+    // Moves checkpoints off the commits to `checkpointer` (a second
+    // connection to the same file). Before the storage is in use.
+    void checkpointAside(std::unique_ptr<Checkpointer> checkpointer) {
+        checkpointer_ = std::move(checkpointer);
+        sqlite3_wal_hook(
+            writer_.connection().handle(),
+            [](void* self, sqlite3*, const char*, int pages) {
+                static_cast<Checkpointer*>(self)->walGrew(pages);
+                return SQLITE_OK;
+            },
+            checkpointer_.get());
+    }
+
+    SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
+        if (startsWithWord(sql, "SELECT")) {
+            if (auto reader = readers_.take()) {
+                SqlResult result = reader->run(sql, params);
+                readers_.give(std::move(reader));
+                return result;
+            }
+        }
+        auto job = std::make_shared<GroupWriter::Job>();
+        job->sql = sql;
+        job->params = &params;
+        job->alone = runsAlone(sql);
+        writer_.perform(job);
+        return std::move(job->result);
+    }
+
+    bool transaction(const std::function<bool(Storage&)>& body) override {
+        auto job = std::make_shared<GroupWriter::Job>();
+        job->body = &body;
+        writer_.perform(job);
+        return job->committed;
+    }
+
+private:
+    std::unique_ptr<Checkpointer> checkpointer_;  // outlives the writer's hook
+    ReaderPool readers_;
+    GroupWriter writer_;  // stops first: no write runs on a closed reader or checkpointer
 };
 
 
@@ -400,6 +644,9 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
         error = "cannot use " + path + " as a database: " + (wal.ok ? "no WAL mode" : wal.error);
         return Opened::Failed;
     }
+    // In WAL mode NORMAL syncs at checkpoints, not at each commit: a commit
+    // is in the WAL file when it returns, so a crash of the process loses
+    // nothing; only a power cut may lose the last commits before a sync.
     storage->execute("PRAGMA synchronous=NORMAL", {});
     storage->execute("PRAGMA foreign_keys=ON", {});
     sqlite3* second = nullptr;

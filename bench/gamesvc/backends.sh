@@ -19,14 +19,18 @@ cleanup() { tests/common/postgres_cluster.sh stop "$pg/cluster" >/dev/null 2>&1 
 trap cleanup EXIT
 
 results=$(mktemp)
+loadavg() { echo "load average before $1: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$results"; }
+loadavg sqlite
 GAMESVC_LABEL="sqlite   " bench/gamesvc/load.sh "$build" "$seconds" "$connections" "$threads" "$accounts" | tee -a "$results"
 tests/common/postgres_cluster.sh start "$pg/cluster" >/dev/null 2>&1 || true
 if [[ -f $pg/cluster/url ]]; then
+  loadavg postgres
   GAMESVC_DB=$(cat "$pg/cluster/url") GAMESVC_LABEL="postgres " \
     bench/gamesvc/load.sh "$build" "$seconds" "$connections" "$threads" "$accounts" | tee -a "$results"
 else
   echo "backends: PostgreSQL skipped: $(cat "$pg/cluster/skip" 2>/dev/null)" >&2
 fi
+loadavg "the summary"
 echo
 echo "game services at $connections connections, ${seconds}s per endpoint:"
 cat "$results"

@@ -7,7 +7,8 @@
 # GAMESVC_DB=postgresql://... runs the server on that database (an empty one)
 # instead of SQLite in its data folder; GAMESVC_LABEL prefixes each result
 # line, GAMESVC_SERVER_ARGS adds options of airstrafe-server (say
-# "--io-threads 4"). bench/gamesvc/backends.sh runs both backends side by side.
+# "--io-threads 4"). A server with --score-proofs gets "--score-proofs off".
+# bench/gamesvc/backends.sh runs both backends side by side.
 # Needs wrk and curl.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -32,7 +33,10 @@ trap cleanup EXIT
 
 mkdir -p "$work/data"
 db_args=(${GAMESVC_SERVER_ARGS:-})
-[[ -n ${GAMESVC_DB:-} ]] && db_args=(--db "$GAMESVC_DB")
+# The load measures the board write itself: a server that can verify score
+# proofs in a child process takes reports on the direct path here.
+"$server_bin" --help 2>/dev/null | grep -q -- '--score-proofs' && db_args+=(--score-proofs off)
+[[ -n ${GAMESVC_DB:-} ]] && db_args+=(--db "$GAMESVC_DB")
 "$server_bin" --data "$work/data" --http 127.0.0.1:0 "${db_args[@]}" >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done

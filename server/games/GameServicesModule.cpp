@@ -184,12 +184,19 @@ void GameServicesModule::addRoutes(HttpRouter& routes) {
 std::optional<GameServicesModule::Session> GameServicesModule::sessionOf(const HttpRequest& req) {
     std::string sessionId, secret;
     if (!splitToken(bearerToken(req), sessionId, secret)) return std::nullopt;
-    SqlResult r = storage_->execute(
-        "SELECT account_id, token_hash, expires_at FROM games_sessions WHERE session_id = ?", {sessionId});
-    if (!r.ok || r.rows.empty()) return std::nullopt;
-    if (!sameSecret(sqlText(r.rows[0][1]), sha256Hex(secret))) return std::nullopt;
-    if (sqlInt(r.rows[0][2]) <= nowSeconds()) return std::nullopt;
-    return Session{sqlText(r.rows[0][0]), sessionId};
+    auto row = sessions_.find(sessionId);
+    if (!row) {
+        const auto readStarted = sessions_.readStarts();
+        const auto readAt = SessionCache::Clock::now();
+        SqlResult r = storage_->execute(
+            "SELECT account_id, token_hash, expires_at FROM games_sessions WHERE session_id = ?", {sessionId});
+        if (!r.ok || r.rows.empty()) return std::nullopt;
+        row = SessionCache::Row{sqlText(r.rows[0][0]), sqlText(r.rows[0][1]), sqlInt(r.rows[0][2])};
+        sessions_.put(sessionId, *row, readStarted, readAt);
+    }
+    if (!sameSecret(row->tokenHash, sha256Hex(secret))) return std::nullopt;
+    if (row->expiresAt <= nowSeconds()) return std::nullopt;
+    return Session{row->accountId, sessionId};
 }
 
 std::optional<GameServicesModule::Session> GameServicesModule::requireSession(const HttpRequest& req,
@@ -267,6 +274,7 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
     if (refused)
         return jsonError(res, 401, "bad_credential", "This device credential does not match its account.");
     if (!ok) return storageFailed(res, failure);
+    sessions_.dropAccount(accountId);  // the sign-in ended its oldest sessions
     if (created) engine::log::info("games: new account " + accountId);
     answer(res, 200,
            {{"token", sessionId + "." + tokenSecret},
@@ -280,6 +288,7 @@ void GameServicesModule::signOut(const HttpRequest& req, HttpResponse& res) {
     auto session = requireSession(req, res);
     if (!session) return;
     SqlResult r = storage_->execute("DELETE FROM games_sessions WHERE session_id = ?", {session->sessionId});
+    sessions_.drop(session->sessionId);
     if (!r.ok) return storageFailed(res, r.error);
     answer(res, 200, {{"signed_out", true}});
 }
@@ -306,6 +315,7 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
         storage_->execute("UPDATE games_accounts SET name = ? WHERE id = ?", {name, session->accountId});
     if (!r.ok) return storageFailed(res, r.error);
     topLists_.dropAll();  // the name may be on any board
+    sessions_.dropAccount(session->accountId);  // rare: what is kept of the account starts afresh
     answer(res, 200, {{"player_id", session->accountId}, {"name", name}});
 }
 

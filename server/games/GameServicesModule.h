@@ -19,6 +19,7 @@
 #include "server/games/BoardRules.h"
 #include "server/games/ReplayProver.h"
 #include "server/games/ScoreProofSettings.h"
+#include "server/games/SessionCache.h"
 #include "server/games/TopListCache.h"
 
 #include <memory>
@@ -75,6 +76,7 @@ private:
     std::optional<std::map<std::string, BoardInfo>> testBoards_;
     std::unique_ptr<BoardRules> boards_;
     TopListCache topLists_;
+    SessionCache sessions_;
     ScoreProofSettings proofs_;
     ConfigModule* config_ = nullptr;
     // Last member: its workers use everything above and stop first.

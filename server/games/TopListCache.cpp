@@ -6,16 +6,26 @@ std::shared_ptr<const TopListCache::Rows> TopListCache::get(const std::string& b
     std::uint64_t generation;
     {
         std::lock_guard lock(mutex_);
-        if (auto it = entries_.find(board); it != entries_.end() && Clock::now() - it->second.loaded < kFreshFor)
-            return it->second.rows;
+        if (auto it = entries_.find(board); it != entries_.end()) {
+            Entry& entry = it->second;
+            // When the rows grow old, one request reads them again while the
+            // others go on with the old ones for that moment: every worker
+            // reading the same rows at once made the slowest answers.
+            if (Clock::now() - entry.loaded < kFreshFor || entry.reloading) return entry.rows;
+            entry.reloading = true;
+        }
         generation = generation_;
     }
     const Clock::time_point started = Clock::now();
     auto rows = load();
-    if (!rows) return nullptr;
-    auto kept = std::make_shared<const Rows>(std::move(*rows));
+    std::shared_ptr<const Rows> kept;
+    if (rows) kept = std::make_shared<const Rows>(std::move(*rows));
     std::lock_guard lock(mutex_);
-    if (generation == generation_) entries_[board] = Entry{kept, started};
+    if (kept && generation == generation_) {
+        entries_[board] = Entry{kept, started, false};
+    } else if (auto it = entries_.find(board); it != entries_.end()) {
+        it->second.reloading = false;  // the next request tries again
+    }
     return kept;
 }
 

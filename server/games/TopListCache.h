@@ -3,7 +3,7 @@
 // the storage's lock. A score report or a name change through this server
 // drops what it touches at once, so its own players see their change on the
 // next read; changes made through other servers on the same database show
-// within kFreshFor.
+// within kFreshFor (and the moment one read of the rows takes).
 #pragma once
 
 #include <chrono>
@@ -28,8 +28,9 @@ public:
     using Load = std::function<std::optional<Rows>()>;
     static constexpr std::chrono::milliseconds kFreshFor{1000};
 
-    // The board's rows: the kept ones while fresh, else those `load` reads
-    // (kept for the next reads). nullptr when `load` fails.
+    // The board's rows: the kept ones while fresh (or while another
+    // request reads them again), else those `load` reads (kept for the
+    // next reads). nullptr when `load` fails.
     std::shared_ptr<const Rows> get(const std::string& board, const Load& load);
     void dropBoard(const std::string& board);
     void dropAll();
@@ -39,6 +40,7 @@ private:
     struct Entry {
         std::shared_ptr<const Rows> rows;
         Clock::time_point loaded;
+        bool reloading = false;  // a request is reading the rows again
     };
     std::mutex mutex_;
     std::map<std::string, Entry> entries_;  // only boards the server knows

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -102,6 +103,67 @@ TEST_P(Backends, ConcurrentTransactionsLoseNoUpdate) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(server::sqlInt(db_->execute("SELECT n FROM counter").rows.at(0).at(0)), kThreads * kEach);
+}
+
+// Many writers at once, as the server's workers are (on SQLite their work
+// shares one transaction): each gets its own answer, and a failed statement,
+// a body that gives up or one that throws takes back only its own work.
+TEST_P(Backends, ConcurrentWritersEachGetTheirOwnOutcome) {
+    ASSERT_TRUE(db_->execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT NOT NULL)").ok);
+    ASSERT_TRUE(db_->execute("INSERT INTO t VALUES (0, 'taken')").ok);
+    constexpr int kThreads = 12, kEach = 20;
+    enum Kind { Insert, Duplicate, GivesUp, Throws, TwoRows };
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::int64_t key = 1 + (t * kEach + i) * 2;
+                const Kind kind = static_cast<Kind>((t + i) % 5);
+                bool right = false;
+                if (kind == Insert) {
+                    auto r = db_->execute("INSERT INTO t VALUES (?, 'kept')", {key});
+                    right = r.ok && r.changes == 1;
+                } else if (kind == Duplicate) {
+                    right = !db_->execute("INSERT INTO t VALUES (0, 'twice')").ok;
+                } else if (kind == GivesUp) {
+                    right = !db_->transaction([&](server::Storage& s) {
+                        return !s.execute("INSERT INTO t VALUES (?, 'gave up')", {key}).ok;
+                    });
+                } else if (kind == Throws) {
+                    // Rethrown (SQLite) or a failed transaction (PostgreSQL): never committed.
+                    try {
+                        right = !db_->transaction([&](server::Storage& s) -> bool {
+                            s.execute("INSERT INTO t VALUES (?, 'threw')", {key});
+                            throw std::runtime_error("body failed");
+                        });
+                    } catch (const std::runtime_error&) {
+                        right = true;
+                    }
+                } else {
+                    right = db_->transaction([&](server::Storage& s) {
+                        // A failed statement inside a body leaves the body's other work.
+                        return s.execute("INSERT INTO t VALUES (?, 'kept')", {key}).ok &&
+                               !s.execute("INSERT INTO t VALUES (0, 'twice')").ok &&
+                               s.execute("INSERT INTO t VALUES (?, 'kept')", {key + 1}).ok;
+                    });
+                }
+                if (!right) ++wrong;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    std::int64_t expected = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i) {
+            const Kind kind = static_cast<Kind>((t + i) % 5);
+            expected += kind == Insert ? 1 : kind == TwoRows ? 2 : 0;
+        }
+    auto kept = db_->execute("SELECT COUNT(*) FROM t WHERE v = 'kept'");
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_EQ(server::sqlInt(kept.rows.at(0).at(0)), expected);
+    EXPECT_EQ(server::sqlInt(db_->execute("SELECT COUNT(*) FROM t WHERE v <> 'kept'").rows.at(0).at(0)), 1)
+        << "only the first row besides";
 }
 
 INSTANTIATE_TEST_SUITE_P(, Backends, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -160,6 +160,32 @@ TEST_F(TwoServersOnePostgres, ConcurrentReportsToBothKeepEveryPlayersBestOnEvery
     }
 }
 
+// Each server keeps recent session rows for a moment: a sign-out through
+// one server ends the session on the other within that moment, never later.
+TEST_F(TwoServersOnePostgres, ASignOutThroughOneServerEndsTheSessionOnTheOther) {
+    Backend a(dataA_.path(), database_);
+    ASSERT_GT(a.port, 0) << a.said;
+    std::filesystem::copy_file(dataA_.path() / "secrets.json", dataB_.path() / "secrets.json");
+    Backend b(dataB_.path(), database_);
+    ASSERT_GT(b.port, 0) << b.said;
+    httplib::Client httpA("127.0.0.1", a.port), httpB("127.0.0.1", b.port);
+    std::mt19937_64 rng(11);
+    auto in = httpA.Post("/games/signin", httplib::Params{{"device_id", hex(rng, 32)}, {"device_secret", hex(rng, 64)}});
+    ASSERT_TRUE(in && in->status == 200);
+    const httplib::Headers bearer = {{"Authorization", "Bearer " + json::parse(in->body)["token"].get<std::string>()}};
+    auto me = httpB.Get("/games/me", bearer);  // B keeps the session row now
+    ASSERT_TRUE(me && me->status == 200);
+    auto out = httpA.Post("/games/signout", bearer, "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(out && out->status == 200);
+    me = httpA.Get("/games/me", bearer);
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->status, 401) << "at once on the server that signed out";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // past the second a row is kept
+    me = httpB.Get("/games/me", bearer);
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->status, 401) << "the other server no longer takes the token";
+}
+
 // A second server that made secrets of its own would refuse what the first
 // one signed: it does not start, and says which file to share.
 TEST_F(TwoServersOnePostgres, ASecondServerWithOtherSecretsRefusesToStart) {
