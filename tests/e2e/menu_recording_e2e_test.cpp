@@ -239,3 +239,30 @@ TEST_F(MenuRecording, ARunRestartedOnceBeforeItsFinishIsProvenToo) {
 }
 
 }  // namespace
+
+// The finish screen's Next button builds the next map's scene: the
+// recording starts again from that build, under the new map's name, and
+// its finish re-simulates as well.
+TEST_F(MenuRecording, TheNextMapFromTheFinishScreenRecordsFromItsOwnStart) {
+    openMenu();
+    enterMapFromMenu();
+    ASSERT_TRUE(runUntil([] { return Globals::Finish; }, 120.0)) << "the bot did not finish " << kMap;
+    ASSERT_TRUE(runUntil([&] { return e().find("nextButton") != nullptr; }, 2.0));
+    constexpr char kNext[] = "bkz_noob";  // the map after bhop_first
+    std::string error;
+    auto course = headless::loadCourse(kNext, error);
+    ASSERT_TRUE(course) << error;
+    bot.reset();
+    bot.emplace(*session, std::move(*course));
+    tap("nextButton");
+    ASSERT_TRUE(runUntil([&] { return inScene(kNext); }, 5.0));
+    ASSERT_NE(runs->current(), nullptr);
+    EXPECT_EQ(runs->current()->recorder().replay().map, kNext);
+    ASSERT_TRUE(runUntil([] { return Globals::Finish; }, 120.0)) << "the bot did not finish " << kNext;
+    e().runFrame(kFrame);  // the recorder looks back at the finish
+    ASSERT_TRUE(runs->current()->recorder().finishedReplay());
+    const run::replay::Replay replay = *runs->current()->recorder().finishedReplay();
+    const headless::Verdict v = verify(replay);
+    EXPECT_TRUE(v.proven()) << v.error.value_or("");
+    EXPECT_EQ(v.time, replay.result.time);
+}
