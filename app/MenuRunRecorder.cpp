@@ -6,6 +6,7 @@
 #include "scenes/MapNames.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace app {
 
@@ -25,7 +26,16 @@ MenuRunRecorder::~MenuRunRecorder() {
     run_.reset();
 }
 
+void MenuRunRecorder::recordNextBuild(run::replay::RecordedRunOptions options) {
+    run_.reset();
+    awaitedBuild_ = options.map;
+    options.from = run::replay::RecordFrom::BuildingFrame;
+    run_.emplace(engine_, std::move(options));
+}
+
 void MenuRunRecorder::onSceneBuilt(const engine::ActiveScene& scene) {
+    const std::optional<std::string> awaited = std::exchange(awaitedBuild_, std::nullopt);
+    if (awaited && *awaited == scene.name) return;  // recorded since the frame that built it
     run_.reset();  // the run before ends with its scene
     const auto& maps = scenes::mapNames();
     if (std::find(maps.begin(), maps.end(), scene.name) == maps.end()) return;

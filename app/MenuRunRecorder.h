@@ -11,6 +11,9 @@
 //
 //     app::MenuRunRecorder runs(session.engine());   // before the first frame
 //     render::runWindow(session.engine(), window);
+//
+// `airstrafe play` in the window uses it too (recordNextBuild for its map),
+// so a map the player goes on to from there is recorded under its own name.
 #pragma once
 
 #include "app/PlayMode.h"
@@ -36,6 +39,14 @@ public:
     MenuRunRecorder(const MenuRunRecorder&) = delete;
     MenuRunRecorder& operator=(const MenuRunRecorder&) = delete;
 
+    // For the map scene already asked for (ClientSession::loadMap), which
+    // the next frame builds: its recording holds that frame too, as
+    // `airstrafe play` records. Later scenes are handled as any other.
+    void recordNextBuild(run::replay::RecordedRunOptions options);
+
+    // Ends the recording going on, if any.
+    void stop() { run_.reset(); }
+
     // The run being recorded now; null when none is.
     run::replay::RecordedRun* current() { return run_ ? &*run_ : nullptr; }
 
@@ -45,6 +56,7 @@ private:
     engine::Engine& engine_;
     int listener_ = 0;
     std::optional<run::replay::RecordedRun> run_;
+    std::optional<std::string> awaitedBuild_;  // the scene recordNextBuild's recording waits for
 };
 
 }  // namespace app

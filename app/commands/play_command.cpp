@@ -3,6 +3,7 @@
 // prints one JSON summary; otherwise it opens the game window, where the
 // player steers, or the bot does while the window only draws.
 #include "app/ClientSession.h"
+#include "app/MenuRunRecorder.h"
 #include "app/CommandRegistry.h"
 #include "app/WindowDevices.h"
 #include "app/headless/HeadlessRunner.h"
@@ -89,13 +90,15 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
     if (!session.loadMap(a.map, mode, error)) return fail(kUsage, error);
     std::optional<headless::LiveBot> bot;
     if (course) bot.emplace(session, std::move(*course));
-    // The splits against the best run and its ghost (or --ghost's), as in menu runs.
+    // The splits against the best run and its ghost (or --ghost's), as in
+    // menu runs. A map the player goes on to (the menu, Next) records anew.
     run::replay::RecordedRunOptions recording;
     recording.map = a.map;
     recording.mode = a.mode;
     recording.recordPath = a.record;
     recording.ghostPath = a.ghost;
-    run::replay::RecordedRun recorded(session.engine(), std::move(recording));
+    app::MenuRunRecorder runs(session.engine());
+    runs.recordNextBuild(std::move(recording));
 
     render::WindowOptions window = a.window;
     if (!window.screenshotPath.empty()) window.afterFrames = a.afterFrames;
@@ -109,8 +112,7 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
         app::WindowDevices devices(window);  // sound and rumble for as long as the window is open
         code = render::runWindow(session.engine(), window);
     }
-    // No finish: --record still gets what was played.
-    recorded.writeUnfinished();
+    runs.stop();  // no finish: --record still gets what was played
     std::string saveError;
     if (!session.saveProgress(saveError)) return fail(code == 0 ? kNotSaved : code, saveError);
     return code;

@@ -39,6 +39,7 @@ RecordedRun::RecordedRun(engine::Engine& engine, RecordedRunOptions options)
 
 RecordedRun::~RecordedRun() {
     recorder_.onFinish(nullptr);
+    writeUnfinished();
     if (SplitsHud* hud = hud_.get()) engine_.destroy(hud->gameObject());
     if (GhostRunner* ghost = ghost_.get()) engine_.destroy(ghost->gameObject());
 }

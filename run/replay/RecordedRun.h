@@ -34,7 +34,8 @@ struct RecordedRunOptions {
 class RecordedRun {
 public:
     RecordedRun(engine::Engine& engine, RecordedRunOptions options);
-    // Takes the splits display and the ghost away with the run.
+    // Takes the splits display and the ghost away with the run; a run that
+    // never finished leaves what was played in recordPath.
     ~RecordedRun();
     RecordedRun(const RecordedRun&) = delete;
     RecordedRun& operator=(const RecordedRun&) = delete;
@@ -44,10 +45,8 @@ public:
     SplitsHud* splitsHud() const { return hud_.get(); }
     GhostRunner* ghost() const { return ghost_.get(); }
 
-    // For a run that did not finish: what was played goes to recordPath.
-    void writeUnfinished();
-
 private:
+    void writeUnfinished();
     void onFinish(const Replay& replay);
 
     engine::Engine& engine_;
