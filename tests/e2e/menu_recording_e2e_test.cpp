@@ -17,6 +17,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/Rect.h"
+#include "platform/ui/Toggle.h"
 #include "run/replay/BestReplays.h"
 #include "run/replay/ReplayCodec.h"
 #include "tests/server/TestServer.h"
@@ -32,6 +33,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -265,4 +267,39 @@ TEST_F(MenuRecording, TheNextMapFromTheFinishScreenRecordsFromItsOwnStart) {
     const headless::Verdict v = verify(replay);
     EXPECT_TRUE(v.proven()) << v.error.value_or("");
     EXPECT_EQ(v.time, replay.result.time);
+}
+
+// The Speedrun list, with and without its Surf switch: the recording names
+// the mode the menu's handler chose, and the re-simulation in that mode
+// reaches the same finish.
+TEST_F(MenuRecording, SpeedrunAndSurfRunsFromTheMenuRecordInTheirMode) {
+    openMenu();
+    std::vector<run::replay::Replay> finished;
+    for (const char* mode : {"speedrun", "surf"}) {
+        SCOPED_TRACE(mode);
+        if (e().find("menuCanvas/mainmenu_panel")) tap("menuCanvas/mainmenu_panel/speedrunButton");
+        ui::Toggle* surf = e().find("menuCanvas/bhopspeed_panel/surfToggle")->getComponent<ui::Toggle>();
+        if (surf->isOn() != (std::string(mode) == "surf")) tap("menuCanvas/bhopspeed_panel/surfToggle");
+        tap(std::string("menuCanvas/bhopspeed_panel/tab_0/") + kMap);
+        ASSERT_TRUE(runUntil([&] { return inScene(kMap); }, 5.0));
+        ASSERT_NE(runs->current(), nullptr);
+        ASSERT_TRUE(runUntil([] { return Globals::Finish; }, 120.0)) << "the bot did not finish " << kMap;
+        e().runFrame(kFrame);  // the recorder looks back at the finish
+        ASSERT_TRUE(runs->current()->recorder().finishedReplay());
+        finished.push_back(*runs->current()->recorder().finishedReplay());
+        EXPECT_EQ(finished.back().mode, mode);
+        ASSERT_TRUE(runUntil([&] { return e().find("finishExitButton") != nullptr; }, 2.0));
+        tap("finishExitButton");
+        ASSERT_TRUE(runUntil([&] { return inScene("menu"); }, 5.0));
+        e().runFrames(2, kFrame);
+        std::string error;
+        auto course = headless::loadCourse(kMap, error);
+        bot.reset();  // a fresh bot for the next run
+        bot.emplace(*session, std::move(*course));
+    }
+    for (const run::replay::Replay& replay : finished) {
+        const headless::Verdict v = verify(replay);
+        EXPECT_TRUE(v.proven()) << replay.mode << ": " << v.error.value_or("");
+        EXPECT_EQ(v.time, replay.result.time) << replay.mode;
+    }
 }
