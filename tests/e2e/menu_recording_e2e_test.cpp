@@ -64,7 +64,10 @@ protected:
         setenv("AIRSTRAFE_TIME_URL", server_->url("/health").c_str(), 1);
         setenv("AIRSTRAFE_GAME_SERVICES_URL", server_->url("/games/").c_str(), 1);
         core::reloadSettings();
-        // As a fresh game starts: no run going on from an earlier test.
+        // As a fresh game starts: no mode chosen, no run going on from an earlier test.
+        Globals::isOffline = Globals::isRace = Globals::isSpeedrun = Globals::isSurfMode = false;
+        Globals::isMP_SpectatorHost = Globals::isMP_SpectatorView = false;
+        Globals::difficulty = 0;
         Globals::inGame = Globals::Finish = Globals::Dead = false;
         Globals::lastRespawn = 0;
         Globals::Time = Globals::lastTime = 0.0f;
@@ -271,14 +274,17 @@ TEST_F(MenuRecording, TheNextMapFromTheFinishScreenRecordsFromItsOwnStart) {
 
 // The Speedrun list, with and without its Surf switch: the recording names
 // the mode the menu's handler chose, and the re-simulation in that mode
-// reaches the same finish.
+// reaches the same finish. The surf run comes after a finished run left for
+// the menu, whose finish must not carry over into it.
 TEST_F(MenuRecording, SpeedrunAndSurfRunsFromTheMenuRecordInTheirMode) {
     openMenu();
     std::vector<run::replay::Replay> finished;
     for (const char* mode : {"speedrun", "surf"}) {
         SCOPED_TRACE(mode);
         if (e().find("menuCanvas/mainmenu_panel")) tap("menuCanvas/mainmenu_panel/speedrunButton");
-        ui::Toggle* surf = e().find("menuCanvas/bhopspeed_panel/surfToggle")->getComponent<ui::Toggle>();
+        engine::GameObject* surfSwitch = e().find("menuCanvas/bhopspeed_panel/surfToggle");
+        ASSERT_NE(surfSwitch, nullptr) << "not on the Speedrun list";
+        ui::Toggle* surf = surfSwitch->getComponent<ui::Toggle>();
         if (surf->isOn() != (std::string(mode) == "surf")) tap("menuCanvas/bhopspeed_panel/surfToggle");
         tap(std::string("menuCanvas/bhopspeed_panel/tab_0/") + kMap);
         ASSERT_TRUE(runUntil([&] { return inScene(kMap); }, 5.0));
