@@ -1,6 +1,7 @@
 #include "app/GameWindow.h"
 
 #include "app/ClientSession.h"
+#include "app/MenuRunRecorder.h"
 #include "core/MapCatalogue.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -122,6 +123,9 @@ int runGame(const GameOptions& o) {
     std::string error;
     if (!session.open(error)) return fail(1, error);
     engine::Engine& e = session.engine();
+    // Every solo run the menu enters records its replay: the score report
+    // carries it, and the best run's ghost and splits come with it.
+    MenuRunRecorder runs(e);
     if (!o.join.role.empty()) {
         e.scenes().loadNow(core::kMenuScene);
         e.runFrame(0.0);

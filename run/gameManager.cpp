@@ -265,8 +265,10 @@ void gameManager::PauseOff() {
 // --- Leaving ---------------------------------------------------------------------
 
 void gameManager::leaveFor(bool next) {
+    // Back in the menu no run is finished either: a finish carried into
+    // the next map would keep its finish line from ever counting.
     Globals::Dead = false;
-    if (next) Globals::Finish = false;
+    Globals::Finish = false;
     if (chatManager) {
         chatManager->close();
         chatDisable();

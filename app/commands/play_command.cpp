@@ -3,6 +3,7 @@
 // prints one JSON summary; otherwise it opens the game window, where the
 // player steers, or the bot does while the window only draws.
 #include "app/ClientSession.h"
+#include "app/MenuRunRecorder.h"
 #include "app/CommandRegistry.h"
 #include "app/WindowDevices.h"
 #include "app/headless/HeadlessRunner.h"
@@ -14,11 +15,8 @@
 #include "platform/render/RunWindow.h"
 #include "run/BHopController.h"
 #include "run/replay/BestReplays.h"
-#include "run/replay/GhostRunner.h"
-#include "run/replay/SplitsHud.h"
-#include "platform/prefs/PreferenceStore.h"
+#include "run/replay/RecordedRun.h"
 #include "run/replay/ReplayCodec.h"
-#include "run/replay/ReplayRecorder.h"
 #include "scenes/MapNames.h"
 
 #include <cstdlib>
@@ -81,35 +79,12 @@ int fail(int code, const std::string& line) {
     return code;
 }
 
-// Stored "showGhost": 0 hides the ghost of the best run (default 1).
-constexpr char kShowGhost[] = "showGhost";
-
 // Keeps a better valid finish as the map's best replay; writes --record.
-// True when it became the best.
-bool keepReplay(const run::replay::Replay& replay, const std::string& recordPath) {
-    const bool best = run::replay::BestReplays().offer(replay);
+void keepReplay(const run::replay::Replay& replay, const std::string& recordPath) {
+    run::replay::BestReplays().offer(replay);
     std::string error;
     if (!recordPath.empty() && !run::replay::writeReplayFile(recordPath, replay, error))
         engine::log::warn("play: --record: " + error);
-    return best;
-}
-
-// The splits display against the best run, and the ghost of the best run
-// or of --ghost's replay, unless "showGhost" is 0.
-void addSplitsAndGhost(engine::Engine& e, const PlayArgs& a, run::replay::SplitsHud*& hud,
-                       run::replay::GhostRunner*& ghost) {
-    const run::replay::BestReplays kept;
-    const std::optional<run::replay::Replay> best = kept.load(a.map, a.mode);
-    const std::string base = kept.pathOf(a.map, a.mode);
-    hud = &run::replay::SplitsHud::spawn(e, best ? std::optional(best->result) : std::nullopt,
-                                         base.substr(0, base.size() - 5) + ".segments.json");
-    std::optional<run::replay::Replay> raced = best;
-    if (!a.ghost.empty()) {
-        auto read = run::replay::readReplayFile(a.ghost);
-        if (auto* r = std::get_if<run::replay::Replay>(&read)) raced = std::move(*r);
-        else engine::log::warn("play: --ghost: " + std::get<run::replay::ReplayError>(read).message);
-    }
-    if (raced && prefs::store().getInt(kShowGhost, 1) == 1) ghost = &run::replay::GhostRunner::spawn(e, raced->result.track);
 }
 
 int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& session) {
@@ -120,15 +95,15 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
     if (!session.loadMap(a.map, mode, error)) return fail(kUsage, error);
     std::optional<headless::LiveBot> bot;
     if (course) bot.emplace(session, std::move(*course));
-    run::replay::ReplayRecorder recorder(session.engine(), a.map, a.mode);
-    run::replay::SplitsHud* hud = nullptr;
-    run::replay::GhostRunner* ghost = nullptr;
-    addSplitsAndGhost(session.engine(), a, hud, ghost);
-    recorder.onFinish([&a, &hud, &ghost](const run::replay::Replay& replay) {
-        if (!keepReplay(replay, a.record)) return;
-        hud->best = replay.result;  // the next run races this one
-        if (ghost && a.ghost.empty()) ghost->track = replay.result.track;
-    });
+    // The splits against the best run and its ghost (or --ghost's), as in
+    // menu runs. A map the player goes on to (the menu, Next) records anew.
+    run::replay::RecordedRunOptions recording;
+    recording.map = a.map;
+    recording.mode = a.mode;
+    recording.recordPath = a.record;
+    recording.ghostPath = a.ghost;
+    app::MenuRunRecorder runs(session.engine());
+    runs.recordNextBuild(std::move(recording));
 
     render::WindowOptions window = a.window;
     if (!window.screenshotPath.empty()) window.afterFrames = a.afterFrames;
@@ -142,8 +117,7 @@ int playInWindow(const PlayArgs& a, app::PlayMode mode, app::ClientSession& sess
         app::WindowDevices devices(window);  // sound and rumble for as long as the window is open
         code = render::runWindow(session.engine(), window);
     }
-    // No finish: --record still gets what was played.
-    if (!a.record.empty() && !recorder.finishedReplay()) keepReplay(recorder.replay(), a.record);
+    runs.stop();  // no finish: --record still gets what was played
     std::string saveError;
     if (!session.saveProgress(saveError)) return fail(code == 0 ? kNotSaved : code, saveError);
     return code;

@@ -42,7 +42,7 @@ TouchControls::TouchControls(engine::Engine& engine, input::ScriptedInput& input
     : engine_(engine), input_(input), dispatcher_(engine) {}
 
 void TouchControls::attach(BHopController* controller) {
-    if (controller == controller_) return;
+    if (controller == controller_.get()) return;
     releaseAll();
     controller_ = controller;
 }

@@ -7,6 +7,7 @@
 // the order a bound button calls them.
 #pragma once
 
+#include "platform/engine/Ref.h"
 #include "platform/ui/PointerDispatcher.h"
 
 namespace engine {
@@ -43,7 +44,9 @@ private:
     engine::Engine& engine_;
     input::ScriptedInput& input_;
     ui::PointerDispatcher dispatcher_;
-    BHopController* controller_ = nullptr;
+    // A Ref: the player goes with its scene (back to the menu, the next map)
+    // while a button may still be held.
+    engine::Ref<BHopController> controller_;
     bool held_[2] = {false, false};
     bool viaHud_[2] = {false, false};  // how each held press went in, so its release goes the same way
 };

@@ -53,13 +53,25 @@ void storeMovementSettings(const MovementSettings& m) {
     s.setInt(kEnableAutoR, m.autoRestart ? 1 : 0);
 }
 
-ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::string mode)
+ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::string mode, RecordFrom from)
     : engine_(engine), watcher_(engine) {
     replay_.map = std::move(map);
     replay_.mode = std::move(mode);
     replay_.mapChecksum = mapChecksum({}, replay_.map);
     replay_.settings = storedMovementSettings();
     startFresh(engine_);
+    if (from == RecordFrom::BuiltScene) {
+        // Stands for the frame that built the scene: no time passed in it
+        // for the map, and its input reached nothing of the map. It began
+        // at the normal scale, as a verifier's building frame does (the
+        // scene's own wake may have paused the clock since).
+        ReplayFrame built;
+        built.seconds = 0.0;
+        built.timeScale = 1.0;
+        built.input.screenWidth = input::get().screenWidth();
+        built.input.screenHeight = input::get().screenHeight();
+        replay_.frames.push_back(std::move(built));
+    }
     activeRecorder = this;
     input::get().setObserver([this](const input::InputFrame& f) { onInputFrame(f); });
     ui::PointerDispatcher::setObserver([this](int id, engine::vec2 point, ui::PointerPhase phase) {

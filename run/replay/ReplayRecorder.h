@@ -3,7 +3,12 @@
 // frame step 1), the widget touches made before it (the pointer dispatcher's
 // observer) and the thumbs' direct calls (noteCommand / noteClick). Create it
 // right after asking for the map scene, so its first frame is the one that
-// builds the scene; a verifier starts from the same point.
+// builds the scene; a verifier starts from the same point. When the scene
+// was built by a frame nobody recorded (the menu's, which asked for the map
+// in its update), create it right after that build with
+// RecordFrom::BuiltScene: the replay then opens with a frame of no time in
+// its place, which a verifier runs as the building frame (the fixed steps
+// restart here, so nothing of the unrecorded frame carries over).
 //
 //     session.loadMap(map, mode, error);
 //     run::replay::ReplayRecorder rec(session.engine(), map, "classic");
@@ -24,10 +29,16 @@ class Engine;
 
 namespace run::replay {
 
+enum class RecordFrom {
+    BuildingFrame,  // the next frame builds the map scene
+    BuiltScene,     // the map scene was built just now
+};
+
 class ReplayRecorder {
 public:
     // Takes the movement settings from the preference store.
-    ReplayRecorder(engine::Engine& engine, std::string map, std::string mode);
+    ReplayRecorder(engine::Engine& engine, std::string map, std::string mode,
+                   RecordFrom from = RecordFrom::BuildingFrame);
     ~ReplayRecorder();
     ReplayRecorder(const ReplayRecorder&) = delete;
     ReplayRecorder& operator=(const ReplayRecorder&) = delete;

@@ -25,6 +25,7 @@ inline void leaveStaleLocalRoom() {
 inline void startFresh(engine::Engine& engine) {
     leaveStaleLocalRoom();
     engine.time().restartFixedSteps();
+    Globals::Dead = Globals::Finish = false;  // an earlier run's end is not this run's
     Globals::inGame = false;
     Globals::lastRespawn = 0;
     Globals::lastTime = 0.0f;
