@@ -12,9 +12,8 @@ namespace ui {
 namespace {
 
 bool acceptsPointer(const engine::GameObject& o) {
-    for (auto* filter : o.getComponents<RaycastFilter>())
-        if (filter->isActiveAndEnabled() && !filter->acceptsPointer()) return false;
-    return true;
+    return !o.anyComponent<RaycastFilter>(
+        [](RaycastFilter* filter) { return filter->isActiveAndEnabled() && !filter->acceptsPointer(); });
 }
 
 // Whether this object could take part in hit testing.
@@ -25,11 +24,8 @@ bool mayBeTarget(const engine::GameObject& o) {
 // Whether this object takes part in hit testing now.
 bool isTarget(const engine::GameObject& o) {
     if (!o.getComponent<RectTransform>()) return false;
-    for (auto* g : o.getComponents<Graphic>())
-        if (g->raycastTarget && g->enabled()) return true;
-    for (auto* s : o.getComponents<Selectable>())
-        if (s->enabled()) return true;
-    return false;
+    return o.anyComponent<Graphic>([](Graphic* g) { return g->raycastTarget && g->enabled(); }) ||
+           o.anyComponent<Selectable>([](Selectable* s) { return s->enabled(); });
 }
 
 // Depth-first in drawing order.
