@@ -131,7 +131,7 @@ bool insideBoxTrigger(const btCollisionObject& trigger, const btCollisionObject&
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, engine::Engine& engine) : owner_(owner), engine_(engine) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_ = std::make_unique<TriggerPairDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -458,7 +458,9 @@ void WorldImpl::writeBackBodies() {
 void WorldImpl::step(float dt) {
     buildDirty();
     syncFromObjects();
+    dispatcher_->setStepping(true);
     world_->stepSimulation(dt, 0);  // no sub-steps: exactly one step of dt
+    dispatcher_->setStepping(false);
     writeBackBodies();
 
     // Rigid-body contacts.

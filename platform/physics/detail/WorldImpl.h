@@ -10,6 +10,7 @@
 #include "platform/physics/detail/ContactTracker.h"
 #include "platform/physics/detail/RayGrid.h"
 #include "platform/physics/detail/ShapeHolder.h"
+#include "platform/physics/detail/TriggerPairDispatcher.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
@@ -131,7 +132,7 @@ private:
     PhysicsWorld& owner_;
     engine::Engine& engine_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
-    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<TriggerPairDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
