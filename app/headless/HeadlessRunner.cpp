@@ -121,6 +121,11 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     engine::Engine& e = session.engine();
     std::optional<run::replay::ReplayRecorder> recorder;
     if (o.record) recorder.emplace(e, o.map, app::playModeName(o.mode));
+    // The frames the session ran before (as many as the network took to
+    // answer the sign-in and the configuration) leave part of a fixed step
+    // accumulated; the run starts from none, so the same map, mode and
+    // input give the same run (a recording starts the same way).
+    else e.time().restartFixedSteps();
     if (o.afterLoad) o.afterLoad(e);
     TouchControls touch(e, session.input());
     std::optional<BotDriver> player;
