@@ -5,16 +5,21 @@
 // per wall-clock second.
 //
 // - BM_WholeRun: the whole command, process start, backend start, map
-//   loading and configuration download included.
+//   loading and configuration download included. sim_seconds is the
+//   command's own simulated_seconds (what `airstrafe play --headless --bot
+//   --map M` prints); sim_spread, its range over the iterations, is 0.
 // - BM_SteadyState: the same run minus the same run cut after its first
 //   half second (--max-seconds 0.5), so start-up and loading cancel out and
 //   what is left is the frame loop of a running map scene.
 //
 // x_real_time divides by the summed wall time. On a machine busy with other
-// work the difference of two wall times is mostly noise, so two steadier
-// figures go with it: x_real_time_best from the fastest whole and fastest
-// cut run of all iterations, and x_cpu_time from the CPU time the program
-// used (all its threads; it is waiting, not computing, while it sleeps).
+// work one slow iteration moves a sum a lot, so steadier figures go with
+// it: x_real_time_median, the median of the iterations' own rates (for the
+// steady state each iteration runs its cut and whole run back to back,
+// in turns of either order, so drift in the machine's load falls on both),
+// x_real_time_best from the fastest whole and fastest cut run of all
+// iterations, and x_cpu_time from the CPU time the program used (all its
+// threads; it is waiting, not computing, while it sleeps).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,8 +109,16 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
     return run;
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
-    double simulated = 0.0, wall = 0.0, cpu = 0.0, best = 1e300;
+    double simulated = 0.0, wall = 0.0, cpu = 0.0, best = 1e300, fewest = 1e300, most = 0.0;
+    std::vector<double> rates;
     for (auto _ : state) {
         const Run r = playOnce(map, mode, 0.0);
         if (!r.ok) {
@@ -116,19 +130,34 @@ void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
         wall += r.wallSeconds;
         cpu += r.cpuSeconds;
         best = std::min(best, r.wallSeconds);
+        rates.push_back(r.simulated / r.wallSeconds);
+        fewest = std::min(fewest, r.simulated);
+        most = std::max(most, r.simulated);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sim_seconds"] = simulated / n;
     state.counters["x_real_time"] = simulated / wall;
+    state.counters["x_real_time_median"] = median(rates);
+    // Headless runs are deterministic: every iteration simulates the same.
+    state.counters["sim_spread"] = most - fewest;
     state.counters["x_real_time_best"] = simulated / n / best;
     state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
 }
 
 void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) {
     double simulated = 0.0, wall = 0.0, cpu = 0.0, bestCut = 1e300, bestWhole = 1e300;
+    std::vector<double> rates;
+    bool cutFirst = true;
     for (auto _ : state) {
-        const Run cut = playOnce(map, mode, 0.5);
-        const Run whole = playOnce(map, mode, 0.0);
+        Run cut, whole;
+        if (cutFirst) {
+            cut = playOnce(map, mode, 0.5);
+            whole = playOnce(map, mode, 0.0);
+        } else {
+            whole = playOnce(map, mode, 0.0);
+            cut = playOnce(map, mode, 0.5);
+        }
+        cutFirst = !cutFirst;
         if (!cut.ok || !whole.ok) {
             state.SkipWithError((cut.ok ? whole.error : cut.error).c_str());
             return;
@@ -140,10 +169,12 @@ void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) 
         cpu += whole.cpuSeconds - cut.cpuSeconds;
         bestCut = std::min(bestCut, cut.wallSeconds);
         bestWhole = std::min(bestWhole, whole.wallSeconds);
+        if (frames > 0) rates.push_back((whole.simulated - cut.simulated) / frames);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sim_seconds"] = simulated / n;
     state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0.0;
+    state.counters["x_real_time_median"] = median(rates);
     state.counters["x_real_time_best"] = bestWhole > bestCut ? simulated / n / (bestWhole - bestCut) : 0.0;
     state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
 }
