@@ -28,10 +28,18 @@ bool isTarget(const engine::GameObject& o) {
            o.anyComponent<Selectable>([](Selectable* s) { return s->enabled(); });
 }
 
-// Depth-first in drawing order.
-void collect(engine::GameObject& o, std::vector<engine::Ref<engine::GameObject>>& out) {
-    if (mayBeTarget(o)) out.emplace_back(&o);
+// Depth-first in drawing order; an object is listed when it may be a
+// target or has one below it.
+template <class Target>
+void collect(engine::GameObject& o, std::vector<Target>& out) {
+    const std::size_t at = out.size();
+    out.push_back({&o, 0, mayBeTarget(o)});
     for (engine::GameObject* child : o.children()) collect(*child, out);
+    if (!out[at].mayTake && out.size() == at + 1) {
+        out.pop_back();  // nothing to touch in here
+        return;
+    }
+    out[at].end = static_cast<std::uint32_t>(out.size());
 }
 
 Selectable* selectableFor(engine::GameObject* o) {
@@ -66,10 +74,15 @@ Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
     // The last hit is the one drawn on top.
     engine::GameObject* top = nullptr;
     for (const CanvasTargets* t : canvases)
-        for (const auto& ref : t->targets) {
-            engine::GameObject* o = ref.get();
-            if (o && o->activeInHierarchy() && isTarget(*o) && acceptsPointer(*o) && screenRectOf(*o).contains(point))
-                top = o;
+        for (std::size_t i = 0; i < t->targets.size();) {
+            const Target& entry = t->targets[i];
+            engine::GameObject* o = entry.object;
+            if (!o->activeInHierarchy()) {
+                i = entry.end;  // nor is anything below it
+                continue;
+            }
+            if (entry.mayTake && isTarget(*o) && acceptsPointer(*o) && screenRectOf(*o).contains(point)) top = o;
+            ++i;
         }
     Selectable* s = selectableFor(top);
     return s && s->isInteractable() ? s : nullptr;
