@@ -51,6 +51,13 @@ struct Run {
     std::string error;
 };
 
+// The program under test: this build's, or AIRSTRAFE_PLAY_BENCH_PROGRAM
+// (another build's binary, for a before-and-after comparison on one machine).
+const char* program() {
+    const char* other = std::getenv("AIRSTRAFE_PLAY_BENCH_PROGRAM");
+    return other && *other ? other : AIRSTRAFE_PROGRAM;
+}
+
 // Runs the program with a fresh data folder; stdout to a file.
 Run playOnce(const std::string& map, const std::string& mode, double maxSeconds) {
     Run run;
@@ -66,7 +73,7 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
         if (v.rfind("XDG_DATA_HOME=", 0) && v.rfind("AIRSTRAFE_PREFS=", 0) && v.rfind("AIRSTRAFE_LOG_LEVEL=", 0))
             env.push_back(v);
     }
-    std::vector<std::string> args = {AIRSTRAFE_PROGRAM, "play", "--headless", "--bot", "--map", map, "--mode", mode};
+    std::vector<std::string> args = {program(), "play", "--headless", "--bot", "--map", map, "--mode", mode};
     if (maxSeconds > 0) {
         args.push_back("--max-seconds");
         args.push_back(std::to_string(maxSeconds));
@@ -83,7 +90,7 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, AIRSTRAFE_PROGRAM, &files, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, program(), &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     int status = 0;
     struct rusage usage {};

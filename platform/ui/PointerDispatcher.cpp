@@ -64,13 +64,15 @@ const std::vector<PointerDispatcher::CanvasTargets>& PointerDispatcher::targets(
 }
 
 Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
-    std::vector<const CanvasTargets*> canvases;
+    std::vector<const CanvasTargets*>& canvases = canvasScratch_;
+    canvases.clear();
     for (const CanvasTargets& t : targets())
         if (t.canvas && t.canvas->isActiveAndEnabled()) canvases.push_back(&t);
-    // Stable: equal sort orders keep creation order.
-    std::stable_sort(canvases.begin(), canvases.end(), [](const CanvasTargets* a, const CanvasTargets* b) {
-        return a->canvas->sortOrder < b->canvas->sortOrder;
-    });
+    // Stable (equal sort orders keep creation order), by insertion: there
+    // are a handful.
+    for (std::size_t i = 1; i < canvases.size(); ++i)
+        for (std::size_t j = i; j > 0 && canvases[j]->canvas->sortOrder < canvases[j - 1]->canvas->sortOrder; --j)
+            std::swap(canvases[j], canvases[j - 1]);
     // The last hit is the one drawn on top.
     engine::GameObject* top = nullptr;
     for (const CanvasTargets* t : canvases)

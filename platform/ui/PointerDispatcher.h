@@ -73,6 +73,7 @@ private:
     std::map<int, engine::Ref<Selectable>> captures_;
     mutable std::vector<CanvasTargets> targets_;
     mutable std::uint64_t targetsVersion_ = ~std::uint64_t{0};
+    mutable std::vector<const CanvasTargets*> canvasScratch_;  // reused by hitTest
 };
 
 }  // namespace ui

@@ -139,6 +139,11 @@ private:
     std::unique_ptr<btGhostPairCallback> ghostCallback_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::map<engine::GameObject*, std::unique_ptr<Entry>> entries_;
+    // The entries in the map's order, for the walks of every step (a list
+    // is cheaper to walk than the map); made again when entries come or go.
+    const std::vector<Entry*>& entriesInOrder();
+    std::vector<Entry*> order_;
+    bool orderStale_ = true;
     bool anyDirty_ = false;
     int destroyListener_ = 0;
     ContactTracker contacts_;
