@@ -139,6 +139,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     float finishClock = 0.0f;
     std::optional<int> minTime;
 
+    const auto loopStart = std::chrono::steady_clock::now();
     for (; frame < maxFrames && (o.online || !Globals::Finish); ++frame) {
         if (o.online) {
             // Keep pace with the server's clock.
@@ -187,6 +188,15 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         }
     }
 
+    if (o.progress) {
+        // How fast the frames ran (the map scene is built during the first).
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
+        const double simulated = static_cast<double>(frame) * o.frameSeconds;
+        char line[200];
+        std::snprintf(line, sizeof line, "play: %lld frames, %.3f simulated seconds in %.6f wall seconds (%.0fx real time)\n",
+                      frame, simulated, wall, wall > 0.0 ? simulated / wall : 0.0);
+        *o.progress << line << std::flush;
+    }
     if (recorder) {
         recorder->endFrames();
         *o.record = recorder->finishedReplay() ? *recorder->finishedReplay() : recorder->replay();

@@ -12,6 +12,12 @@
 //   half second (--max-seconds 0.5), so start-up and loading cancel out and
 //   what is left is the frame loop of a running map scene.
 //
+// x_frames_median leaves the process around the frames out: the command
+// prints the wall time of its frame loop on stderr (the map scene is built
+// in its first frame), and each iteration's rate divides by that, the
+// steady state by the difference of the whole and the cut run's; it is the
+// figure least moved by a busy machine (no process start, no backend start,
+// no waits for the network).
 // x_real_time divides by the summed wall time. On a machine busy with other
 // work one slow iteration moves a sum a lot, so steadier figures go with
 // it: x_real_time_median, the median of the iterations' own rates (for the
@@ -46,6 +52,7 @@ namespace {
 struct Run {
     bool ok = false;
     double wallSeconds = 0.0;
+    double loopSeconds = 0.0;  // the frames alone, as the command reports them on stderr
     double cpuSeconds = 0.0;  // user + system, all threads
     double simulated = 0.0;
     std::string error;
@@ -65,6 +72,7 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string out = (dir / "summary.json").string();
+    const std::string err = (dir / "stderr.txt").string();
     const std::string data = "XDG_DATA_HOME=" + (dir / "data").string();
     const std::string store = "AIRSTRAFE_PREFS=" + (dir / "prefs.sqlite").string();
     std::vector<std::string> env = {data, store, "AIRSTRAFE_LOG_LEVEL=error"};
@@ -87,7 +95,7 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program(), &files, nullptr, argv.data(), envp.data());
@@ -111,6 +119,14 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
         return run;
     }
     run.simulated = summary["simulated_seconds"].get<double>();
+    // "play: N frames, S simulated seconds in W wall seconds (...)"
+    std::ifstream errIn(err);
+    for (std::string line; std::getline(errIn, line);) {
+        const std::size_t at = line.find(" simulated seconds in ");
+        if (line.rfind("play: ", 0) == 0 && at != std::string::npos)
+            run.loopSeconds = std::strtod(line.c_str() + at + 22, nullptr);
+    }
+    // (An older build prints no such line: x_frames_median is then 0.)
     run.ok = true;
     std::filesystem::remove_all(dir);
     return run;
@@ -125,7 +141,7 @@ double median(std::vector<double> v) {
 
 void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
     double simulated = 0.0, wall = 0.0, cpu = 0.0, best = 1e300, fewest = 1e300, most = 0.0;
-    std::vector<double> rates;
+    std::vector<double> rates, loopRates;
     for (auto _ : state) {
         const Run r = playOnce(map, mode, 0.0);
         if (!r.ok) {
@@ -138,6 +154,7 @@ void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
         cpu += r.cpuSeconds;
         best = std::min(best, r.wallSeconds);
         rates.push_back(r.simulated / r.wallSeconds);
+        if (r.loopSeconds > 0) loopRates.push_back(r.simulated / r.loopSeconds);
         fewest = std::min(fewest, r.simulated);
         most = std::max(most, r.simulated);
     }
@@ -147,13 +164,14 @@ void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
     state.counters["x_real_time_median"] = median(rates);
     // Headless runs are deterministic: every iteration simulates the same.
     state.counters["sim_spread"] = most - fewest;
+    state.counters["x_frames_median"] = median(loopRates);
     state.counters["x_real_time_best"] = simulated / n / best;
     state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
 }
 
 void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) {
     double simulated = 0.0, wall = 0.0, cpu = 0.0, bestCut = 1e300, bestWhole = 1e300;
-    std::vector<double> rates;
+    std::vector<double> rates, loopRates;
     bool cutFirst = true;
     for (auto _ : state) {
         Run cut, whole;
@@ -177,11 +195,14 @@ void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) 
         bestCut = std::min(bestCut, cut.wallSeconds);
         bestWhole = std::min(bestWhole, whole.wallSeconds);
         if (frames > 0) rates.push_back((whole.simulated - cut.simulated) / frames);
+        const double loop = whole.loopSeconds - cut.loopSeconds;
+        if (whole.loopSeconds > 0 && loop > 0) loopRates.push_back((whole.simulated - cut.simulated) / loop);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sim_seconds"] = simulated / n;
     state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0.0;
     state.counters["x_real_time_median"] = median(rates);
+    state.counters["x_frames_median"] = median(loopRates);
     state.counters["x_real_time_best"] = bestWhole > bestCut ? simulated / n / (bestWhole - bestCut) : 0.0;
     state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
 }
