@@ -251,11 +251,14 @@ Engine::HookList& Engine::hookList(unsigned hook) {
         hookListsStale_ = false;
     }
     HookList& list = hookLists_[slot];
-    if (!list.stale && list.structureVersion == structureVersion_) return list;
+    if (!list.stale && list.structureVersion == structureVersion_ && list.activityVersion == activityVersion_)
+        return list;
     list.entries.clear();
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
-        if (o->destroyPending_) continue;  // for good: it goes at the end of the frame
+        // Destroyed ones go at the end of the frame; inactive ones would be
+        // passed over (becoming active changes activityVersion_).
+        if (o->destroyPending_ || !o->activeInHierarchy()) continue;
         const std::size_t count = o->components_.size();
         for (std::size_t j = 0; j < count; ++j) {
             Component* c = o->components_[j].get();
@@ -265,6 +268,7 @@ Engine::HookList& Engine::hookList(unsigned hook) {
         }
     }
     list.structureVersion = structureVersion_;
+    list.activityVersion = activityVersion_;
     list.stale = false;
     return list;
 }
@@ -288,6 +292,7 @@ void Engine::forEachHook(unsigned hook, Fn fn) {
     const HookList& list = hookList(hook);
     const std::size_t objectCount = objects_.size();
     const std::uint64_t version = structureVersion_;
+    const std::uint64_t activity = activityVersion_;
     const GameObject* current = nullptr;
     bool skip = false;
     for (const HookEntry& h : list.entries) {
@@ -300,9 +305,10 @@ void Engine::forEachHook(unsigned hook, Fn fn) {
         if (skip) continue;
         Component& c = *h.component;
         if (c.enabled_ && c.awoken_) fn(c);
-        if (structureVersion_ != version) {
-            // The callback changed what the scene holds (the list may be out
-            // of date): finish as the walk over every object would.
+        if (structureVersion_ != version || activityVersion_ != activity) {
+            // The callback changed what the scene holds or what is active
+            // (the list may be out of date): finish as the walk over every
+            // object would.
             GameObject* o = h.object;
             if (o->activeInHierarchy()) {
                 for (std::size_t j = h.componentIndex + 1; j < h.componentCount; ++j) {

@@ -151,7 +151,8 @@ private:
     // Calls fn on every live, enabled, awoken component of every active
     // object in creation order, as a walk over every object would; `hook`
     // (a Component::k...Hook bit) leaves out components whose hook is the
-    // empty default, from a list kept while the scene's structure holds.
+    // empty default, from a list of the active objects' components kept
+    // while the scene's structure and what is active hold.
     template <class Fn>
     void forEachHook(unsigned hook, Fn fn);
     // The walk itself, from one object on (objectCount: objects_.size()
@@ -168,6 +169,7 @@ private:
     struct HookList {
         std::vector<HookEntry> entries;
         std::uint64_t structureVersion = ~std::uint64_t{0};
+        std::uint64_t activityVersion = ~std::uint64_t{0};
         bool stale = true;
     };
     HookList& hookList(unsigned hook);
