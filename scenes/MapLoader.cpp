@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -317,9 +318,13 @@ MapLoadResult loadMapFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {std::nullopt, path + ": cannot be read"};
     // Never more than one byte past the limit: the parser then refuses it.
-    std::string text(kMaxMapFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Read in pieces, as maps are kilobytes and the limit megabytes.
+    std::string text;
+    char piece[16384];
+    while (text.size() <= kMaxMapFileBytes && in.read(piece, sizeof piece).gcount() > 0) {
+        const std::size_t room = kMaxMapFileBytes + 1 - text.size();
+        text.append(piece, std::min(room, static_cast<std::size_t>(in.gcount())));
+    }
     return parseMap(text, path);
 }
 

@@ -92,6 +92,7 @@ float Bot::safeGain(const BHopController& b, const vec3& direction) {
 
 BotAction Bot::decide(const BHopController& b, float dt) {
     BotAction act;
+    predictor_.forgetFloors();  // the world has moved on since the last decision
     const engine::Transform& tr = b.gameObject().transform();
     const vec3 pos = tr.position();
     const vec3 feet = pos - vec3(0.0f, kOriginHeight, 0.0f);

@@ -4,6 +4,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace bot {
@@ -20,14 +21,63 @@ constexpr float kStepTolerance = 0.6f;  // floor under the margin points may dif
 
 }  // namespace
 
-bool LandingPredictor::floorBelow(const vec3& from, float reach, vec3& point, bool& deadly) const {
+void LandingPredictor::forgetFloors() {
+    if (++stamp_ != 0) return;
+    for (FloorProbe& p : probes_) p.stamp = 0;  // wrapped: no slot may look filled
+    stamp_ = 1;
+}
+
+LandingPredictor::FloorProbe LandingPredictor::castForFloor(const vec3& from, float reach) const {
+    FloorProbe out;
     physics::RaycastHit hit;
-    if (!world_.raycast(from, vec3(0.0f, -1.0f, 0.0f), reach, hit)) return false;
+    if (!world_.raycast(from, vec3(0.0f, -1.0f, 0.0f), reach, hit)) return out;
     // The player's own capsules say nothing about the floor.
-    if (!hit.collider || (hit.object && hit.object->tag() == "Player")) return false;
-    point = hit.point;
-    deadly = hit.object && hit.object->tag() == "Deadly";
-    return hit.normal.y > 0.5f;  // a wall face is not somewhere to land
+    if (!hit.collider || (hit.object && hit.object->tag() == "Player")) return out;
+    out.assigned = true;
+    out.point = hit.point;
+    out.deadly = hit.object && hit.object->tag() == "Deadly";
+    out.found = hit.normal.y > 0.5f;  // a wall face is not somewhere to land
+    return out;
+}
+
+bool LandingPredictor::floorBelow(const vec3& from, float reach, vec3& point, bool& deadly) const {
+    constexpr std::size_t kProbes = 2048;  // a power of two, well above one decision's rays
+    if (probes_.empty()) probes_.resize(kProbes);
+    if (filledStamp_ != stamp_) {
+        filledStamp_ = stamp_;
+        filled_ = 0;
+    }
+    const std::uint32_t key[4] = {std::bit_cast<std::uint32_t>(from.x), std::bit_cast<std::uint32_t>(from.y),
+                                  std::bit_cast<std::uint32_t>(from.z), std::bit_cast<std::uint32_t>(reach)};
+    std::uint32_t h = 2166136261u;
+    for (std::uint32_t k : key) h = (h ^ k) * 16777619u;
+    std::size_t slot = h & (kProbes - 1);
+    const FloorProbe* known = nullptr;
+    for (;; slot = (slot + 1) & (kProbes - 1)) {
+        const FloorProbe& p = probes_[slot];
+        if (p.stamp != stamp_) break;  // a free slot: not asked yet
+        if (std::equal(key, key + 4, p.key)) {
+            known = &p;
+            break;
+        }
+    }
+    FloorProbe probe;
+    if (known) {
+        probe = *known;
+    } else {
+        probe = castForFloor(from, reach);
+        if (filled_ < kProbes / 2) {  // half full at most, so probe runs stay short
+            std::copy(key, key + 4, probe.key);
+            probe.stamp = stamp_;
+            probes_[slot] = probe;
+            ++filled_;
+        }
+    }
+    if (probe.assigned) {
+        point = probe.point;
+        deadly = probe.deadly;
+    }
+    return probe.found;
 }
 
 Landing LandingPredictor::predict(const Flight& f) const {

@@ -7,6 +7,9 @@
 
 #include "platform/engine/Math.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace physics {
 class PhysicsWorld;
 }
@@ -39,9 +42,32 @@ public:
 
     Landing predict(const Flight& flight) const;
 
+    // The world may have changed since the last prediction (a new frame):
+    // floors found before are looked for again.
+    void forgetFloors();
+
 private:
     bool floorBelow(const vec3& from, float reach, vec3& point, bool& deadly) const;
+
+    // The predictions of one decision fly the same arc until their turns
+    // end, so a third of their rays are cast again from the very same
+    // point: those answers are kept (exact inputs, exact answers) until
+    // forgetFloors().
+    struct FloorProbe {
+        std::uint32_t key[4] = {0, 0, 0, 0};  // the bits of from and reach
+        std::uint32_t stamp = 0;              // filled for this decision when equal to stamp_
+        bool found = false;                   // what floorBelow returned
+        bool assigned = false;                // whether it set point and deadly (a floor or wall was hit)
+        bool deadly = false;
+        vec3 point{0.0f};
+    };
+    FloorProbe castForFloor(const vec3& from, float reach) const;
+
     physics::PhysicsWorld& world_;
+    mutable std::vector<FloorProbe> probes_;
+    mutable std::uint32_t stamp_ = 1;
+    mutable std::size_t filled_ = 0;
+    mutable std::uint32_t filledStamp_ = 0;
 };
 
 }  // namespace bot

@@ -54,7 +54,8 @@ constexpr char kFooter[] = R"(Headless runs print one JSON object on stdout:
   map, mode, finished, deaths, time (run clock at the finish), valid,
   min_time, record_before, record_after, bp_before, bp_after, rank_before,
   rank_after, leaderboard, simulated_seconds, restarts, saved, save_error
-and a progress line on stderr every 5 simulated seconds. With --mode race,
+and a progress line on stderr every 5 simulated seconds, and at the end
+one with the wall time the frames took. With --mode race,
 host or viewer (headless) the run joins the configured room service and
 frames keep pace with the clock; the summary adds room, role, nickname and,
 for a racer, race: {races, won, winner, bp_won} (it stops 3 s after the

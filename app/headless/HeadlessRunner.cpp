@@ -128,6 +128,11 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     engine::Engine& e = session.engine();
     std::optional<run::replay::ReplayRecorder> recorder;
     if (o.record) recorder.emplace(e, o.map, app::playModeName(o.mode));
+    // The frames the session ran before (as many as the network took to
+    // answer the sign-in and the configuration) leave part of a fixed step
+    // accumulated; the run starts from none, so the same map, mode and
+    // input give the same run (a recording starts the same way).
+    else e.time().restartFixedSteps();
     if (o.afterLoad) o.afterLoad(e);
     TouchControls touch(e, session.input());
     std::optional<BotDriver> player;
@@ -142,6 +147,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     float finishClock = 0.0f;
     std::optional<int> minTime;
 
+    const auto loopStart = std::chrono::steady_clock::now();
     for (; frame < maxFrames && (o.online || !Globals::Finish); ++frame) {
         if (o.online) {
             // Keep pace with the server's clock.
@@ -196,6 +202,15 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         }
     }
 
+    if (o.progress) {
+        // How fast the frames ran (the map scene is built during the first).
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
+        const double simulated = static_cast<double>(frame) * o.frameSeconds;
+        char line[200];
+        std::snprintf(line, sizeof line, "play: %lld frames, %.3f simulated seconds in %.6f wall seconds (%.0fx real time)\n",
+                      frame, simulated, wall, wall > 0.0 ? simulated / wall : 0.0);
+        *o.progress << line << std::flush;
+    }
     if (recorder) {
         recorder->endFrames();
         *o.record = recorder->finishedReplay() ? *recorder->finishedReplay() : recorder->replay();

@@ -5,16 +5,27 @@
 // per wall-clock second.
 //
 // - BM_WholeRun: the whole command, process start, backend start, map
-//   loading and configuration download included.
+//   loading and configuration download included. sim_seconds is the
+//   command's own simulated_seconds (what `airstrafe play --headless --bot
+//   --map M` prints); sim_spread, its range over the iterations, is 0.
 // - BM_SteadyState: the same run minus the same run cut after its first
 //   half second (--max-seconds 0.5), so start-up and loading cancel out and
 //   what is left is the frame loop of a running map scene.
 //
+// x_frames_median leaves the process around the frames out: the command
+// prints the wall time of its frame loop on stderr (the map scene is built
+// in its first frame), and each iteration's rate divides by that, the
+// steady state by the difference of the whole and the cut run's; it is the
+// figure least moved by a busy machine (no process start, no backend start,
+// no waits for the network).
 // x_real_time divides by the summed wall time. On a machine busy with other
-// work the difference of two wall times is mostly noise, so two steadier
-// figures go with it: x_real_time_best from the fastest whole and fastest
-// cut run of all iterations, and x_cpu_time from the CPU time the program
-// used (all its threads; it is waiting, not computing, while it sleeps).
+// work one slow iteration moves a sum a lot, so steadier figures go with
+// it: x_real_time_median, the median of the iterations' own rates (for the
+// steady state each iteration runs its cut and whole run back to back,
+// in turns of either order, so drift in the machine's load falls on both),
+// x_real_time_best from the fastest whole and fastest cut run of all
+// iterations, and x_cpu_time from the CPU time the program used (all its
+// threads; it is waiting, not computing, while it sleeps).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,10 +52,18 @@ namespace {
 struct Run {
     bool ok = false;
     double wallSeconds = 0.0;
+    double loopSeconds = 0.0;  // the frames alone, as the command reports them on stderr
     double cpuSeconds = 0.0;  // user + system, all threads
     double simulated = 0.0;
     std::string error;
 };
+
+// The program under test: this build's, or AIRSTRAFE_PLAY_BENCH_PROGRAM
+// (another build's binary, for a before-and-after comparison on one machine).
+const char* program() {
+    const char* other = std::getenv("AIRSTRAFE_PLAY_BENCH_PROGRAM");
+    return other && *other ? other : AIRSTRAFE_PROGRAM;
+}
 
 // Runs the program with a fresh data folder; stdout to a file.
 Run playOnce(const std::string& map, const std::string& mode, double maxSeconds) {
@@ -52,6 +72,7 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string out = (dir / "summary.json").string();
+    const std::string err = (dir / "stderr.txt").string();
     const std::string data = "XDG_DATA_HOME=" + (dir / "data").string();
     const std::string store = "AIRSTRAFE_PREFS=" + (dir / "prefs.sqlite").string();
     std::vector<std::string> env = {data, store, "AIRSTRAFE_LOG_LEVEL=error"};
@@ -60,7 +81,7 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
         if (v.rfind("XDG_DATA_HOME=", 0) && v.rfind("AIRSTRAFE_PREFS=", 0) && v.rfind("AIRSTRAFE_LOG_LEVEL=", 0))
             env.push_back(v);
     }
-    std::vector<std::string> args = {AIRSTRAFE_PROGRAM, "play", "--headless", "--bot", "--map", map, "--mode", mode};
+    std::vector<std::string> args = {program(), "play", "--headless", "--bot", "--map", map, "--mode", mode};
     if (maxSeconds > 0) {
         args.push_back("--max-seconds");
         args.push_back(std::to_string(maxSeconds));
@@ -74,10 +95,10 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, AIRSTRAFE_PROGRAM, &files, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, program(), &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     int status = 0;
     struct rusage usage {};
@@ -98,13 +119,29 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
         return run;
     }
     run.simulated = summary["simulated_seconds"].get<double>();
+    // "play: N frames, S simulated seconds in W wall seconds (...)"
+    std::ifstream errIn(err);
+    for (std::string line; std::getline(errIn, line);) {
+        const std::size_t at = line.find(" simulated seconds in ");
+        if (line.rfind("play: ", 0) == 0 && at != std::string::npos)
+            run.loopSeconds = std::strtod(line.c_str() + at + 22, nullptr);
+    }
+    // (An older build prints no such line: x_frames_median is then 0.)
     run.ok = true;
     std::filesystem::remove_all(dir);
     return run;
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
-    double simulated = 0.0, wall = 0.0, cpu = 0.0, best = 1e300;
+    double simulated = 0.0, wall = 0.0, cpu = 0.0, best = 1e300, fewest = 1e300, most = 0.0;
+    std::vector<double> rates, loopRates;
     for (auto _ : state) {
         const Run r = playOnce(map, mode, 0.0);
         if (!r.ok) {
@@ -116,19 +153,36 @@ void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
         wall += r.wallSeconds;
         cpu += r.cpuSeconds;
         best = std::min(best, r.wallSeconds);
+        rates.push_back(r.simulated / r.wallSeconds);
+        if (r.loopSeconds > 0) loopRates.push_back(r.simulated / r.loopSeconds);
+        fewest = std::min(fewest, r.simulated);
+        most = std::max(most, r.simulated);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sim_seconds"] = simulated / n;
     state.counters["x_real_time"] = simulated / wall;
+    state.counters["x_real_time_median"] = median(rates);
+    // Headless runs are deterministic: every iteration simulates the same.
+    state.counters["sim_spread"] = most - fewest;
+    state.counters["x_frames_median"] = median(loopRates);
     state.counters["x_real_time_best"] = simulated / n / best;
     state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
 }
 
 void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) {
     double simulated = 0.0, wall = 0.0, cpu = 0.0, bestCut = 1e300, bestWhole = 1e300;
+    std::vector<double> rates, loopRates;
+    bool cutFirst = true;
     for (auto _ : state) {
-        const Run cut = playOnce(map, mode, 0.5);
-        const Run whole = playOnce(map, mode, 0.0);
+        Run cut, whole;
+        if (cutFirst) {
+            cut = playOnce(map, mode, 0.5);
+            whole = playOnce(map, mode, 0.0);
+        } else {
+            whole = playOnce(map, mode, 0.0);
+            cut = playOnce(map, mode, 0.5);
+        }
+        cutFirst = !cutFirst;
         if (!cut.ok || !whole.ok) {
             state.SkipWithError((cut.ok ? whole.error : cut.error).c_str());
             return;
@@ -140,10 +194,15 @@ void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) 
         cpu += whole.cpuSeconds - cut.cpuSeconds;
         bestCut = std::min(bestCut, cut.wallSeconds);
         bestWhole = std::min(bestWhole, whole.wallSeconds);
+        if (frames > 0) rates.push_back((whole.simulated - cut.simulated) / frames);
+        const double loop = whole.loopSeconds - cut.loopSeconds;
+        if (whole.loopSeconds > 0 && loop > 0) loopRates.push_back((whole.simulated - cut.simulated) / loop);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sim_seconds"] = simulated / n;
     state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0.0;
+    state.counters["x_real_time_median"] = median(rates);
+    state.counters["x_frames_median"] = median(loopRates);
     state.counters["x_real_time_best"] = bestWhole > bestCut ? simulated / n / (bestWhole - bestCut) : 0.0;
     state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
 }

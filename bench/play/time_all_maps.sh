@@ -1,13 +1,14 @@
 #!/bin/sh
 # Runs the bot on every map in classic and speedrun mode, each run on a
 # fresh store, and writes the table data/configurations/make_configs.py
-# reads ("Min time" is set from it). Usage: time_all_maps.sh [AIRSTRAFE]
+# reads ("Min time" is set from it). Usage: time_all_maps.sh [AIRSTRAFE [OUT]]
+# (OUT: another file to write, for comparing two builds' times with diff)
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${1:-$root/build/play/app/airstrafe}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-out=$root/data/configurations/bot_times.txt
+out=${2:-$root/data/configurations/bot_times.txt}
 {
   echo "# Bot times per map (airstrafe play --headless --bot, fresh store, --max-seconds 300)."
   echo "# Written by bench/play/time_all_maps.sh; read by make_configs.py."

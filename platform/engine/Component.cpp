@@ -24,6 +24,12 @@ void Component::setEnabled(bool on) {
     }
 }
 
+void Component::noteEmptyHook(unsigned hook) {
+    if (emptyHooks_ & hook) return;
+    emptyHooks_ |= hook;
+    owner_->engine().hookListsStale_ = true;
+}
+
 void Component::startRoutine(Routine routine) { engine().startRoutine(owner_->id(), std::move(routine)); }
 
 }  // namespace engine

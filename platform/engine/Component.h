@@ -32,9 +32,11 @@ public:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void fixedUpdate() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // The empty defaults note that they are empty, so the engine stops
+    // calling them on this component (see Engine::forEachHook).
+    virtual void fixedUpdate() { noteEmptyHook(kFixedUpdateHook); }
+    virtual void update() { noteEmptyHook(kUpdateHook); }
+    virtual void lateUpdate() { noteEmptyHook(kLateUpdateHook); }
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
@@ -56,6 +58,12 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+
+    static constexpr unsigned kFixedUpdateHook = 1u << 0;
+    static constexpr unsigned kUpdateHook = 1u << 1;
+    static constexpr unsigned kLateUpdateHook = 1u << 2;
+    void noteEmptyHook(unsigned hook);
+    unsigned emptyHooks_ = 0;  // per-frame hooks known to be the empty defaults
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;

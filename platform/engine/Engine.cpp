@@ -121,18 +121,41 @@ GameObject* findIn(const std::vector<std::unique_ptr<GameObject>>& objects, std:
 }
 }  // namespace
 
+template <class Compute>
+GameObject* Engine::cachedLookup(Lookup kind, std::string_view key, Compute compute) const {
+    constexpr std::size_t kMaxAnswers = 32;
+    LookupCache& cache = lookupCaches_[static_cast<int>(kind)];
+    if (cache.structure != structureVersion_ || cache.activity != activityVersion_ || cache.names != namesVersion_) {
+        cache.answers.clear();
+        cache.structure = structureVersion_;
+        cache.activity = activityVersion_;
+        cache.names = namesVersion_;
+    }
+    for (const auto& [k, answer] : cache.answers)
+        if (k == key) return answer;
+    GameObject* answer = compute();
+    if (cache.answers.size() < kMaxAnswers) cache.answers.emplace_back(std::string(key), answer);
+    return answer;
+}
+
 GameObject* Engine::find(std::string_view nameOrPath) const {
-    return findIn(objects_, nameOrPath, false, [this](const GameObject& o) { return isRetired(o); });
+    return cachedLookup(Lookup::Find, nameOrPath, [&] {
+        return findIn(objects_, nameOrPath, false, [this](const GameObject& o) { return isRetired(o); });
+    });
 }
 
 GameObject* Engine::findIncludingInactive(std::string_view nameOrPath) const {
-    return findIn(objects_, nameOrPath, true, [this](const GameObject& o) { return isRetired(o); });
+    return cachedLookup(Lookup::FindIncludingInactive, nameOrPath, [&] {
+        return findIn(objects_, nameOrPath, true, [this](const GameObject& o) { return isRetired(o); });
+    });
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    for (const auto& o : objects_)
-        if (o->tag() == tag && o->activeInHierarchy() && !isRetired(*o)) return o.get();
-    return nullptr;
+    return cachedLookup(Lookup::FindWithTag, tag, [&]() -> GameObject* {
+        for (const auto& o : objects_)
+            if (o->tag() == tag && o->activeInHierarchy() && !isRetired(*o)) return o.get();
+        return nullptr;
+    });
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
@@ -206,11 +229,10 @@ void Engine::deactivate(GameObject& object) {
 }
 
 template <class Fn>
-void Engine::forEachLiveComponent(Fn fn) {
+void Engine::walkComponents(std::size_t firstObject, std::size_t objectCount, Fn fn) {
     // Indices, not iterators: a callback may create objects or components,
     // which join in from the next phase.
-    std::size_t objectCount = objects_.size();
-    for (std::size_t i = 0; i < objectCount && i < objects_.size(); ++i) {
+    for (std::size_t i = firstObject; i < objectCount && i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         if (o->destroyPending_ || !o->activeInHierarchy()) continue;
         std::size_t componentCount = o->components_.size();
@@ -218,6 +240,85 @@ void Engine::forEachLiveComponent(Fn fn) {
             Component& c = *o->components_[j];
             if (c.enabled_ && c.awoken_) fn(c);
             if (!o->activeInHierarchy()) break;  // the callback deactivated its object
+        }
+    }
+}
+
+Engine::HookList& Engine::hookList(unsigned hook) {
+    const std::size_t slot = hook == Component::kFixedUpdateHook ? 0 : hook == Component::kUpdateHook ? 1 : 2;
+    if (hookListsStale_) {
+        for (HookList& l : hookLists_) l.stale = true;
+        hookListsStale_ = false;
+    }
+    HookList& list = hookLists_[slot];
+    if (!list.stale && list.structureVersion == structureVersion_ && list.activityVersion == activityVersion_)
+        return list;
+    list.entries.clear();
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        // Destroyed ones go at the end of the frame; inactive ones would be
+        // passed over (becoming active changes activityVersion_).
+        if (o->destroyPending_ || !o->activeInHierarchy()) continue;
+        const std::size_t count = o->components_.size();
+        for (std::size_t j = 0; j < count; ++j) {
+            Component* c = o->components_[j].get();
+            if (c->emptyHooks_ & hook) continue;
+            list.entries.push_back({o, c, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                                    static_cast<std::uint32_t>(count)});
+        }
+    }
+    list.structureVersion = structureVersion_;
+    list.activityVersion = activityVersion_;
+    list.stale = false;
+    return list;
+}
+
+template <class Fn>
+void Engine::forEachHook(unsigned hook, Fn fn) {
+    // Most components of a scene (colliders, rectangles, graphics) have
+    // nothing to do each frame; walking every object for the few that do
+    // cost more than their work. The list skips them and gives the same
+    // calls in the same order as walkComponents. A pass inside a pass (a
+    // callback running a frame) walks, so the list it reads stays put.
+    if (hookPassDepth_ > 0) {
+        walkComponents(0, objects_.size(), fn);
+        return;
+    }
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(hookPassDepth_);
+    const HookList& list = hookList(hook);
+    const std::size_t objectCount = objects_.size();
+    const std::uint64_t version = structureVersion_;
+    const std::uint64_t activity = activityVersion_;
+    const GameObject* current = nullptr;
+    bool skip = false;
+    for (const HookEntry& h : list.entries) {
+        if (h.object != current) {
+            current = h.object;
+            skip = current->destroyPending_ || !current->activeInHierarchy();
+        } else if (!skip && !current->activeInHierarchy()) {
+            skip = true;  // a callback deactivated its object
+        }
+        if (skip) continue;
+        Component& c = *h.component;
+        if (c.enabled_ && c.awoken_) fn(c);
+        if (structureVersion_ != version || activityVersion_ != activity) {
+            // The callback changed what the scene holds or what is active
+            // (the list may be out of date): finish as the walk over every
+            // object would.
+            GameObject* o = h.object;
+            if (o->activeInHierarchy()) {
+                for (std::size_t j = h.componentIndex + 1; j < h.componentCount; ++j) {
+                    Component& next = *o->components_[j];
+                    if (next.enabled_ && next.awoken_) fn(next);
+                    if (!o->activeInHierarchy()) break;
+                }
+            }
+            walkComponents(h.objectIndex + 1, objectCount, fn);
+            return;
         }
     }
 }
@@ -255,7 +356,7 @@ void Engine::runFixedSteps() {
             break;
         }
         time_.inFixedStep_ = true;
-        forEachLiveComponent([](Component& c) {
+        forEachHook(Component::kFixedUpdateHook, [](Component& c) {
             if (c.started_) c.fixedUpdate();
         });
         if (physicsStepper_) physicsStepper_(time_.fixedDeltaTime_);
@@ -417,12 +518,12 @@ void Engine::runFrame(double unscaledDt) {
     runFixedSteps();
     // 3. Update, then routines.
     startPending();
-    forEachLiveComponent([](Component& c) {
+    forEachHook(Component::kUpdateHook, [](Component& c) {
         if (c.started_) c.update();
     });
     resumeRoutines();
     // 4. Late update.
-    forEachLiveComponent([](Component& c) {
+    forEachHook(Component::kLateUpdateHook, [](Component& c) {
         if (c.started_) c.lateUpdate();
     });
     // 5. Render.

@@ -132,6 +132,7 @@ private:
     friend class SceneManager;
 
     std::uint64_t structureVersion_ = 0;
+    std::uint64_t namesVersion_ = 0;  // moves on when an object's name or tag changes
     // Moves on when a component is enabled or disabled or an object's
     // active state is recomputed: what may let a waiting component start.
     std::uint64_t activityVersion_ = 0;
@@ -147,8 +148,46 @@ private:
     void deactivate(GameObject& object);        // disable the subtree
     void awakeComponent(Component& c);
     void startPending();
+    // Calls fn on every live, enabled, awoken component of every active
+    // object in creation order, as a walk over every object would; `hook`
+    // (a Component::k...Hook bit) leaves out components whose hook is the
+    // empty default, from a list of the active objects' components kept
+    // while the scene's structure and what is active hold.
     template <class Fn>
-    void forEachLiveComponent(Fn fn);
+    void forEachHook(unsigned hook, Fn fn);
+    // The walk itself, from one object on (objectCount: objects_.size()
+    // when the pass began).
+    template <class Fn>
+    void walkComponents(std::size_t firstObject, std::size_t objectCount, Fn fn);
+    struct HookEntry {
+        GameObject* object;
+        Component* component;
+        std::uint32_t objectIndex;
+        std::uint32_t componentIndex;
+        std::uint32_t componentCount;  // of its object, when the list was made
+    };
+    struct HookList {
+        std::vector<HookEntry> entries;
+        std::uint64_t structureVersion = ~std::uint64_t{0};
+        std::uint64_t activityVersion = ~std::uint64_t{0};
+        bool stale = true;
+    };
+    HookList& hookList(unsigned hook);
+
+    // Answers of find, findIncludingInactive and findWithTag, kept while
+    // nothing they depend on changed (the scene's structure, what is
+    // active, names and tags): game code asks for the same few names on
+    // every frame.
+    enum class Lookup { Find, FindIncludingInactive, FindWithTag };
+    struct LookupCache {
+        std::uint64_t structure = ~std::uint64_t{0};
+        std::uint64_t activity = ~std::uint64_t{0};
+        std::uint64_t names = ~std::uint64_t{0};
+        std::vector<std::pair<std::string, GameObject*>> answers;
+    };
+    template <class Compute>
+    GameObject* cachedLookup(Lookup kind, std::string_view key, Compute compute) const;
+    mutable LookupCache lookupCaches_[3];
     void runFixedSteps();
     void resumeRoutines();
     void destroyPending();
@@ -176,6 +215,9 @@ private:
     std::size_t waitingCount_ = kRescan;
     std::uint64_t waitingVersion_ = 0;
     std::vector<int> pollIds_;  // reused by runFrame
+    HookList hookLists_[3];     // fixedUpdate, update, lateUpdate
+    bool hookListsStale_ = false;  // a component found one of its hooks empty
+    int hookPassDepth_ = 0;
     int buildDepth_ = 0;
 
     std::map<std::string, ResourceBuilder> resources_;

@@ -14,6 +14,18 @@ GameObject::~GameObject() {
     while (!components_.empty()) components_.pop_back();
 }
 
+void GameObject::setName(std::string name) {
+    if (name == name_) return;
+    name_ = std::move(name);
+    ++engine_.namesVersion_;
+}
+
+void GameObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    tag_ = std::move(tag);
+    ++engine_.namesVersion_;
+}
+
 void GameObject::refreshActive() {
     ++engine_.activityVersion_;
     activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);

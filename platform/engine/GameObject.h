@@ -27,9 +27,9 @@ public:
     ObjectId id() const { return id_; }
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
     bool activeSelf() const { return activeSelf_; }
@@ -78,23 +78,20 @@ public:
 
     template <class T>
     std::vector<T*> getComponents() const {
-        const std::type_info* key = &typeid(T);
-        const std::vector<void*>* found = nullptr;
-        for (const auto& [type, list] : listCache_)
-            if (type == key) {
-                found = &list;
-                break;
-            }
-        if (!found) {
-            std::vector<void*> list;
-            for (const auto& c : components_)
-                if (auto* t = dynamic_cast<T*>(c.get())) list.push_back(static_cast<void*>(t));
-            found = &listCache_.emplace_back(key, std::move(list)).second;
-        }
+        const std::vector<void*>& found = componentsOfType<T>();
         std::vector<T*> out;
-        out.reserve(found->size());
-        for (void* t : *found) out.push_back(static_cast<T*>(t));
+        out.reserve(found.size());
+        for (void* t : found) out.push_back(static_cast<T*>(t));
         return out;
+    }
+
+    // Whether pred holds for one of the components of type T, without the
+    // list getComponents builds (hit tests ask this of every widget).
+    template <class T, class Pred>
+    bool anyComponent(Pred pred) const {
+        for (void* t : componentsOfType<T>())
+            if (pred(static_cast<T*>(t))) return true;
+        return false;
     }
 
     // This object first, then descendants depth-first; inactive ones included
@@ -113,6 +110,17 @@ public:
 private:
     friend class Engine;
     GameObject(Engine& engine, ObjectId id, std::string name);
+
+    template <class T>
+    const std::vector<void*>& componentsOfType() const {
+        const std::type_info* key = &typeid(T);
+        for (const auto& [type, list] : listCache_)
+            if (type == key) return list;
+        std::vector<void*> list;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) list.push_back(static_cast<void*>(t));
+        return listCache_.emplace_back(key, std::move(list)).second;
+    }
     void attach(std::unique_ptr<Component> component);
     void refreshActive();  // recomputes activeInHierarchy_ for the subtree
 

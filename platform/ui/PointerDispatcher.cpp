@@ -12,9 +12,8 @@ namespace ui {
 namespace {
 
 bool acceptsPointer(const engine::GameObject& o) {
-    for (auto* filter : o.getComponents<RaycastFilter>())
-        if (filter->isActiveAndEnabled() && !filter->acceptsPointer()) return false;
-    return true;
+    return !o.anyComponent<RaycastFilter>(
+        [](RaycastFilter* filter) { return filter->isActiveAndEnabled() && !filter->acceptsPointer(); });
 }
 
 // Whether this object could take part in hit testing.
@@ -25,17 +24,22 @@ bool mayBeTarget(const engine::GameObject& o) {
 // Whether this object takes part in hit testing now.
 bool isTarget(const engine::GameObject& o) {
     if (!o.getComponent<RectTransform>()) return false;
-    for (auto* g : o.getComponents<Graphic>())
-        if (g->raycastTarget && g->enabled()) return true;
-    for (auto* s : o.getComponents<Selectable>())
-        if (s->enabled()) return true;
-    return false;
+    return o.anyComponent<Graphic>([](Graphic* g) { return g->raycastTarget && g->enabled(); }) ||
+           o.anyComponent<Selectable>([](Selectable* s) { return s->enabled(); });
 }
 
-// Depth-first in drawing order.
-void collect(engine::GameObject& o, std::vector<engine::Ref<engine::GameObject>>& out) {
-    if (mayBeTarget(o)) out.emplace_back(&o);
+// Depth-first in drawing order; an object is listed when it may be a
+// target or has one below it.
+template <class Target>
+void collect(engine::GameObject& o, std::vector<Target>& out) {
+    const std::size_t at = out.size();
+    out.push_back({&o, 0, mayBeTarget(o)});
     for (engine::GameObject* child : o.children()) collect(*child, out);
+    if (!out[at].mayTake && out.size() == at + 1) {
+        out.pop_back();  // nothing to touch in here
+        return;
+    }
+    out[at].end = static_cast<std::uint32_t>(out.size());
 }
 
 Selectable* selectableFor(engine::GameObject* o) {
@@ -60,20 +64,27 @@ const std::vector<PointerDispatcher::CanvasTargets>& PointerDispatcher::targets(
 }
 
 Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
-    std::vector<const CanvasTargets*> canvases;
+    std::vector<const CanvasTargets*>& canvases = canvasScratch_;
+    canvases.clear();
     for (const CanvasTargets& t : targets())
         if (t.canvas && t.canvas->isActiveAndEnabled()) canvases.push_back(&t);
-    // Stable: equal sort orders keep creation order.
-    std::stable_sort(canvases.begin(), canvases.end(), [](const CanvasTargets* a, const CanvasTargets* b) {
-        return a->canvas->sortOrder < b->canvas->sortOrder;
-    });
+    // Stable (equal sort orders keep creation order), by insertion: there
+    // are a handful.
+    for (std::size_t i = 1; i < canvases.size(); ++i)
+        for (std::size_t j = i; j > 0 && canvases[j]->canvas->sortOrder < canvases[j - 1]->canvas->sortOrder; --j)
+            std::swap(canvases[j], canvases[j - 1]);
     // The last hit is the one drawn on top.
     engine::GameObject* top = nullptr;
     for (const CanvasTargets* t : canvases)
-        for (const auto& ref : t->targets) {
-            engine::GameObject* o = ref.get();
-            if (o && o->activeInHierarchy() && isTarget(*o) && acceptsPointer(*o) && screenRectOf(*o).contains(point))
-                top = o;
+        for (std::size_t i = 0; i < t->targets.size();) {
+            const Target& entry = t->targets[i];
+            engine::GameObject* o = entry.object;
+            if (!o->activeInHierarchy()) {
+                i = entry.end;  // nor is anything below it
+                continue;
+            }
+            if (entry.mayTake && isTarget(*o) && acceptsPointer(*o) && screenRectOf(*o).contains(point)) top = o;
+            ++i;
         }
     Selectable* s = selectableFor(top);
     return s && s->isInteractable() ? s : nullptr;

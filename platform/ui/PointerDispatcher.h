@@ -52,12 +52,20 @@ public:
 
 private:
     // Per canvas, in creation order, the objects that could take a touch
-    // (a rect and a graphic or a selectable), depth-first in drawing order.
-    // Rebuilt when the scene's structure changes; what is enabled, active
-    // or where is asked anew on every test.
+    // (a rect and a graphic or a selectable), depth-first in drawing order,
+    // with the objects above them: an inactive one hides its whole subtree,
+    // which a test then passes over at once. Rebuilt when the scene's
+    // structure changes (so every object listed still exists: a destroy
+    // changes it); what is enabled, active or where is asked anew on every
+    // test.
+    struct Target {
+        engine::GameObject* object;
+        std::uint32_t end;  // index just past its subtree's entries
+        bool mayTake;       // a target itself, not only above some
+    };
     struct CanvasTargets {
         engine::Ref<Canvas> canvas;
-        std::vector<engine::Ref<engine::GameObject>> targets;
+        std::vector<Target> targets;
     };
     const std::vector<CanvasTargets>& targets() const;
 
@@ -65,6 +73,7 @@ private:
     std::map<int, engine::Ref<Selectable>> captures_;
     mutable std::vector<CanvasTargets> targets_;
     mutable std::uint64_t targetsVersion_ = ~std::uint64_t{0};
+    mutable std::vector<const CanvasTargets*> canvasScratch_;  // reused by hitTest
 };
 
 }  // namespace ui

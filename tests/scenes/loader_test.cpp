@@ -1,8 +1,11 @@
 #include "scenes/MapLoader.h"
 
-#include <gtest/gtest.h>
+#include "tests/common/TempDir.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 
 using namespace scenes;
 using nlohmann::json;
@@ -109,4 +112,12 @@ TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
     EXPECT_FALSE(broken.ok());
     EXPECT_EQ(broken.error.rfind("maps/data/x.json: not valid JSON", 0), 0u) << broken.error;
     EXPECT_EQ(loadMapFile("/nonexistent/m.json").error, "/nonexistent/m.json: cannot be read");
+
+    // Read from a file, in pieces: whole below the limit, refused above it.
+    const testutil::TempDir dir;
+    const std::string small = dir.file("small.json"), large = dir.file("large.json");
+    std::ofstream(small, std::ios::binary) << minimalMap().dump() << std::string(40000, ' ');
+    EXPECT_TRUE(loadMapFile(small).ok()) << loadMapFile(small).error;
+    std::ofstream(large, std::ios::binary) << std::string(kMaxMapFileBytes + 100, ' ');
+    EXPECT_EQ(loadMapFile(large).error, large + ": larger than 4 MB");
 }

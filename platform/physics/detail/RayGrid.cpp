@@ -9,6 +9,9 @@ namespace {
 
 constexpr btScalar kMinCell = 2.0f;       // metres
 constexpr int kMaxCellsPerSide = 512;
+// Courses are long and narrow, so "one object per cell" by area leaves
+// several in the cells a course crosses: finer cells test fewer bounds.
+constexpr btScalar kCellsPerObjectSide = 4.0f;
 constexpr int kMaxCellsPerObject = 256;   // bigger ones go to the always-tested list
 constexpr std::size_t kMaxMoving = 64;    // more than this: the broadphase walk is cheaper
 
@@ -62,8 +65,8 @@ void RayGrid::build(const btCollisionWorld& world) {
     }
     if (moving_.size() > kMaxMoving || fixed == 0) return;
     const btScalar width = maxX - minX, depth = maxZ - minZ;
-    // About one object per cell, within the size limits.
-    btScalar cell = std::sqrt(std::max(width * depth, btScalar(1)) / btScalar(fixed));
+    // A few cells per object, within the size limits.
+    btScalar cell = std::sqrt(std::max(width * depth, btScalar(1)) / btScalar(fixed)) / kCellsPerObjectSide;
     cell = std::max({cell, kMinCell, width / kMaxCellsPerSide, depth / kMaxCellsPerSide});
     if (!std::isfinite(cell)) return;
     minX_ = minX;

@@ -131,7 +131,7 @@ bool insideBoxTrigger(const btCollisionObject& trigger, const btCollisionObject&
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, engine::Engine& engine) : owner_(owner), engine_(engine) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_ = std::make_unique<TriggerPairDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -154,6 +154,7 @@ WorldImpl::~WorldImpl() {
 Entry& WorldImpl::ensureEntry(engine::GameObject& object) {
     auto& slot = entries_[&object];
     if (!slot) {
+        orderStale_ = true;
         slot = std::make_unique<Entry>();
         slot->id = object.id();
         slot->object = &object;
@@ -183,6 +184,7 @@ void WorldImpl::dropEntryIfEmpty(engine::GameObject& object) {
         teardown(e);
         contacts_.forget(e.id);
         entries_.erase(it);
+        orderStale_ = true;
     }
 }
 
@@ -232,11 +234,22 @@ void WorldImpl::objectDestroyed(engine::GameObject& object) {
     teardown(*it->second);
     contacts_.forget(it->second->id);
     entries_.erase(it);
+    orderStale_ = true;
 }
 
 void WorldImpl::detachAll() {
     for (auto& [object, entry] : entries_) teardown(*entry);
     entries_.clear();
+    orderStale_ = true;
+}
+
+const std::vector<Entry*>& WorldImpl::entriesInOrder() {
+    if (orderStale_) {
+        order_.clear();
+        for (auto& [object, entry] : entries_) order_.push_back(entry.get());
+        orderStale_ = false;
+    }
+    return order_;
 }
 
 void WorldImpl::teardown(Entry& e) {
@@ -410,7 +423,7 @@ void WorldImpl::setGravity(const btVector3& g) {
 }
 
 void WorldImpl::syncFromObjects() {
-    for (auto& [object, ep] : entries_) {
+    for (Entry* ep : entriesInOrder()) {
         Entry& e = *ep;
         engine::Transform& t = e.object->transform();
         const std::uint64_t version = t.worldVersion();
@@ -442,7 +455,7 @@ void WorldImpl::syncFromObjects() {
 }
 
 void WorldImpl::writeBackBodies() {
-    for (auto& [object, ep] : entries_) {
+    for (Entry* ep : entriesInOrder()) {
         Entry& e = *ep;
         if (!e.rigid || !e.body || e.body->isKinematic()) continue;
         const btTransform& pose = e.rigid->getWorldTransform();
@@ -458,7 +471,9 @@ void WorldImpl::writeBackBodies() {
 void WorldImpl::step(float dt) {
     buildDirty();
     syncFromObjects();
+    dispatcher_->setStepping(true);
     world_->stepSimulation(dt, 0);  // no sub-steps: exactly one step of dt
+    dispatcher_->setStepping(false);
     writeBackBodies();
 
     // Rigid-body contacts.
@@ -492,14 +507,14 @@ void WorldImpl::step(float dt) {
 
     // Trigger overlaps: the broadphase pairs of each trigger, confirmed by an
     // exact test.
-    for (auto& [object, ep] : entries_) {
+    for (Entry* ep : entriesInOrder()) {
         for (auto& part : ep->parts) {
             if (part->handle.kind != Handle::Kind::Trigger || !part->object) continue;
             auto* ghost = static_cast<btGhostObject*>(part->object.get());
             for (int k = 0; k < ghost->getNumOverlappingObjects(); ++k) {
                 btCollisionObject* other = ghost->getOverlappingObject(k);
                 const Handle* h = handleOf(other);
-                if (!h || h->entry == ep.get()) continue;
+                if (!h || h->entry == ep) continue;
                 if (h->kind != Handle::Kind::Body && h->kind != Handle::Kind::Controller) continue;
                 bool touching = insideBoxTrigger(*ghost, *other);
                 if (!touching) {

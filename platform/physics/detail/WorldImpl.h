@@ -10,6 +10,7 @@
 #include "platform/physics/detail/ContactTracker.h"
 #include "platform/physics/detail/RayGrid.h"
 #include "platform/physics/detail/ShapeHolder.h"
+#include "platform/physics/detail/TriggerPairDispatcher.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
@@ -131,13 +132,18 @@ private:
     PhysicsWorld& owner_;
     engine::Engine& engine_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
-    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<TriggerPairDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btGhostPairCallback> ghostCallback_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::map<engine::GameObject*, std::unique_ptr<Entry>> entries_;
+    // The entries in the map's order, for the walks of every step (a list
+    // is cheaper to walk than the map); made again when entries come or go.
+    const std::vector<Entry*>& entriesInOrder();
+    std::vector<Entry*> order_;
+    bool orderStale_ = true;
     bool anyDirty_ = false;
     int destroyListener_ = 0;
     ContactTracker contacts_;
