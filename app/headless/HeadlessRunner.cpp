@@ -148,23 +148,33 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     std::optional<int> minTime;
 
     const auto loopStart = std::chrono::steady_clock::now();
+    // The bot and the script press inside the frame, just before its input
+    // is read, where a player's presses land in the window and where a
+    // replay puts them back: a press that changes the time scale (the tap
+    // after a death) then counts from the next frame in all three.
+    auto drive = [&] {
+        BHopController* b = localController(e);
+        touch.attach(b);
+        if (b && readyFrame < 0) readyFrame = frame + kHandOverFrames;
+        if (!b || frame < readyFrame) return;
+        if (player) {
+            player->act(*b, *physics::PhysicsWorld::of(e), static_cast<float>(o.frameSeconds));
+        } else {
+            const long long scriptFrame = frame - readyFrame;
+            while (nextEvent < o.script.size() && o.script[nextEvent].frame == scriptFrame)
+                applyEvent(o.script[nextEvent++], *b, touch, session.input());
+        }
+    };
+    session.setBeforeInput(drive);
+    struct Unhook {
+        app::ClientSession& s;
+        ~Unhook() { s.setBeforeInput(nullptr); }
+    } unhook{session};
     for (; frame < maxFrames && (o.online || !Globals::Finish); ++frame) {
         if (o.online) {
             // Keep pace with the server's clock.
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(static_cast<double>(frame) * o.frameSeconds));
             if (const rooms::RoomInfo* room = rooms::client().currentRoom()) roomName = room->name;
-        }
-        BHopController* b = localController(e);
-        touch.attach(b);
-        if (b && readyFrame < 0) readyFrame = frame + kHandOverFrames;
-        if (b && frame >= readyFrame) {
-            if (player) {
-                player->act(*b, *physics::PhysicsWorld::of(e), static_cast<float>(o.frameSeconds));
-            } else {
-                const long long scriptFrame = frame - readyFrame;
-                while (nextEvent < o.script.size() && o.script[nextEvent].frame == scriptFrame)
-                    applyEvent(o.script[nextEvent++], *b, touch, session.input());
-            }
         }
         // The finish reads the clock during the movement step; the clock then
         // still adds this frame's time, so keep the value from before it.

@@ -496,6 +496,7 @@ void Engine::runFrame(double unscaledDt) {
     if (unscaledDt < 0.0) unscaledDt = 0.0;
     time_.unscaledDeltaTime_ = static_cast<float>(unscaledDt);
     time_.frameSeconds_ = unscaledDt;
+    time_.frameTimeScale_ = time_.timeScale_;
     time_.deltaTime_ = static_cast<float>(unscaledDt * time_.timeScale_);
     time_.unscaledTime_ += unscaledDt;
     time_.time_ += unscaledDt * time_.timeScale_;

@@ -13,6 +13,9 @@ class Time {
 public:
     double timeScale() const { return timeScale_; }
     void setTimeScale(double scale) { timeScale_ = scale < 0.0 ? 0.0 : scale; }
+    // The scale this frame's times were taken with when it began: a change
+    // during the frame counts from the next one.
+    double frameTimeScale() const { return frameTimeScale_; }
 
     // Scaled frame time, seconds. Inside a fixed step it is the step length.
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
@@ -42,6 +45,7 @@ public:
 private:
     friend class Engine;
     double timeScale_ = 1.0;
+    double frameTimeScale_ = 1.0;
     float deltaTime_ = 0.0f;
     float unscaledDeltaTime_ = 0.0f;
     double frameSeconds_ = 0.0;

@@ -29,9 +29,9 @@ void ReplayPlayback::step() {
         if (engine_.time().frameSeconds() != f.seconds)
             std::snprintf(line, sizeof line, "frame %zu: ran %.9g s, recorded %.9g s", next_,
                           engine_.time().frameSeconds(), f.seconds);
-        else if (engine_.time().timeScale() != f.timeScale)
+        else if (engine_.time().frameTimeScale() != f.timeScale)
             std::snprintf(line, sizeof line, "frame %zu: time scale %.9g, recorded %.9g (the run left its recording)",
-                          next_, engine_.time().timeScale(), f.timeScale);
+                          next_, engine_.time().frameTimeScale(), f.timeScale);
         divergence_ = line;
     }
     if (onFrameStart) onFrameStart();

@@ -130,7 +130,7 @@ void ReplayRecorder::onInputFrame(const input::InputFrame& frame) {
     watcher_.beforeFrame();
     ReplayFrame f;
     f.seconds = engine_.time().frameSeconds();
-    f.timeScale = engine_.time().timeScale();
+    f.timeScale = engine_.time().frameTimeScale();  // a press this frame changes the next one's
     f.input = frame;
     f.events = std::move(pending_);
     pending_.clear();

@@ -1,5 +1,5 @@
 // Recording real runs and re-simulating them through the real game: bot
-// runs on several maps in every mode, a scripted run of presses and swipes,
+// runs on several maps in every mode (one with a death), a scripted run of presses and swipes,
 // runs recorded at other frame rates, and replays changed in one place.
 #include "app/ClientSession.h"
 #include "app/headless/HeadlessRunner.h"
@@ -61,15 +61,22 @@ TEST_F(ReplayVerify, BotRunsOnSeveralMapsInEveryModeProveTheirFinish) {
     const struct {
         const char* map;
         app::PlayMode mode;
+        bool dies = false;
     } runs[] = {
         {"bhop_first", app::PlayMode::Classic},  {"bhop_blocks", app::PlayMode::Classic},
         {"bhop_max", app::PlayMode::Speedrun},   {"bhop_blocks", app::PlayMode::Speedrun},
         {"bhop_first", app::PlayMode::Surf},     {"bhop_training", app::PlayMode::Surf},
+        // The bot dies once here: the tap after the death ends the paused
+        // time scale, which must count from the same frame when replayed.
+        {"kzarg_longbhop", app::PlayMode::Speedrun, true},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(std::string(r.map) + " " + app::playModeName(r.mode));
         const Recorded rec = record(dir_, botRun(r.map, r.mode));
         ASSERT_TRUE(rec.summary.finished);
+        if (r.dies) {
+            EXPECT_GT(rec.summary.deaths, 0);
+        }
         EXPECT_EQ(rec.replay.result.time, rec.summary.time);
         EXPECT_EQ(rec.replay.result.valid, rec.summary.valid);
         // Through the file, as a player's replay travels.
