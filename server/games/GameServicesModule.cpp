@@ -415,13 +415,23 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     const auto configText = config_->content();
     if (!configText) return jsonError(res, 503, "no_configuration", "The server has no configuration to judge runs by.");
 
+    if (!takePendingSlot(session->accountId)) {
+        res.setHeader("Retry-After", "5");
+        return jsonError(res, 429, "too_many_pending",
+                         "Your earlier runs are still being checked (" + std::to_string(kMaxPendingReportsPerAccount) +
+                             " at most at once); report this one once they are judged.");
+    }
     const std::string id = randomHexToken(kIdHex / 2);
     SqlResult r = storage_->execute(
         "INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, created_at) "
         "VALUES (?, ?, ?, ?, 'pending', NULL, 0, ?)",
         {id, session->accountId, board, score, nowSeconds()});
-    if (!r.ok) return storageFailed(res, r.error);
-    if (!prover_->submit(ProofJob{id, std::move(*bytes), *configText})) {
+    if (!r.ok) {
+        releasePendingSlot(session->accountId);
+        return storageFailed(res, r.error);
+    }
+    if (!prover_->submit(ProofJob{id, session->accountId, std::move(*bytes), *configText})) {
+        releasePendingSlot(session->accountId);
         storage_->execute("DELETE FROM games_reports WHERE id = ?", {id});
         res.setHeader("Retry-After", "10");
         return jsonError(res, 503, "busy",
@@ -461,7 +471,23 @@ std::optional<bool> GameServicesModule::writeScore(Storage& s, const std::string
 
 // A worker's verdict on a report: the board is written only for a proven
 // score, in the same transaction that marks the report accepted.
+bool GameServicesModule::takePendingSlot(const std::string& accountId) {
+    std::lock_guard lock(pendingMutex_);
+    int& pending = pendingByAccount_[accountId];
+    if (pending >= kMaxPendingReportsPerAccount) return false;
+    ++pending;
+    return true;
+}
+
+void GameServicesModule::releasePendingSlot(const std::string& accountId) {
+    std::lock_guard lock(pendingMutex_);
+    auto it = pendingByAccount_.find(accountId);
+    if (it == pendingByAccount_.end()) return;
+    if (--it->second <= 0) pendingByAccount_.erase(it);
+}
+
 void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict) {
+    releasePendingSlot(job.accountId);
     engine::log::info("games: report " + job.reportId + (verdict.proven ? " proven" : " refused: " + verdict.reason));
     if (!verdict.proven) {
         SqlResult r = storage_->execute(

@@ -23,7 +23,9 @@
 #include "server/games/TopListCache.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace server::games {
 
@@ -35,6 +37,9 @@ inline constexpr int kMaxTopRows = 100;
 inline constexpr int kDefaultTopRows = 10;
 // A run of a day is no run: scores above this are refused as malformed.
 inline constexpr std::int64_t kMaxScoreMs = 24LL * 3600 * 1000;
+// Runs of one player waiting for their proof at once: one player cannot
+// fill the verifiers' queue for everyone else.
+inline constexpr int kMaxPendingReportsPerAccount = 4;
 
 class GameServicesModule : public ServerModule {
 public:
@@ -77,6 +82,11 @@ private:
     std::unique_ptr<BoardRules> boards_;
     TopListCache topLists_;
     SessionCache sessions_;
+    // Reports of each account handed to the prover and not judged yet.
+    bool takePendingSlot(const std::string& accountId);
+    void releasePendingSlot(const std::string& accountId);
+    std::mutex pendingMutex_;
+    std::unordered_map<std::string, int> pendingByAccount_;
     ScoreProofSettings proofs_;
     ConfigModule* config_ = nullptr;
     // Last member: its workers use everything above and stop first.

@@ -35,6 +35,7 @@ struct ProverOptions {
 
 struct ProofJob {
     std::string reportId;
+    std::string accountId;   // who reported it
     std::string replay;      // the replay file's bytes
     std::string configText;  // the configuration the server serves, as it was at the report
 };

@@ -6,6 +6,7 @@
 #include "core/MapCatalogue.h"
 #include "platform/prefs/IntArrayText.h"
 #include "run/replay/ReplayCodec.h"
+#include "server/games/GameServicesModule.h"
 #include "server/games/ReplayProver.h"
 #include "server/games/ScoreProofSettings.h"
 #include "tests/e2e/PlayProgram.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -241,6 +243,40 @@ TEST_F(ProvenScores, AReportsVerdictIsOnlyForTheSessionThatMadeIt) {
     EXPECT_EQ(json::parse(expired->body)["reason"].get<std::string>().rfind("expired", 0), 0u) << expired->body;
 }
 
+// One player's runs waiting for their proof are capped, so one account
+// cannot fill the verifiers' queue for everyone (a verifier that never
+// answers keeps them waiting here).
+TEST_F(ProvenScores, OnePlayerHasAtMostFourRunsWaitingForTheirProof) {
+    const std::string sleepy = ws_->file("sleepy-verifier.sh");
+    std::ofstream(sleepy) << "#!/bin/sh\nexec sleep 60\n";
+    std::filesystem::permissions(sleepy, std::filesystem::perms::owner_all);
+    server::ModuleOptions proofs;
+    proofs.scoreProofs = "required";
+    proofs.verifierProgram = sleepy;
+    testutil::TestServer stalled(proofs);
+    httplib::Client http(stalled.url(""));
+    auto signIn = [&](char digit) {
+        auto r = http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
+                                                            {"device_secret", std::string(64, digit)}});
+        EXPECT_TRUE(r && r->status == 200);
+        return json::parse(r ? r->body : "{}", nullptr, false);
+    };
+    const std::string replay = prefs::base64Encode(readFile(ws_->file("run.asrp")));
+    const std::string score = std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)));
+    auto report = [&](const json& player) {
+        auto r = http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
+                           httplib::Params{{"board", core::get_MapID("bhop_first")},
+                                           {"score_ms", score},
+                                           {"player_id", player["player_id"].get<std::string>()},
+                                           {"replay", replay}});
+        return r ? r->status : -1;
+    };
+    const json greedy = signIn('c'), other = signIn('d');
+    for (int i = 0; i < server::games::kMaxPendingReportsPerAccount; ++i) EXPECT_EQ(report(greedy), 202) << i;
+    EXPECT_EQ(report(greedy), 429);
+    EXPECT_EQ(report(other), 202) << "another player still reports";
+}
+
 TEST(ScoreProofSettings, TheFileSetsEveryCapAndAWrongValueStopsTheServerWithItsName) {
     testutil::TempDir dir;
     const auto file = dir.path() / "server-settings.json";
@@ -284,7 +320,7 @@ TEST(ReplayProver, VerifiersOverTheirTimeAreStoppedAndTheQueueIsBounded) {
     o.wallSeconds = 1.0;
     o.cpuSeconds = 1.0;
     o.memoryMb = 0;
-    const server::games::ProofJob job{"id", "replay bytes", "config"};
+    const server::games::ProofJob job{"id", "account", "replay bytes", "config"};
 
     o.program = script("slow.sh", "exec sleep 30");
     server::games::ReplayProver slow(o, nullptr);
