@@ -71,6 +71,10 @@ void HttpWorkerPool::run() {
             job = std::move(queue_.front());
             queue_.pop_front();
             queued_.fetch_sub(1, std::memory_order_relaxed);
+            // Jobs that came while others spun woke nobody: the spinners
+            // took one each and the rest wait here. Pass the work on, or a
+            // burst of slow jobs would wait for those ahead of it to end.
+            if (!queue_.empty() && sleepers_.load(std::memory_order_relaxed) > 0) wake_.notify_one();
         }
         job();
     }
