@@ -1,10 +1,11 @@
 #include "server/HttpLimits.h"
 
+#include "server/ServerSettingsFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <variant>
@@ -71,29 +72,11 @@ std::string ServerLimits::check() const {
 }
 
 bool loadServerLimits(const std::filesystem::path& file, ServerLimits& limits, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        error = "cannot read " + file.string();
-        return false;
-    }
-    const auto doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        error = file.string() + " is not a JSON object; fix or remove it";
-        return false;
-    }
-    // Other sections belong to other services of the server.
-    const auto section = doc.find("http");
-    if (section == doc.end()) return true;
-    if (!section->is_object()) {
-        error = file.string() + ": \"http\" must be an object";
-        return false;
-    }
+    nlohmann::json section;
+    if (!readSettingsSection(file, "http", section, error)) return false;
+    if (section.is_null()) return true;
     ServerLimits read = limits;
-    for (const auto& [name, value] : section->items()) {
+    for (const auto& [name, value] : section.items()) {
         const Key* key = nullptr;
         for (const Key& k : kKeys)
             if (name == k.name) key = &k;

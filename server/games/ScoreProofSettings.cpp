@@ -1,9 +1,10 @@
 #include "server/games/ScoreProofSettings.h"
 
+#include "server/ServerSettingsFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 namespace server::games {
@@ -33,29 +34,15 @@ const NumberKey kNumbers[] = {
 }  // namespace
 
 bool loadScoreProofSettings(const std::filesystem::path& file, ScoreProofSettings& settings, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        error = "cannot read " + file.string();
-        return false;
-    }
-    const auto doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        error = file.string() + " is not a JSON object; fix or remove it";
-        return false;
-    }
-    const auto section = doc.find("score_proofs");
-    if (section == doc.end()) return true;
+    nlohmann::json section;
+    if (!readSettingsSection(file, "score_proofs", section, error)) return false;
+    if (section.is_null()) return true;
     auto bad = [&](const std::string& key, const std::string& what) {
         error = file.string() + ": \"score_proofs." + key + "\" " + what;
         return false;
     };
-    if (!section->is_object()) return bad("", "must be an object");
     ScoreProofSettings read = settings;
-    for (const auto& [name, value] : section->items()) {
+    for (const auto& [name, value] : section.items()) {
         if (name == "mode") {
             if (!value.is_string() || (value != "required" && value != "off"))
                 return bad(name, "must be \"required\" or \"off\"");
