@@ -3,6 +3,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/prefs/IntArrayText.h"
 #include "server/CloudSaveModule.h"
+#include "tests/common/ServerProcess.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,53 +19,10 @@
 namespace {
 
 // The program serving `dataDir` on a free port; killed with SIGKILL when it goes.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& dataDir) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            std::string program = AIRSTRAFE_SERVER_PROGRAM;
-            std::vector<std::string> args = {program, "--data", dataDir, "--http", "127.0.0.1:0"};
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        out_ = ::fdopen(fds[0], "r");
-        char line[512];
-        const std::string prefix = "airstrafe-server: listening on ";
-        if (out_ && std::fgets(line, sizeof line, out_) && std::string(line).rfind(prefix, 0) == 0) {
-            url_ = std::string(line).substr(prefix.size());
-            while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
-        }
-    }
-    ~ServerProcess() {
-        kill9();
-        if (out_) std::fclose(out_);
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    const std::string& url() const { return url_; }
-    void kill9() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    std::string url_;
+struct ServerProcess : testutil::ServerProcess {
+    explicit ServerProcess(const std::string& dataDir)
+        : testutil::ServerProcess(AIRSTRAFE_SERVER_PROGRAM, {"--data", dataDir, "--http", "127.0.0.1:0"}) {}
+    void kill9() { stop(SIGKILL); }
 };
 
 std::string secretOf(const testutil::TempDir& data) {

@@ -12,6 +12,7 @@
 #include "platform/services/DeviceCredential.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
+#include "tests/common/ServerProcess.h"
 #include "tests/common/TempDir.h"
 #include "tests/e2e/PlayProgram.h"
 
@@ -33,47 +34,10 @@ namespace {
 using nlohmann::json;
 
 // airstrafe-server with stdout on a pipe, killed at the end.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& dataDir) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            std::string program = AIRSTRAFE_SERVER_PROGRAM, a1 = "--data", a2 = dataDir, a3 = "--http",
-                        a4 = "127.0.0.1:0", a5 = "--verifier", a6 = AIRSTRAFE_PROGRAM;
-            char* argv[] = {program.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), a6.data(), nullptr};
-            ::execv(program.c_str(), argv);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        if (FILE* out = ::fdopen(fds[0], "r")) {
-            char line[512];
-            const std::string prefix = "airstrafe-server: listening on ";
-            if (std::fgets(line, sizeof line, out) && std::string(line).rfind(prefix, 0) == 0) {
-                url_ = std::string(line).substr(prefix.size());
-                while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
-            }
-            out_ = out;
-        }
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (out_) std::fclose(out_);
-    }
-    const std::string& url() const { return url_; }  // "http://127.0.0.1:PORT"
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    std::string url_;
+struct ServerProcess : testutil::ServerProcess {
+    explicit ServerProcess(const std::string& dataDir)
+        : testutil::ServerProcess(AIRSTRAFE_SERVER_PROGRAM,
+                                  {"--data", dataDir, "--http", "127.0.0.1:0", "--verifier", AIRSTRAFE_PROGRAM}) {}
 };
 
 struct ProgramRun {

@@ -4,6 +4,8 @@
 // store. A bot's output goes to files the test reads once it has ended.
 #pragma once
 
+#include "tests/common/ServerProcess.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -28,53 +30,24 @@ inline std::string readFile(const std::string& path) {
     return s.str();
 }
 
-class ServerProcess {
+class ServerProcess : public testutil::ServerProcess {
 public:
-    explicit ServerProcess(const std::string& folder) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            const std::string data = folder + "/server";
-            ::execl(AIRSTRAFE_SERVER_PROGRAM, AIRSTRAFE_SERVER_PROGRAM, "--data", data.c_str(), "--http",
-                    "127.0.0.1:0", "--rooms", "127.0.0.1:0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        FILE* out = ::fdopen(fds[0], "r");
-        char line[512];
-        for (int i = 0; i < 2 && out && std::fgets(line, sizeof line, out); ++i) {
-            const std::string l = line;
-            const int port = std::atoi(l.substr(l.rfind(':') + 1).c_str());
-            if (l.find("listening on http://") != std::string::npos) httpPort_ = port;
-            if (l.find("rooms on udp://") != std::string::npos) roomsPort_ = port;
-        }
-        if (out) std::fclose(out);
-    }
-    ~ServerProcess() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
+    explicit ServerProcess(const std::string& folder)
+        : testutil::ServerProcess(AIRSTRAFE_SERVER_PROGRAM,
+                                  {"--data", folder + "/server", "--http", "127.0.0.1:0", "--rooms", "127.0.0.1:0"}) {}
 
-    bool running() const { return pid_ > 0 && httpPort_ > 0 && roomsPort_ > 0; }
+    bool running() const { return started() && httpPort() > 0 && roomsPort() > 0; }
 
     // A settings file pointing every service at this server; its path.
     std::string writeSettings(const std::string& folder) const {
-        const std::string b = "http://127.0.0.1:" + std::to_string(httpPort_);
+        const std::string b = "http://127.0.0.1:" + std::to_string(httpPort());
         const nlohmann::json settings = {{"services",
                                           {{"config_base_url", b + "/"},
                                            {"time_source_url", b + "/health"},
                                            {"bundle_storage_url", b + "/bundles/"},
                                            {"game_services_url", b + "/games/"},
                                            {"room_host", "127.0.0.1"},
-                                           {"room_port", roomsPort_},
+                                           {"room_port", roomsPort()},
                                            {"chat_url", b + "/chat/"},
                                            {"cloud_save_url", b + "/cloudsave/"},
                                            {"cloud_prefs_url", b + "/cloudprefs/"},
@@ -83,10 +56,6 @@ public:
         std::ofstream(path) << settings.dump(2);
         return path;
     }
-
-private:
-    pid_t pid_ = -1;
-    int httpPort_ = 0, roomsPort_ = 0;
 };
 
 struct BotRun {
