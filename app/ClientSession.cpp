@@ -262,12 +262,23 @@ void ClientSession::close() {
     parts_->pollerId = 0;
     parts_->beforeInput = nullptr;
     // Scores and other reports still on their way get a moment to arrive.
+    // Their answers are handled on the main-thread queue (a proven score
+    // asks again for its verdict from there), so it runs here too: with the
+    // built-in backend the server, and the proof it runs, stop with us.
     if (parts_->http) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (parts_->http->inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        services::MainThreadQueue& queue = services::mainThread();
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::seconds(5);
+        auto waiting = [&] { return parts_->http->inFlight() > 0 || queue.pending() > 0; };
+        while (waiting() && std::chrono::steady_clock::now() < deadline) {
             parts_->http->poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            queue.flush();
+            if (waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        if (waiting())
+            engine::log::warn("session: closing with " + std::to_string(parts_->http->inFlight()) +
+                              " requests still unanswered; what they carried may not have arrived");
+        closeWaitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     if (parts_->servicesInstalled) services::setGameServices(std::move(parts_->previousServices));
     parts_->servicesInstalled = false;

@@ -80,14 +80,18 @@ public:
     // made since the last good save lives in memory only.
     bool saveProgress(std::string& error);
 
-    // Saves the store and stops the backend; the destructor calls it.
+    // Saves the store, lets the answers still on their way arrive (at most
+    // 5 s) and stops the backend; the destructor calls it.
     void close();
+    // Wall seconds the last close waited for those answers.
+    double closeWaitSeconds() const { return closeWaitSeconds_; }
 
 private:
     bool loadBundleMap(const std::string& scene, std::string& error);
     struct Parts;
     SessionOptions options_;
     std::unique_ptr<Parts> parts_;
+    double closeWaitSeconds_ = 0.0;
 };
 
 }  // namespace app

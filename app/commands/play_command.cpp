@@ -19,6 +19,7 @@
 #include "run/replay/ReplayCodec.h"
 #include "scenes/MapNames.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -180,6 +181,12 @@ int runPlay(const PlayArgs& a) {
     keepReplay(replay, a.record);
     summary.saved = session.saveProgress(summary.saveError);
     std::cout << headless::toJson(summary).dump() << std::endl;
+    // A finish's score is proven by the server before it counts; with the
+    // built-in backend that happens here, before the backend stops.
+    session.close();
+    char line[96];
+    std::snprintf(line, sizeof line, "play: reports answered %.6f wall seconds after the run\n", session.closeWaitSeconds());
+    std::cerr << line;
     if (!summary.saved) return fail(kNotSaved, summary.saveError);
     return 0;
 }

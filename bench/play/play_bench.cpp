@@ -10,7 +10,11 @@
 //   --map M` prints); sim_spread, its range over the iterations, is 0.
 // - BM_SteadyState: the same run minus the same run cut after its first
 //   half second (--max-seconds 0.5), so start-up and loading cancel out and
-//   what is left is the frame loop of a running map scene.
+//   what is left is the frame loop of a running map scene. A finish also
+//   waits for its score's proof (the built-in server re-simulates the run
+//   before the board takes it), which the cut run never reaches: each run's
+//   wait for its reports, printed on stderr, is taken off its wall time, and
+//   the whole run's wait is reported as proof_ms (BM_WholeRun keeps it in).
 //
 // x_frames_median leaves the process around the frames out: the command
 // prints the wall time of its frame loop on stderr (the map scene is built
@@ -53,6 +57,7 @@ struct Run {
     bool ok = false;
     double wallSeconds = 0.0;
     double loopSeconds = 0.0;  // the frames alone, as the command reports them on stderr
+    double reportSeconds = 0.0;  // the wait for the answers to its reports at the end (a finish's proof)
     double cpuSeconds = 0.0;  // user + system, all threads
     double simulated = 0.0;
     std::string error;
@@ -125,6 +130,9 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
         const std::size_t at = line.find(" simulated seconds in ");
         if (line.rfind("play: ", 0) == 0 && at != std::string::npos)
             run.loopSeconds = std::strtod(line.c_str() + at + 22, nullptr);
+        // "play: reports answered W wall seconds after the run"
+        constexpr const char kAnswered[] = "play: reports answered ";
+        if (line.rfind(kAnswered, 0) == 0) run.reportSeconds = std::strtod(line.c_str() + sizeof kAnswered - 1, nullptr);
     }
     // (An older build prints no such line: x_frames_median is then 0.)
     run.ok = true;
@@ -141,7 +149,7 @@ double median(std::vector<double> v) {
 
 void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
     double simulated = 0.0, wall = 0.0, cpu = 0.0, best = 1e300, fewest = 1e300, most = 0.0;
-    std::vector<double> rates, loopRates;
+    std::vector<double> rates, loopRates, proofs;
     for (auto _ : state) {
         const Run r = playOnce(map, mode, 0.0);
         if (!r.ok) {
@@ -157,6 +165,7 @@ void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
         if (r.loopSeconds > 0) loopRates.push_back(r.simulated / r.loopSeconds);
         fewest = std::min(fewest, r.simulated);
         most = std::max(most, r.simulated);
+        proofs.push_back(r.reportSeconds);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sim_seconds"] = simulated / n;
@@ -167,11 +176,12 @@ void BM_WholeRun(benchmark::State& state, const char* map, const char* mode) {
     state.counters["x_frames_median"] = median(loopRates);
     state.counters["x_real_time_best"] = simulated / n / best;
     state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
+    state.counters["proof_ms"] = 1000.0 * median(proofs);
 }
 
 void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) {
     double simulated = 0.0, wall = 0.0, cpu = 0.0, bestCut = 1e300, bestWhole = 1e300;
-    std::vector<double> rates, loopRates;
+    std::vector<double> rates, loopRates, proofs;
     bool cutFirst = true;
     for (auto _ : state) {
         Run cut, whole;
@@ -187,13 +197,16 @@ void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) 
             state.SkipWithError((cut.ok ? whole.error : cut.error).c_str());
             return;
         }
-        const double frames = whole.wallSeconds - cut.wallSeconds;
+        const double wholeRun = whole.wallSeconds - whole.reportSeconds;
+        const double cutRun = cut.wallSeconds - cut.reportSeconds;
+        const double frames = wholeRun - cutRun;
         state.SetIterationTime(frames > 0 ? frames : 1e-9);
         simulated += whole.simulated - cut.simulated;
         wall += frames;
         cpu += whole.cpuSeconds - cut.cpuSeconds;
-        bestCut = std::min(bestCut, cut.wallSeconds);
-        bestWhole = std::min(bestWhole, whole.wallSeconds);
+        bestCut = std::min(bestCut, cutRun);
+        bestWhole = std::min(bestWhole, wholeRun);
+        proofs.push_back(whole.reportSeconds);
         if (frames > 0) rates.push_back((whole.simulated - cut.simulated) / frames);
         const double loop = whole.loopSeconds - cut.loopSeconds;
         if (whole.loopSeconds > 0 && loop > 0) loopRates.push_back((whole.simulated - cut.simulated) / loop);
@@ -204,7 +217,9 @@ void BM_SteadyState(benchmark::State& state, const char* map, const char* mode) 
     state.counters["x_real_time_median"] = median(rates);
     state.counters["x_frames_median"] = median(loopRates);
     state.counters["x_real_time_best"] = bestWhole > bestCut ? simulated / n / (bestWhole - bestCut) : 0.0;
+    // The proof runs in a child of the built-in server, so this one counts it.
     state.counters["x_cpu_time"] = cpu > 0 ? simulated / cpu : 0.0;
+    state.counters["proof_ms"] = 1000.0 * median(proofs);
 }
 
 #define PLAY_BENCH(name, map, mode)                                                                       \

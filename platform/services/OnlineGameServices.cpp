@@ -143,6 +143,9 @@ void after(double seconds, std::function<void()> then) {
            std::move(then));
 }
 
+// A proof takes a fraction of a second to some seconds: the first asks come
+// soon, later ones settle at a quarter of a second apart.
+constexpr double kFirstVerdictPollSeconds = 0.05;
 constexpr double kVerdictPollSeconds = 0.25;
 
 struct ReportCall {
@@ -152,6 +155,7 @@ struct ReportCall {
     std::int64_t score = 0;
     GameServices::SubmitDone done;
     std::chrono::steady_clock::time_point deadline;
+    double nextPollSeconds = kFirstVerdictPollSeconds;
 };
 
 void finish(const std::shared_ptr<ReportCall>& call, const SubmitResult& result) {
@@ -177,7 +181,9 @@ void pollVerdict(std::shared_ptr<ReportCall> call, std::string id) {
             if (std::chrono::steady_clock::now() > call->deadline)
                 return finish(call, {false, "verdict_timeout",
                                      "The server had not checked the run's replay in time.", std::nullopt});
-            return after(kVerdictPollSeconds, [call, id] { pollVerdict(call, id); });
+            const double wait = call->nextPollSeconds;
+            call->nextPollSeconds = std::min(2.0 * wait, kVerdictPollSeconds);
+            return after(wait, [call, id] { pollVerdict(call, id); });
         }
         if (status == "accepted") {
             result.accepted = true;

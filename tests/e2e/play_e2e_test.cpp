@@ -92,6 +92,26 @@ TEST(PlayBot, SecondRunSeesTheStoredRecord) {
     EXPECT_EQ(second["rank_after"].get<int>(), 2);
 }
 
+// With the built-in backend the server that proves the finish stops with
+// the command, so the command waits for the verdict: the score is on the
+// board when it has exited.
+TEST(PlayBot, TheFinishIsOnTheBuiltInBoardWhenTheCommandHasExited) {
+    e2e::Workspace ws;
+    const std::string store = ws.file("prefs.sqlite");
+    const e2e::Result played = e2e::play(ws, {"--headless", "--bot", "--map", "bhop_first", "--store", store});
+    const json s = summaryOf(played);
+    ASSERT_TRUE(s["finished"].get<bool>() && s["valid"].get<bool>()) << s.dump();
+    EXPECT_TRUE(std::none_of(played.errLines.begin(), played.errLines.end(),
+                             [](const std::string& l) { return l.find("verifier") != std::string::npos; }));
+
+    const e2e::Result shown = e2e::run(ws, "leaderboard", {"show", "--map", "bhop_first", "--store", store});
+    ASSERT_EQ(shown.exitCode, 0);
+    const json board = json::parse(shown.out, nullptr, false);
+    ASSERT_EQ(board["scores"].size(), 1u) << shown.out;
+    EXPECT_NEAR(board["scores"][0]["score_ms"].get<double>(), s["time"].get<double>() * 1000.0, 1.0);
+    EXPECT_EQ(board["own"]["rank"], 1);
+}
+
 // A store that cannot be written: the run still plays on its in-memory
 // store, but the summary says nothing was saved and the exit code is 4.
 TEST(PlayBot, AFailedSaveIsSaidAndChangesTheExitCode) {
