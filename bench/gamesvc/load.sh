@@ -7,7 +7,8 @@
 # GAMESVC_DB=postgresql://... runs the server on that database (an empty one)
 # instead of SQLite in its data folder; GAMESVC_LABEL prefixes each result
 # line, GAMESVC_SERVER_ARGS adds options of airstrafe-server (say
-# "--io-threads 4"). A server with --score-proofs gets "--score-proofs off".
+# "--io-threads 4"), GAMESVC_SCORES=improving makes every report a new best.
+# A server with --score-proofs gets "--score-proofs off".
 # bench/gamesvc/backends.sh runs both backends side by side.
 # Needs wrk and curl.
 set -euo pipefail
@@ -40,7 +41,7 @@ db_args=(${GAMESVC_SERVER_ARGS:-})
 "$server_bin" --data "$work/data" --http 127.0.0.1:0 "${db_args[@]}" >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-base=$(grep -o 'http://[0-9.:]*' "$work/server.out")
+base=$(grep -o 'http://[0-9.:]*' "$work/server.out" || true)
 [[ -n $base ]] || { echo "load: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
 
 # The board of bhop_first (classic) and a score well over its minimum time.
@@ -61,13 +62,22 @@ for i in $(seq "$accounts"); do
 done
 echo "}" >>"$lua_accounts"
 
+# Random times, so that after the first moments most reports do not beat
+# the player's best, as in play; GAMESVC_SCORES=improving makes nearly every
+# report a new best (each thread's times only go down).
+if [[ ${GAMESVC_SCORES:-random} == improving ]]; then
+  score_lua='function() return 3000000 - counter end'
+else
+  score_lua='function() return 60000 + math.random(0, 600000) end'
+fi
 cat >"$work/report.lua" <<LUA
 dofile("$lua_accounts")
 local counter = 0
+local score = $score_lua
 request = function()
   counter = counter + 1
   local a = accounts[(counter % #accounts) + 1]
-  local body = "board=$board&score_ms=" .. (60000 + math.random(0, 600000)) .. "&player_id=" .. a.player
+  local body = "board=$board&score_ms=" .. score() .. "&player_id=" .. a.player
   return wrk.format("POST", "/games/scores",
     {["Authorization"] = "Bearer " .. a.token, ["Content-Type"] = "application/x-www-form-urlencoded"}, body)
 end

@@ -321,26 +321,36 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
 
 // --- Scores -----------------------------------------------------------------
 
-namespace {
+std::optional<std::int64_t> GameServicesModule::rankOf(Storage& s, const std::string& board, std::int64_t score) {
+    std::optional<std::int64_t> better = ranks_.better(board, score, [&](std::size_t limit) -> std::optional<RankCache::Scores> {
+        SqlResult all = s.execute("SELECT score_ms FROM games_scores WHERE board = ? ORDER BY score_ms LIMIT ?",
+                                  {board, static_cast<std::int64_t>(limit)});
+        if (!all.ok) return std::nullopt;
+        RankCache::Scores scores;
+        scores.reserve(all.rows.size());
+        for (const SqlRow& row : all.rows) scores.push_back(sqlInt(row[0]));
+        return scores;
+    });
+    if (!better) {
+        SqlResult counted = s.execute("SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?", {board, score});
+        if (!counted.ok || counted.rows.empty()) return std::nullopt;
+        better = sqlInt(counted.rows[0][0]);
+    }
+    return *better + 1;
+}
 
-// The player's row on a board, its rank by competition ranking (one more
-// than the number of strictly better scores) read in the same statement:
-// null when they have no score; nullopt on a storage failure.
-std::optional<json> ownRow(Storage& s, const std::string& board, const std::string& accountId) {
+std::optional<json> GameServicesModule::ownRow(Storage& s, const std::string& board, const std::string& accountId) {
     SqlResult r = s.execute(
-        "SELECT s.score_ms, a.name, (SELECT COUNT(*) FROM games_scores b WHERE b.board = s.board AND "
-        "b.score_ms < s.score_ms) FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
+        "SELECT s.score_ms, a.name FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
         "WHERE s.board = ? AND s.account_id = ?",
         {board, accountId});
     if (!r.ok) return std::nullopt;
     if (r.rows.empty()) return json(nullptr);
-    return json{{"rank", sqlInt(r.rows[0][2]) + 1},
-                {"player_id", accountId},
-                {"name", sqlText(r.rows[0][1])},
-                {"score_ms", sqlInt(r.rows[0][0])}};
+    const std::int64_t score = sqlInt(r.rows[0][0]);
+    const std::optional<std::int64_t> rank = rankOf(s, board, score);
+    if (!rank) return std::nullopt;
+    return json{{"rank", *rank}, {"player_id", accountId}, {"name", sqlText(r.rows[0][1])}, {"score_ms", score}};
 }
-
-}  // namespace
 
 void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) {
     auto session = requireSession(req, res);
@@ -372,11 +382,30 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
                          "The score is below the map's minimum time of " + std::to_string(*minMs) + " ms.");
 
     if (!prover_) {  // proofs off: the score as reported
-        const auto improved = writeScore(*storage_, board, session->accountId, score, nullptr);
-        if (!improved) return storageFailed(res, "writing the score");
-        const auto own = ownRow(*storage_, board, session->accountId);
-        if (!own) return storageFailed(res, "reading the new row");
-        return answer(res, 200, {{"board", board}, {"score_ms", score}, {"improved", *improved}, {"own", *own}});
+        // Most runs do not beat the player's best, and a best only ever gets
+        // lower: a score at or above the stored one changes nothing whoever
+        // writes meanwhile, so it is answered from one read, with no write.
+        auto own = ownRow(*storage_, board, session->accountId);
+        if (!own) return storageFailed(res, "reading the player's row");
+        bool improved = false;
+        if (own->is_null() || score < (*own)["score_ms"].get<std::int64_t>()) {
+            const auto written = writeScore(*storage_, board, session->accountId, score, nullptr);
+            if (!written) return storageFailed(res, "writing the score");
+            improved = *written;
+            const bool hadRow = !own->is_null();
+            if (improved) ranks_.moved(board, hadRow ? std::optional((*own)["score_ms"].get<std::int64_t>()) : std::nullopt, score);
+            if (improved && hadRow) {
+                // The row is this report's now: only its rank needs reading.
+                const auto rank = rankOf(*storage_, board, score);
+                if (!rank) return storageFailed(res, "reading the new rank");
+                (*own)["score_ms"] = score;
+                (*own)["rank"] = *rank;
+            } else {  // a first score, or a better one came meanwhile
+                own = ownRow(*storage_, board, session->accountId);
+                if (!own) return storageFailed(res, "reading the new row");
+            }
+        }
+        return answer(res, 200, {{"board", board}, {"score_ms", score}, {"improved", improved}, {"own", *own}});
     }
 
     // The cheap checks of the replay; the re-simulation comes later.
@@ -516,7 +545,10 @@ void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict
                           {std::string("the server could not store the score; report the run again"), job.reportId});
         return;
     }
-    if (!board.empty()) topLists_.dropBoard(board);  // after the commit: no reader caches the old rows
+    if (!board.empty()) {  // after the commit: no reader keeps the old rows
+        topLists_.dropBoard(board);
+        ranks_.dropBoard(board);
+    }
 }
 
 void GameServicesModule::reportStatus(const HttpRequest& req, HttpResponse& res) {

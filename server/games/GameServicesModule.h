@@ -19,8 +19,11 @@
 #include "server/games/BoardRules.h"
 #include "server/games/ReplayProver.h"
 #include "server/games/ScoreProofSettings.h"
+#include "server/games/RankCache.h"
 #include "server/games/SessionCache.h"
 #include "server/games/TopListCache.h"
+
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <mutex>
@@ -76,11 +79,18 @@ private:
     std::optional<bool> writeScore(Storage& s, const std::string& board, const std::string& accountId,
                                    std::int64_t score, const std::string* replay);
     void judged(const ProofJob& job, const ProofVerdict& verdict);
+    // The player's row on a board with its rank by competition ranking (one
+    // more than the number of strictly better scores): null when they have
+    // no score; nullopt on a storage failure.
+    std::optional<nlohmann::json> ownRow(Storage& s, const std::string& board, const std::string& accountId);
+    // The rank a score has on the board; nullopt on a storage failure.
+    std::optional<std::int64_t> rankOf(Storage& s, const std::string& board, std::int64_t score);
 
     Storage* storage_ = nullptr;
     std::optional<std::map<std::string, BoardInfo>> testBoards_;
     std::unique_ptr<BoardRules> boards_;
     TopListCache topLists_;
+    RankCache ranks_;
     SessionCache sessions_;
     // Reports of each account handed to the prover and not judged yet.
     bool takePendingSlot(const std::string& accountId);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -146,6 +147,38 @@ TEST_F(GameServices, OneCredentialPerDataFolderIsOneAccountAndOnlyItsHashIsStore
     EXPECT_EQ(r->status, 401);
     EXPECT_EQ(errorCode(r), "bad_credential");
     EXPECT_EQ(count("games_accounts"), 2);
+}
+
+// Ranks come from the server's kept scores, patched by its own reports:
+// every answer's rank must be what counting the stored rows gives.
+TEST_F(GameServices, EveryAnswersRankIsTheCountOfTheStoredBetterScores) {
+    std::vector<Account> players;
+    for (int i = 0; i < 6; ++i) players.push_back(rawAccount());
+    std::mt19937 random(7);
+    auto countedRank = [&](std::int64_t ms) {
+        auto r = server.modules().storage()->execute(
+            "SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?", {board(), ms});
+        return r.ok ? server::sqlInt(r.rows[0][0]) + 1 : -1;
+    };
+    for (int i = 0; i < 120; ++i) {
+        const Account& p = players[random() % players.size()];
+        // Few distinct times, so that ties and equal reports come often.
+        const std::int64_t ms = 20000 + 500 * static_cast<std::int64_t>(random() % 12);
+        auto r = post("/games/scores", {{"board", board()}, {"score_ms", std::to_string(ms)}, {"player_id", p.playerId}},
+                      p.token);
+        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+        const json own = json::parse(r->body)["own"];
+        EXPECT_EQ(own["rank"], countedRank(own["score_ms"])) << "report " << i << ": " << r->body;
+        if (i % 10 == 9) {  // and what the board shows
+            const Account& reader = players[random() % players.size()];
+            auto top = raw->Get("/games/scores/top?board=" + board(), {{"Authorization", "Bearer " + reader.token}});
+            ASSERT_TRUE(top && top->status == 200);
+            const json shown = json::parse(top->body)["own"];
+            if (!shown.is_null()) {
+                EXPECT_EQ(shown["rank"], countedRank(shown["score_ms"])) << top->body;
+            }
+        }
+    }
 }
 
 TEST_F(GameServices, BoardsKeepEachPlayersBestAndRankTiesTogether) {
