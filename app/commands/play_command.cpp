@@ -185,7 +185,8 @@ int runPlay(const PlayArgs& a) {
     // built-in backend that happens here, before the backend stops.
     session.close();
     char line[96];
-    std::snprintf(line, sizeof line, "play: reports answered %.6f wall seconds after the run\n", session.closeWaitSeconds());
+    std::snprintf(line, sizeof line, "play: reports answered %.6f wall seconds after the run\n",
+                  session.closeWaitSeconds());
     std::cerr << line;
     if (!summary.saved) return fail(kNotSaved, summary.saveError);
     return 0;

@@ -132,7 +132,8 @@ Run playOnce(const std::string& map, const std::string& mode, double maxSeconds)
             run.loopSeconds = std::strtod(line.c_str() + at + 22, nullptr);
         // "play: reports answered W wall seconds after the run"
         constexpr const char kAnswered[] = "play: reports answered ";
-        if (line.rfind(kAnswered, 0) == 0) run.reportSeconds = std::strtod(line.c_str() + sizeof kAnswered - 1, nullptr);
+        if (line.rfind(kAnswered, 0) == 0)
+            run.reportSeconds = std::strtod(line.c_str() + sizeof kAnswered - 1, nullptr);
     }
     // (An older build prints no such line: x_frames_median is then 0.)
     run.ok = true;

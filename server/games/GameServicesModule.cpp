@@ -321,25 +321,30 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
 
 // --- Scores -----------------------------------------------------------------
 
-std::optional<std::int64_t> GameServicesModule::rankOf(Storage& s, const std::string& board, std::int64_t score) {
-    std::optional<std::int64_t> better = ranks_.better(board, score, [&](std::size_t limit) -> std::optional<RankCache::Scores> {
-        SqlResult all = s.execute("SELECT score_ms FROM games_scores WHERE board = ? ORDER BY score_ms LIMIT ?",
-                                  {board, static_cast<std::int64_t>(limit)});
-        if (!all.ok) return std::nullopt;
-        RankCache::Scores scores;
-        scores.reserve(all.rows.size());
-        for (const SqlRow& row : all.rows) scores.push_back(sqlInt(row[0]));
-        return scores;
-    });
+std::optional<std::int64_t> GameServicesModule::rankOf(Storage& s, const std::string& board,
+                                                       std::int64_t score) {
+    std::optional<std::int64_t> better =
+        ranks_.better(board, score, [&](std::size_t limit) -> std::optional<RankCache::Scores> {
+            SqlResult all =
+                s.execute("SELECT score_ms FROM games_scores WHERE board = ? ORDER BY score_ms LIMIT ?",
+                          {board, static_cast<std::int64_t>(limit)});
+            if (!all.ok) return std::nullopt;
+            RankCache::Scores scores;
+            scores.reserve(all.rows.size());
+            for (const SqlRow& row : all.rows) scores.push_back(sqlInt(row[0]));
+            return scores;
+        });
     if (!better) {
-        SqlResult counted = s.execute("SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?", {board, score});
+        SqlResult counted =
+            s.execute("SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?", {board, score});
         if (!counted.ok || counted.rows.empty()) return std::nullopt;
         better = sqlInt(counted.rows[0][0]);
     }
     return *better + 1;
 }
 
-std::optional<json> GameServicesModule::ownRow(Storage& s, const std::string& board, const std::string& accountId) {
+std::optional<json> GameServicesModule::ownRow(Storage& s, const std::string& board,
+                                               const std::string& accountId) {
     SqlResult r = s.execute(
         "SELECT s.score_ms, a.name FROM games_scores s JOIN games_accounts a ON a.id = s.account_id "
         "WHERE s.board = ? AND s.account_id = ?",
@@ -349,7 +354,8 @@ std::optional<json> GameServicesModule::ownRow(Storage& s, const std::string& bo
     const std::int64_t score = sqlInt(r.rows[0][0]);
     const std::optional<std::int64_t> rank = rankOf(s, board, score);
     if (!rank) return std::nullopt;
-    return json{{"rank", *rank}, {"player_id", accountId}, {"name", sqlText(r.rows[0][1])}, {"score_ms", score}};
+    return json{
+        {"rank", *rank}, {"player_id", accountId}, {"name", sqlText(r.rows[0][1])}, {"score_ms", score}};
 }
 
 void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) {
@@ -387,14 +393,15 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
         // writes meanwhile, so it is answered from one read, with no write.
         auto own = ownRow(*storage_, board, session->accountId);
         if (!own) return storageFailed(res, "reading the player's row");
+        const std::optional<std::int64_t> best =
+            own->is_null() ? std::nullopt : std::optional((*own)["score_ms"].get<std::int64_t>());
         bool improved = false;
-        if (own->is_null() || score < (*own)["score_ms"].get<std::int64_t>()) {
+        if (!best || score < *best) {
             const auto written = writeScore(*storage_, board, session->accountId, score, nullptr);
             if (!written) return storageFailed(res, "writing the score");
             improved = *written;
-            const bool hadRow = !own->is_null();
-            if (improved) ranks_.moved(board, hadRow ? std::optional((*own)["score_ms"].get<std::int64_t>()) : std::nullopt, score);
-            if (improved && hadRow) {
+            if (improved) ranks_.moved(board, best, score);
+            if (improved && best) {
                 // The row is this report's now: only its rank needs reading.
                 const auto rank = rankOf(*storage_, board, score);
                 if (!rank) return storageFailed(res, "reading the new rank");
@@ -405,7 +412,8 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
                 if (!own) return storageFailed(res, "reading the new row");
             }
         }
-        return answer(res, 200, {{"board", board}, {"score_ms", score}, {"improved", improved}, {"own", *own}});
+        return answer(res, 200,
+                      {{"board", board}, {"score_ms", score}, {"improved", improved}, {"own", *own}});
     }
 
     // The cheap checks of the replay; the re-simulation comes later.

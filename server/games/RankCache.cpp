@@ -19,7 +19,14 @@ std::optional<std::int64_t> RankCache::better(const std::string& board, std::int
         entry.reloading = true;
         const std::uint64_t generation = entry.generation;
         lock.unlock();
-        std::optional<Scores> scores = load(kMaxScoresPerBoard + 1);
+        std::optional<Scores> scores;
+        try {
+            scores = load(kMaxScoresPerBoard + 1);
+        } catch (...) {
+            lock.lock();
+            entry.reloading = false;  // the next request tries again
+            throw;
+        }
         lock.lock();
         entry.reloading = false;
         keep(entry, std::move(scores), now, generation);
@@ -29,7 +36,8 @@ std::optional<std::int64_t> RankCache::better(const std::string& board, std::int
     return static_cast<std::int64_t>(at - entry.scores->begin());
 }
 
-void RankCache::keep(Entry& entry, std::optional<Scores> scores, Clock::time_point started, std::uint64_t generation) {
+void RankCache::keep(Entry& entry, std::optional<Scores> scores, Clock::time_point started,
+                     std::uint64_t generation) {
     if (entry.generation != generation) return;  // changed meanwhile: the next request reads again
     const std::size_t old = entry.scores ? entry.scores->size() : 0;
     if (!scores || scores->size() > kMaxScoresPerBoard || kept_ - old + scores->size() > kMaxScoresKept) {

@@ -60,7 +60,8 @@ private:
         bool reloading = false;        // a request is reading the scores again
         std::uint64_t generation = 0;  // counts changes: a read that raced one is not kept
     };
-    void keep(Entry& entry, std::optional<Scores> scores, Clock::time_point started, std::uint64_t generation);
+    void keep(Entry& entry, std::optional<Scores> scores, Clock::time_point started,
+              std::uint64_t generation);
 
     mutable std::mutex mutex_;
     std::map<std::string, Entry> entries_;  // only boards the server knows

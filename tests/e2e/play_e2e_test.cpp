@@ -98,7 +98,8 @@ TEST(PlayBot, SecondRunSeesTheStoredRecord) {
 TEST(PlayBot, TheFinishIsOnTheBuiltInBoardWhenTheCommandHasExited) {
     e2e::Workspace ws;
     const std::string store = ws.file("prefs.sqlite");
-    const e2e::Result played = e2e::play(ws, {"--headless", "--bot", "--map", "bhop_first", "--store", store});
+    const e2e::Result played =
+        e2e::play(ws, {"--headless", "--bot", "--map", "bhop_first", "--store", store});
     const json s = summaryOf(played);
     ASSERT_TRUE(s["finished"].get<bool>() && s["valid"].get<bool>()) << s.dump();
     EXPECT_TRUE(std::none_of(played.errLines.begin(), played.errLines.end(),

@@ -19,7 +19,8 @@ struct Board {
         return [this](std::size_t limit) -> std::optional<Scores> {
             ++reads;
             if (fails) return std::nullopt;
-            return Scores(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(std::min(limit, scores.size())));
+            return Scores(scores.begin(),
+                          scores.begin() + static_cast<std::ptrdiff_t>(std::min(limit, scores.size())));
         };
     }
 };
@@ -31,7 +32,8 @@ TEST(RankCache, OwnMovesKeepRanksExactTiesIncluded) {
     struct Case {
         std::int64_t score, better;
     };
-    for (const Case& c : {Case{20000, 0}, Case{25000, 0}, Case{30000, 1}, Case{30001, 3}, Case{41000, 3}, Case{50000, 4}})
+    for (const Case& c :
+         {Case{20000, 0}, Case{25000, 0}, Case{30000, 1}, Case{30001, 3}, Case{41000, 3}, Case{50000, 4}})
         EXPECT_EQ(cache.better("b", c.score, b.load(), t0), c.better) << c.score;
     EXPECT_EQ(b.reads, 1);
 

@@ -164,14 +164,16 @@ TEST_F(GameServices, EveryAnswersRankIsTheCountOfTheStoredBetterScores) {
         const Account& p = players[random() % players.size()];
         // Few distinct times, so that ties and equal reports come often.
         const std::int64_t ms = 20000 + 500 * static_cast<std::int64_t>(random() % 12);
-        auto r = post("/games/scores", {{"board", board()}, {"score_ms", std::to_string(ms)}, {"player_id", p.playerId}},
-                      p.token);
+        auto r =
+            post("/games/scores",
+                 {{"board", board()}, {"score_ms", std::to_string(ms)}, {"player_id", p.playerId}}, p.token);
         ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
         const json own = json::parse(r->body)["own"];
         EXPECT_EQ(own["rank"], countedRank(own["score_ms"])) << "report " << i << ": " << r->body;
         if (i % 10 == 9) {  // and what the board shows
             const Account& reader = players[random() % players.size()];
-            auto top = raw->Get("/games/scores/top?board=" + board(), {{"Authorization", "Bearer " + reader.token}});
+            auto top =
+                raw->Get("/games/scores/top?board=" + board(), {{"Authorization", "Bearer " + reader.token}});
             ASSERT_TRUE(top && top->status == 200);
             const json shown = json::parse(top->body)["own"];
             if (!shown.is_null()) {
