@@ -232,22 +232,12 @@ private:
     sqlite3_stmt* uncached_ = nullptr;
 };
 
-bool startsWithWord(std::string_view sql, std::string_view word) {
-    std::size_t i = 0;
-    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-    if (sql.size() - i < word.size()) return false;
-    for (std::size_t k = 0; k < word.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k]) return false;
-    const std::size_t after = i + word.size();
-    return after == sql.size() || !std::isalnum(static_cast<unsigned char>(sql[after]));
-}
-
 // Statements that manage transactions or the connection itself: never
 // inside another request's transaction.
 bool runsAlone(std::string_view sql) {
     for (std::string_view word : {"PRAGMA", "VACUUM", "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE",
                                   "ATTACH", "DETACH"})
-        if (startsWithWord(sql, word)) return true;
+        if (sqlStartsWithWord(sql, word)) return true;
     return false;
 }
 
@@ -513,7 +503,7 @@ public:
     }
 
     SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
-        if (startsWithWord(sql, "SELECT")) {
+        if (sqlStartsWithWord(sql, "SELECT")) {
             if (auto reader = readers_.take()) {
                 SqlResult result = reader->run(sql, params);
                 readers_.give(std::move(reader));

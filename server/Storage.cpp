@@ -1,8 +1,19 @@
 #include "server/Storage.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace server {
+
+bool sqlStartsWithWord(std::string_view sql, std::string_view word) {
+    std::size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (sql.size() - i < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k]) return false;
+    const std::size_t after = i + word.size();
+    return after == sql.size() || !std::isalnum(static_cast<unsigned char>(sql[after]));
+}
 
 bool Storage::migrate(const std::string& module, const std::vector<std::string>& steps, std::string& error) {
     SqlResult r = execute(

@@ -49,6 +49,10 @@ public:
 // statements meet later are logged as errors and returned as failures.
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path, std::string& error);
 
+// Whether the statement begins (after white space) with `word`, an upper-case
+// keyword, in any case and as a whole word.
+bool sqlStartsWithWord(std::string_view sql, std::string_view word);
+
 // Text of a value for tools and tests ("" for null).
 std::string sqlText(const SqlValue& value);
 std::int64_t sqlInt(const SqlValue& value, std::int64_t fallback = 0);

@@ -20,6 +20,7 @@
 #include "platform/ui/Toggle.h"
 #include "run/replay/BestReplays.h"
 #include "run/replay/ReplayCodec.h"
+#include "tests/common/FileText.h"
 #include "tests/server/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,7 @@ using nlohmann::json;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr char kMap[] = "bhop_first";  // the first map of the classic list's first tab
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testutil::readFile;
 
 class MenuRecording : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "server/games/GameServicesModule.h"
 #include "server/games/ReplayProver.h"
 #include "server/games/ScoreProofSettings.h"
+#include "tests/common/FileText.h"
 #include "tests/e2e/PlayProgram.h"
 #include "tests/server/TestServer.h"
 
@@ -27,12 +28,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testutil::readFile;
 
 // One server and one recorded bot run of bhop_first for the whole suite:
 // the run is the costly part.

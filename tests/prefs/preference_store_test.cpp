@@ -2,6 +2,7 @@
 #include "platform/prefs/StoreLocation.h"
 
 #include "platform/engine/Log.h"
+#include "tests/common/FileText.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testutil::readFile;
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -3,6 +3,7 @@
 #include "server/DefaultConfig.h"
 #include "server/EmbeddedServer.h"
 #include "server/HttpDate.h"
+#include "tests/common/FileText.h"
 #include "tests/server/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ http::RequestPtr fetch(http::Client& client, const std::string& url) {
     return request;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testutil::readFile;
 
 TEST(HttpDate, IsImfFixdateInEnglishAndGmt) {
     EXPECT_EQ(server::imfFixdate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
