@@ -23,7 +23,8 @@ function(airstrafe_library name)
 endfunction()
 
 # airstrafe_test(NAME SOURCES... DEPS ...)
-# A GoogleTest executable registered with CTest. Tests run from the build folder;
+# A GoogleTest executable registered with CTest. Tests run from the build folder,
+# each in an empty home folder of its own (tests/common/hermetic_main.cpp);
 # AIRSTRAFE_SOURCE_DIR points at the repository for fixtures.
 function(airstrafe_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
@@ -32,7 +33,7 @@ function(airstrafe_test name)
   target_compile_options(${name} PRIVATE ${AIRSTRAFE_WARNINGS})
   target_compile_definitions(${name} PRIVATE AIRSTRAFE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              AIRSTRAFE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock airstrafe_test_main)
   include(GoogleTest)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)

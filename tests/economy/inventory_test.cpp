@@ -7,6 +7,7 @@
 #include "economy/EconomySceneData.h"
 #include "economy/invManager.h"
 #include "platform/ui/Toggle.h"
+#include "tests/common/Found.h"
 
 using namespace core::keys;
 using testutil::EconomyTest;
@@ -34,11 +35,15 @@ protected:
         inv().updateInv();
     }
     economy::invManager& inv() { return *panels.inventory; }
-    engine::GameObject& slot(int i) { return *panels.inventoryPanel->findChild("WeaponsGrid/WeaponSlot" + std::to_string(i)); }
-    bool marked(int i) { return slot(i).findChild("Equipped")->activeSelf(); }
-    void select(int i) { slot(i).getComponent<ui::Toggle>()->click(); }
+    engine::GameObject& slot(int i) {
+        const std::string path = "WeaponsGrid/WeaponSlot" + std::to_string(i);
+        return testutil::found(panels.inventoryPanel->findChild(path), "no " + path);
+    }
+    bool marked(int i) { return testutil::found(slot(i).findChild("Equipped"), "no Equipped mark").activeSelf(); }
+    void select(int i) { testutil::found(slot(i).getComponent<ui::Toggle>(), "the slot is not a toggle").click(); }
     ui::Button& button(const std::string& name) {
-        return *panels.inventoryPanel->findChild("WeaponsActions/" + name)->getComponent<ui::Button>();
+        engine::GameObject& o = testutil::found(panels.inventoryPanel->findChild("WeaponsActions/" + name), "no " + name);
+        return testutil::found(o.getComponent<ui::Button>(), name + " is not a button");
     }
     void sellSelected() {
         click(*panels.inventoryPanel, "WeaponsActions/SellButton");

@@ -10,6 +10,7 @@
 #include "economy/invManager.h"
 #include "economy/shopManager.h"
 #include "platform/services/Services.h"
+#include "tests/common/Found.h"
 
 using namespace core::keys;
 using testutil::EconomyTest;
@@ -49,7 +50,10 @@ protected:
         EXPECT_FALSE(panel) << "the reel did not stop";
         return frames;
     }
-    ui::Button& openButton(const char* name) { return *panels.casePanel->findChild(name)->getComponent<ui::Button>(); }
+    ui::Button& openButton(const char* name) {
+        engine::GameObject& o = testutil::found(panels.casePanel->findChild(name), std::string("no ") + name);
+        return testutil::found(o.getComponent<ui::Button>(), std::string(name) + " is not a button");
+    }
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/ui/Toggle.h"
 #include "scenes/MenuScene.h"
 #include "scenes/SceneRegistry.h"
+#include "tests/common/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -81,15 +82,11 @@ public:
     menuManager& start() {
         EXPECT_TRUE(engine.scenes().loadNow("menu"));
         engine.runFrame(1.0 / 60.0);
-        menuManager* m = engine.findObjectOfType<menuManager>();
-        EXPECT_NE(m, nullptr);
-        return *m;
+        return testutil::found(engine.findObjectOfType<menuManager>(), "no menuManager in the menu scene");
     }
 
     engine::GameObject& at(const std::string& path) {
-        engine::GameObject* o = engine.findIncludingInactive("menuCanvas/" + path);
-        if (!o) ADD_FAILURE() << "no object at menuCanvas/" << path;
-        return *o;
+        return testutil::found(engine.findIncludingInactive("menuCanvas/" + path), "no object at menuCanvas/" + path);
     }
     bool shown(const std::string& path) { return at(path).activeInHierarchy(); }
     // A tap on a button, toggle or other widget, as a finger would.
@@ -98,8 +95,12 @@ public:
         ASSERT_NE(widget, nullptr) << path << " is not a widget";
         widget->click();
     }
-    ui::Toggle& toggleAt(const std::string& path) { return *at(path).getComponent<ui::Toggle>(); }
-    std::string textAt(const std::string& path) { return at(path).getComponent<ui::Text>()->text; }
+    ui::Toggle& toggleAt(const std::string& path) {
+        return testutil::found(at(path).getComponent<ui::Toggle>(), path + " is not a toggle");
+    }
+    std::string textAt(const std::string& path) {
+        return testutil::found(at(path).getComponent<ui::Text>(), path + " has no text").text;
+    }
 
     engine::Engine engine;
     FakeGameServices* provider = nullptr;

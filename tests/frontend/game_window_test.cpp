@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/HermeticHome.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -135,6 +136,7 @@ TEST(GameWindow, PageOptionOpensAMenuPage) {
 
 // The window tests count as skipped (exit 3) where no window can be opened.
 int main(int argc, char** argv) {
+    const testutil::HermeticHome home;
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     return failed == 0 && windowSkipped ? kNoWindow : failed;

@@ -15,19 +15,28 @@ protected:
         press("mainmenu_panel/raceButton");
     }
     void type(const std::string& path, const std::string& text) {
-        at(path).getComponent<ui::InputField>()->setText(text);
+        testutil::found(at(path).getComponent<ui::InputField>(), path + " is not an input field").setText(text);
     }
-    bool enabled(const std::string& path) { return at(path).getComponent<ui::Button>()->interactable; }
+    bool enabled(const std::string& path) {
+        return testutil::found(at(path).getComponent<ui::Button>(), path + " is not a button").interactable;
+    }
     // A row of the lobby's race list, filled as the lobby fills it.
     engine::GameObject& row(const std::string& title, const std::string& modeText, const std::string& password,
                             const std::string& scene) {
         engine::GameObject* slot = engine.instantiate(multiplayerManager::kRaceSlotResource, {}, engine::identityQuat());
         slot->setParent(&at("race_panel/race_panel"), false);
-        slot->findChild("mapinf")->children()[0]->getComponent<ui::Text>()->text = title;
-        slot->findChild("mapinf")->children()[1]->children()[0]->getComponent<ui::Text>()->text = modeText;
-        slot->findChild("password")->children()[0]->getComponent<ui::Text>()->text = password;
-        slot->findChild("roommap")->getComponent<ui::Text>()->text = scene;
+        engine::GameObject& info = child(*slot, "mapinf");
+        label(*info.children().at(0)) = title;
+        label(*info.children().at(1)->children().at(0)) = modeText;
+        label(*child(*slot, "password").children().at(0)) = password;
+        label(child(*slot, "roommap")) = scene;
         return *slot;
+    }
+    static engine::GameObject& child(engine::GameObject& of, const std::string& path) {
+        return testutil::found(of.findChild(path), "the race row has no " + path);
+    }
+    static std::string& label(engine::GameObject& o) {
+        return testutil::found(o.getComponent<ui::Text>(), o.name() + " has no text").text;
     }
 };
 

@@ -2,6 +2,7 @@
 // from the menu: with --join viewer it hosts the map's online room, presses
 // "Watch" and watches a headless bot host in another process, whose
 // broadcast handler counts it in. Without a display the test skips itself.
+#include "tests/common/HermeticHome.h"
 #include "tests/common/TempDir.h"
 #include "tests/race/BotProcesses.h"
 
@@ -76,6 +77,7 @@ TEST(WindowJoin, TheWindowWatchesABotHostFromTheMenu) {
 
 // Counts as skipped (exit 3) where no window can be opened.
 int main(int argc, char** argv) {
+    const testutil::HermeticHome home;
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     return failed == 0 && windowSkipped ? kNoWindow : failed;

@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "run/replay/ReplayRecorder.h"
+#include "tests/common/Found.h"
 #include "tests/common/TempDir.h"
 
 #include <SDL.h>
@@ -83,7 +84,10 @@ void pressKey(SDL_Scancode key) {
     SDL_PushEvent(&ev);
 }
 
-std::string pauseLabel(engine::Engine& e) { return e.find("replayCanvas/replayPause/Text")->getComponent<ui::Text>()->text; }
+std::string pauseLabel(engine::Engine& e) {
+    engine::GameObject& label = testutil::found(e.find("replayCanvas/replayPause/Text"), "no pause button label");
+    return testutil::found(label.getComponent<ui::Text>(), "the pause label has no text").text;
+}
 
 TEST(ReplayViewerWindow, PauseHoldsTheRunAndResumesExactlyWhereItStopped) {
     SKIP_WITHOUT_DISPLAY();

@@ -13,6 +13,7 @@
 #include "run/BHopController.h"
 #include "run/PlayerRig.h"
 #include "run/tpHandler.h"
+#include "tests/common/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,9 @@ struct RunWorld {
 
     engine::GameObject& player() { return bhop->gameObject(); }
     engine::vec3 pos() { return player().transform().position(); }
-    physics::CharacterController& cc() { return *player().getComponent<physics::CharacterController>(); }
+    physics::CharacterController& cc() {
+        return testutil::found(player().getComponent<physics::CharacterController>(), "the player has no CharacterController");
+    }
 
     void frames(int n) { engine.runFrames(n, kFrame); }
     // Runs frames until pred holds (true) or the limit passes (false).

@@ -21,6 +21,7 @@
 #include "run/gameManager.h"
 #include "run/hud/obmanka.h"
 #include "scenes/SceneRegistry.h"
+#include "tests/common/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -210,17 +211,23 @@ struct SceneWorld {
         frames(1);
     }
 
-    BHopController& bhop() { return *engine.find("playa_local")->getComponent<BHopController>(); }
-    gameManager& gm() { return *engine.findObjectOfType<gameManager>(true); }
-    obmanka& relay() { return *engine.findObjectOfType<obmanka>(true); }
+    BHopController& bhop() {
+        return testutil::found(testutil::found(engine.find("playa_local"), "no player (playa_local)")
+                                   .getComponent<BHopController>(),
+                               "the player has no BHopController");
+    }
+    gameManager& gm() { return testutil::found(engine.findObjectOfType<gameManager>(true), "no gameManager"); }
+    obmanka& relay() { return testutil::found(engine.findObjectOfType<obmanka>(true), "no obmanka"); }
     engine::GameObject& object(const std::string& path) {
-        engine::GameObject* o = engine.findIncludingInactive(path);
-        EXPECT_NE(o, nullptr) << path;
-        return *o;
+        return testutil::found(engine.findIncludingInactive(path), "no object at " + path);
     }
     bool shown(const std::string& path) { return object(path).activeInHierarchy(); }
-    std::string text(const std::string& path) { return object(path).getComponent<ui::Text>()->text; }
-    void click(const std::string& path) { object(path).getComponent<ui::Button>()->click(); }
+    std::string text(const std::string& path) {
+        return testutil::found(object(path).getComponent<ui::Text>(), path + " has no text").text;
+    }
+    void click(const std::string& path) {
+        testutil::found(object(path).getComponent<ui::Button>(), path + " is not a button").click();
+    }
     double timeScale() const { return engine.time().timeScale(); }
     engine::vec3 playerPos() { return bhop().transform().position(); }
 };
