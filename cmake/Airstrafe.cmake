@@ -49,13 +49,14 @@ function(airstrafe_client_link)
   set_property(GLOBAL APPEND PROPERTY AIRSTRAFE_CLIENT_LIBS ${ARGN})
 endfunction()
 
-# airstrafe_bench(NAME SOURCES... DEPS ...): a Google Benchmark executable.
+# airstrafe_bench(NAME SOURCES... DEPS ...): a Google Benchmark executable, run
+# in an empty home folder of its own (bench/own_home.cpp).
 function(airstrafe_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${AIRSTRAFE_WARNINGS})
   target_compile_definitions(${name} PRIVATE AIRSTRAFE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark airstrafe_bench_home)
 endfunction()
 
 # airstrafe_embed_file(OUT_VAR IN NAMESPACE SYMBOL COMMENT): a generated source

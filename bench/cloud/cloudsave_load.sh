@@ -14,6 +14,8 @@ server="$build/server/airstrafe-server"
 command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 1; }
 
 data=$(mktemp -d)
+. "$here/../../scripts/lib/own-home.sh"
+own_home "$data"
 out="$data/server.out"
 "$server" --data "$data" --http 127.0.0.1:0 >"$out" 2>/dev/null &
 pid=$!

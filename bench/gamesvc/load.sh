@@ -31,6 +31,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. scripts/lib/own-home.sh
+own_home "$work"
 
 mkdir -p "$work/data"
 db_args=(${GAMESVC_SERVER_ARGS:-})

@@ -27,6 +27,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. scripts/lib/own-home.sh
+own_home "$work"
 
 mkdir -p "$work/data"
 printf '{"score_proofs": {"workers": %d, "queue": %d}}\n' "$workers" "$((clients * 4))" >"$work/data/server-settings.json"

@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${1:-$root/build/play/app/airstrafe}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$root/scripts/lib/own-home.sh"
+own_home "$work"
 for map in bhop_first bhop_max kzarg_longbhop; do
   rm -rf "$work/data" "$work/p.sqlite"
   XDG_DATA_HOME=$work/data /usr/bin/time -f "%M" -o "$work/rss" \

@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${1:-$root/build/play/app/airstrafe}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$root/scripts/lib/own-home.sh"
+own_home "$work"
 out=${2:-$root/data/configurations/bot_times.txt}
 {
   echo "# Bot times per map (airstrafe play --headless --bot, fresh store, --max-seconds 300)."

@@ -35,6 +35,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. scripts/lib/own-home.sh
+own_home "$work"
 
 # One data folder for both: the server seeds it, nginx reads the same file.
 mkdir -p "$work/data"

@@ -328,6 +328,20 @@ def percentiles(values):
     return rank(50), rank(99)
 
 
+def own_home(work):
+    """HOME and the XDG folders of everything the soak starts move into the
+    work folder: neither the server nor a client reads or writes the user's
+    own game data."""
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    os.environ.update({
+        "HOME": home,
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+    })
+
+
 def board_of(build, game_map):
     out = subprocess.run([os.path.join(build, "app", "airstrafe"), "maps"], capture_output=True, text=True,
                          check=True).stdout
@@ -359,10 +373,11 @@ def main():
     for binary in ("app/airstrafe", "server/airstrafe-server"):
         if not os.access(os.path.join(args.build, binary), os.X_OK):
             sys.exit("soak: build %s first (cmake --build --preset default)" % os.path.join(args.build, binary))
-    for game_map in args.maps.split(","):
-        board_of(args.build, game_map)  # every map of the rotation has a board the scores go to
     work = args.work or tempfile.mkdtemp(prefix="airstrafe-soak-")
     os.makedirs(work, exist_ok=True)
+    own_home(work)
+    for game_map in args.maps.split(","):
+        board_of(args.build, game_map)  # every map of the rotation has a board the scores go to
     log("work folder %s" % work)
 
     server = Server(os.path.join(args.build, "server", "airstrafe-server"), work)
