@@ -3,7 +3,7 @@
 // moving on and the map's geometry. Also the window options' errors and the
 // run without a display.
 #include "tests/e2e/PlayProgram.h"
-#include "tests/common/HermeticHome.h"
+#include "tests/common/HomePerTest.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -182,8 +182,9 @@ TEST(PlayArguments, WindowOptionsAreCheckedAndNoDisplayIsExitThree) {
 
 // The window test counts as skipped (exit 3) where no window can be opened.
 int main(int argc, char** argv) {
-    const testutil::HermeticHome home;
+    const testutil::HermeticHome programHome;
     ::testing::InitGoogleTest(&argc, argv);
+    testutil::giveEachTestItsOwnHome();
     const int failed = RUN_ALL_TESTS();
     return failed == 0 && windowSkipped ? kNoWindow : failed;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/HermeticHome.h"
+#include "tests/common/HomePerTest.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -136,8 +136,9 @@ TEST(GameWindow, PageOptionOpensAMenuPage) {
 
 // The window tests count as skipped (exit 3) where no window can be opened.
 int main(int argc, char** argv) {
-    const testutil::HermeticHome home;
+    const testutil::HermeticHome programHome;
     ::testing::InitGoogleTest(&argc, argv);
+    testutil::giveEachTestItsOwnHome();
     const int failed = RUN_ALL_TESTS();
     return failed == 0 && windowSkipped ? kNoWindow : failed;
 }

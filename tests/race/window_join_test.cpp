@@ -2,7 +2,7 @@
 // from the menu: with --join viewer it hosts the map's online room, presses
 // "Watch" and watches a headless bot host in another process, whose
 // broadcast handler counts it in. Without a display the test skips itself.
-#include "tests/common/HermeticHome.h"
+#include "tests/common/HomePerTest.h"
 #include "tests/common/TempDir.h"
 #include "tests/race/BotProcesses.h"
 
@@ -77,8 +77,9 @@ TEST(WindowJoin, TheWindowWatchesABotHostFromTheMenu) {
 
 // Counts as skipped (exit 3) where no window can be opened.
 int main(int argc, char** argv) {
-    const testutil::HermeticHome home;
+    const testutil::HermeticHome programHome;
     ::testing::InitGoogleTest(&argc, argv);
+    testutil::giveEachTestItsOwnHome();
     const int failed = RUN_ALL_TESTS();
     return failed == 0 && windowSkipped ? kNoWindow : failed;
 }

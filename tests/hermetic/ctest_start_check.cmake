@@ -1,0 +1,27 @@
+# What ctest's start-up script does to a caller's environment that holds
+# game settings and a real home: the settings go, HOME and the XDG folders
+# point at the guard file.
+set(ENV{AIRSTRAFE_SETTINGS} /home/player/.config/airstrafe/settings.json)
+set(ENV{AIRSTRAFE_PREFS} /home/player/.local/share/airstrafe/prefs.sqlite)
+set(ENV{AIRSTRAFE_CONFIG_URL} http://example.invalid/)
+set(ENV{HOME} /home/player)
+set(ENV{XDG_DATA_HOME} /home/player/.local/share)
+include(${SCRIPT})
+
+foreach(setting AIRSTRAFE_SETTINGS AIRSTRAFE_PREFS AIRSTRAFE_CONFIG_URL)
+  if(DEFINED ENV{${setting}})
+    message(FATAL_ERROR "${setting} reached the tests: $ENV{${setting}}")
+  endif()
+endforeach()
+if(NOT "$ENV{HOME}" STREQUAL "${GUARD}")
+  message(FATAL_ERROR "HOME is $ENV{HOME}, not the guard ${GUARD}")
+endif()
+foreach(folder XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME)
+  string(FIND "$ENV{${folder}}" "${GUARD}/" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "${folder} is $ENV{${folder}}, not below the guard")
+  endif()
+endforeach()
+if(IS_DIRECTORY "${GUARD}" OR NOT EXISTS "${GUARD}")
+  message(FATAL_ERROR "the guard ${GUARD} is not a plain file")
+endif()
