@@ -34,8 +34,7 @@ public:
     }
     ~HermeticHome() {
         for (const auto& [name, value] : previous_) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
         }
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);

@@ -19,6 +19,8 @@ class HomePerTest : public ::testing::EmptyTestEventListener {
     std::optional<HermeticHome> home_;
 };
 
-inline void giveEachTestItsOwnHome() { ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest); }
+inline void giveEachTestItsOwnHome() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest);
+}
 
 }  // namespace testutil

@@ -2,8 +2,8 @@
 // map while the window draws, and the saved frames show the HUD texts
 // moving on and the map's geometry. Also the window options' errors and the
 // run without a display.
-#include "tests/e2e/PlayProgram.h"
 #include "tests/common/HomePerTest.h"
+#include "tests/e2e/PlayProgram.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>

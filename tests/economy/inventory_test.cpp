@@ -39,10 +39,15 @@ protected:
         const std::string path = "WeaponsGrid/WeaponSlot" + std::to_string(i);
         return testutil::found(panels.inventoryPanel->findChild(path), "no " + path);
     }
-    bool marked(int i) { return testutil::found(slot(i).findChild("Equipped"), "no Equipped mark").activeSelf(); }
-    void select(int i) { testutil::found(slot(i).getComponent<ui::Toggle>(), "the slot is not a toggle").click(); }
+    bool marked(int i) {
+        return testutil::found(slot(i).findChild("Equipped"), "no Equipped mark").activeSelf();
+    }
+    void select(int i) {
+        testutil::found(slot(i).getComponent<ui::Toggle>(), "the slot is not a toggle").click();
+    }
     ui::Button& button(const std::string& name) {
-        engine::GameObject& o = testutil::found(panels.inventoryPanel->findChild("WeaponsActions/" + name), "no " + name);
+        engine::GameObject& o =
+            testutil::found(panels.inventoryPanel->findChild("WeaponsActions/" + name), "no " + name);
         return testutil::found(o.getComponent<ui::Button>(), name + " is not a button");
     }
     void sellSelected() {

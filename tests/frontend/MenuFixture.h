@@ -14,8 +14,8 @@
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
-#include "platform/ui/InputField.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
 #include "scenes/MenuScene.h"
@@ -86,7 +86,8 @@ public:
     }
 
     engine::GameObject& at(const std::string& path) {
-        return testutil::found(engine.findIncludingInactive("menuCanvas/" + path), "no object at menuCanvas/" + path);
+        return testutil::found(engine.findIncludingInactive("menuCanvas/" + path),
+                               "no object at menuCanvas/" + path);
     }
     bool shown(const std::string& path) { return at(path).activeInHierarchy(); }
     // A tap on a button, toggle or other widget, as a finger would.

@@ -15,7 +15,8 @@ protected:
         press("mainmenu_panel/raceButton");
     }
     void type(const std::string& path, const std::string& text) {
-        testutil::found(at(path).getComponent<ui::InputField>(), path + " is not an input field").setText(text);
+        testutil::found(at(path).getComponent<ui::InputField>(), path + " is not an input field")
+            .setText(text);
     }
     bool enabled(const std::string& path) {
         return testutil::found(at(path).getComponent<ui::Button>(), path + " is not a button").interactable;

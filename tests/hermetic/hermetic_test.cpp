@@ -41,8 +41,12 @@ void expectAnEmptyHomeThenMarkIt(const std::string& mark) {
     std::ofstream(data / mark) << "here\n";
 }
 
-TEST(HermeticHome, FirstTestFindsAnEmptyDataFolder) { expectAnEmptyHomeThenMarkIt("first"); }
-TEST(HermeticHome, SecondTestFindsAnEmptyDataFolder) { expectAnEmptyHomeThenMarkIt("second"); }
+TEST(HermeticHome, FirstTestFindsAnEmptyDataFolder) {
+    expectAnEmptyHomeThenMarkIt("first");
+}
+TEST(HermeticHome, SecondTestFindsAnEmptyDataFolder) {
+    expectAnEmptyHomeThenMarkIt("second");
+}
 
 TEST(FoundLookup, ANullLookupFailsTheTestWithItsMessageAndEndsIt) {
     EXPECT_NONFATAL_FAILURE(

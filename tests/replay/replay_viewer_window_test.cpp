@@ -85,7 +85,8 @@ void pressKey(SDL_Scancode key) {
 }
 
 std::string pauseLabel(engine::Engine& e) {
-    engine::GameObject& label = testutil::found(e.find("replayCanvas/replayPause/Text"), "no pause button label");
+    engine::GameObject& label =
+        testutil::found(e.find("replayCanvas/replayPause/Text"), "no pause button label");
     return testutil::found(label.getComponent<ui::Text>(), "the pause label has no text").text;
 }
 

@@ -87,7 +87,8 @@ struct RunWorld {
     engine::GameObject& player() { return bhop->gameObject(); }
     engine::vec3 pos() { return player().transform().position(); }
     physics::CharacterController& cc() {
-        return testutil::found(player().getComponent<physics::CharacterController>(), "the player has no CharacterController");
+        return testutil::found(player().getComponent<physics::CharacterController>(),
+                               "the player has no CharacterController");
     }
 
     void frames(int n) { engine.runFrames(n, kFrame); }

@@ -216,7 +216,9 @@ struct SceneWorld {
                                    .getComponent<BHopController>(),
                                "the player has no BHopController");
     }
-    gameManager& gm() { return testutil::found(engine.findObjectOfType<gameManager>(true), "no gameManager"); }
+    gameManager& gm() {
+        return testutil::found(engine.findObjectOfType<gameManager>(true), "no gameManager");
+    }
     obmanka& relay() { return testutil::found(engine.findObjectOfType<obmanka>(true), "no obmanka"); }
     engine::GameObject& object(const std::string& path) {
         return testutil::found(engine.findIncludingInactive(path), "no object at " + path);
