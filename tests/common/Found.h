@@ -1,7 +1,7 @@
 // For fixture helpers that hand back a reference to something they looked
-// up: when the lookup found nothing, the test fails at the caller's line and
-// ends there (an ASSERT cannot return a reference), rather than the whole
-// test program crashing on a null dereference.
+// up: when the lookup found nothing, the test fails with the helper's line
+// and message and ends there (an ASSERT cannot return a reference), rather
+// than the whole test program crashing on a null dereference.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -24,14 +24,16 @@ protected:
     // A row of the lobby's race list, filled as the lobby fills it.
     engine::GameObject& row(const std::string& title, const std::string& modeText, const std::string& password,
                             const std::string& scene) {
-        engine::GameObject* slot = engine.instantiate(multiplayerManager::kRaceSlotResource, {}, engine::identityQuat());
-        slot->setParent(&at("race_panel/race_panel"), false);
-        engine::GameObject& info = child(*slot, "mapinf");
+        engine::GameObject& slot = testutil::found(
+            engine.instantiate(multiplayerManager::kRaceSlotResource, {}, engine::identityQuat()),
+            "no race row");
+        slot.setParent(&at("race_panel/race_panel"), false);
+        engine::GameObject& info = child(slot, "mapinf");
         label(*info.children().at(0)) = title;
         label(*info.children().at(1)->children().at(0)) = modeText;
-        label(*child(*slot, "password").children().at(0)) = password;
-        label(child(*slot, "roommap")) = scene;
-        return *slot;
+        label(*child(slot, "password").children().at(0)) = password;
+        label(child(slot, "roommap")) = scene;
+        return slot;
     }
     static engine::GameObject& child(engine::GameObject& of, const std::string& path) {
         return testutil::found(of.findChild(path), "the race row has no " + path);
