@@ -51,7 +51,7 @@ void verify(benchmark::State& state, const char* map, app::PlayMode mode) {
         const headless::Verdict v = headless::verifyReplay(replay, o);
         if (!v.proven()) state.SkipWithError(v.error->c_str());
         cpu += v.cpuSeconds;
-        for (std::size_t i = 0; i < v.frames; ++i) simulated += replay.frames[i].seconds;
+        for (auto frames = replay.frames.cursor(); frames.index() < v.frames;) simulated += frames.next().seconds;
     }
     state.counters["run_s"] = simulated / static_cast<double>(state.iterations());
     state.counters["resim_cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());

@@ -140,7 +140,7 @@ TEST_F(ProvenScores, TheBotsRunIsTakenWithItsReplayWhichDownloadsAndVerifies) {
 TEST_F(ProvenScores, ScoresTheirReplaysDoNotProveAreRefusedWithTheirReasons) {
     // One frame time changed: the recorded result stands, the re-simulation differs.
     run::replay::Replay tampered = *run_;
-    tampered.frames[tampered.frames.size() / 2].seconds *= 1.5;
+    tampered.frames.edit([](auto& frames) { frames[frames.size() / 2].seconds *= 1.5; });
     // The run recorded on bhop_first, claimed for another map.
     run::replay::Replay renamed = *run_;
     renamed.map = "tundra_bhop";

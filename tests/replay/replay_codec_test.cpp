@@ -68,10 +68,11 @@ Replay sample() {
 
 void expectSameFrames(const Replay& a, const Replay& b) {
     ASSERT_EQ(a.frames.size(), b.frames.size());
-    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+    const std::vector<ReplayFrame> as = a.frames.toVector(), bs = b.frames.toVector();
+    for (std::size_t i = 0; i < as.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        const ReplayFrame& x = a.frames[i];
-        const ReplayFrame& y = b.frames[i];
+        const ReplayFrame& x = as[i];
+        const ReplayFrame& y = bs[i];
         EXPECT_EQ(x.seconds, y.seconds);
         EXPECT_EQ(x.timeScale, y.timeScale);
         ASSERT_EQ(x.input.touches.size(), y.input.touches.size());
@@ -114,9 +115,11 @@ TEST(ReplayCodec, WhatIsWrittenReadsBackTheSame) {
 TEST(ReplayCodec, AnUnchangedFrameCostsOneByte) {
     Replay r = sample();
     const std::size_t before = encodeReplay(r).size();
-    r.frames.push_back(r.frames.back());
-    r.frames.back().input.backKeyDown = false;
-    r.frames.back().input.mouseButtonDown[0] = false;
+    ReplayFrame same = r.frames.back();
+    same.events.clear();
+    same.input.backKeyDown = false;
+    same.input.mouseButtonDown[0] = false;
+    r.frames.push_back(same);
     EXPECT_EQ(encodeReplay(r).size(), before + 1);
 }
 

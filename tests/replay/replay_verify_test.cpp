@@ -178,18 +178,20 @@ TEST_F(ReplayVerify, AReplayChangedInOnePlaceDoesNotProveItsRun) {
     const std::size_t middle = rec.replay.frames.size() / 2;
 
     Replay slowFrame = rec.replay;
-    slowFrame.frames[middle].seconds *= 1.5;
+    slowFrame.frames.edit([middle](auto& frames) { frames[middle].seconds *= 1.5; });
 
     Replay otherInput = rec.replay;  // the first widget press goes to the other button
-    for (auto& f : otherInput.frames) {
-        bool changed = false;
-        for (auto& e : f.events)
-            if (e.kind == run::replay::ReplayEvent::Kind::Pointer && e.phase == ui::PointerPhase::Down) {
-                e.point.x = 1920.0f - e.point.x;
-                changed = true;
-            }
-        if (changed) break;
-    }
+    otherInput.frames.edit([](auto& frames) {
+        for (auto& f : frames) {
+            bool changed = false;
+            for (auto& e : f.events)
+                if (e.kind == run::replay::ReplayEvent::Kind::Pointer && e.phase == ui::PointerPhase::Down) {
+                    e.point.x = 1920.0f - e.point.x;
+                    changed = true;
+                }
+            if (changed) break;
+        }
+    });
 
     Replay otherMap = rec.replay;
     otherMap.mapChecksum[0] = otherMap.mapChecksum[0] == '0' ? '1' : '0';
@@ -198,7 +200,7 @@ TEST_F(ReplayVerify, AReplayChangedInOnePlaceDoesNotProveItsRun) {
     claimsFaster.result.time -= 0.5f;
 
     Replay cut = rec.replay;
-    cut.frames.resize(cut.frames.size() - 30);
+    cut.frames.edit([](auto& frames) { frames.resize(frames.size() - 30); });
 
     Replay oldMovement = rec.replay;
     oldMovement.movementVersion = run::replay::kMovementVersion + 1;
