@@ -29,6 +29,8 @@ const NumberKey kNumbers[] = {
     {"max_replay_bytes", 1024, 64 << 20, true,
      [](ScoreProofSettings& s, double v) { s.maxReplayBytes = static_cast<std::size_t>(v); }},
     {"pending_seconds", 10, 86400, false, [](ScoreProofSettings& s, double v) { s.pendingSeconds = v; }},
+    {"pending_per_address", 1, 1e6, true,
+     [](ScoreProofSettings& s, double v) { s.pendingPerAddress = static_cast<int>(v); }},
 };
 
 }  // namespace

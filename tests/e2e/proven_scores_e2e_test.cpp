@@ -91,6 +91,26 @@ protected:
         return ws_->file(name);
     }
 
+    static json signIn(httplib::Client& http, char digit) {
+        auto r = http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
+                                                            {"device_secret", std::string(64, digit)}});
+        EXPECT_TRUE(r && r->status == 200);
+        return json::parse(r ? r->body : "{}", nullptr, false);
+    }
+
+    // bhop_first's board once the suite's run (reported by its play) is on it.
+    static json boardTop() {
+        httplib::Client http(server_->url(""));
+        json top;
+        for (int i = 0; i < 120; ++i) {
+            auto r = http.Get("/games/scores/top?board=" + core::get_MapID("bhop_first"));
+            top = json::parse(r ? r->body : "{}", nullptr, false);
+            if (top.is_object() && !top["scores"].empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return top;
+    }
+
     static testutil::TestServer* server_;
     static e2e::Workspace* ws_;
     static run::replay::Replay* run_;
@@ -191,15 +211,48 @@ TEST_F(ProvenScores, ScoresTheirReplaysDoNotProveAreRefusedWithTheirReasons) {
     EXPECT_TRUE(other["scores"].empty()) << other.dump();
 }
 
+// Replays on a board are public: rank 1's replay reported by a fresh
+// account proves nothing for it, and the board stays as it was. The player's
+// own report of the same run again is harmless.
+TEST_F(ProvenScores, AnotherPlayersReplayIsRefusedAndTheOwnReportAgainIsHarmless) {
+    const json top = boardTop();
+    ASSERT_EQ(top["scores"].size(), 1u) << top.dump();
+    httplib::Client http(server_->url(""));
+    const std::string board = core::get_MapID("bhop_first");
+    auto fetched = http.Get("/games/scores/replay?board=" + board + "&rank=1");
+    ASSERT_TRUE(fetched && fetched->status == 200);
+    const std::string stolen = json::parse(fetched->body)["replay"];
+
+    const json thief = signIn(http, 'f');
+    auto post = http.Post("/games/scores", {{"Authorization", "Bearer " + thief["token"].get<std::string>()}},
+                          httplib::Params{{"board", board},
+                                          {"score_ms", std::to_string(top["scores"][0]["score_ms"].get<std::int64_t>())},
+                                          {"player_id", thief["player_id"].get<std::string>()},
+                                          {"replay", stolen}});
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 422) << post->body;
+    const json refused = json::parse(post->body);
+    EXPECT_EQ(refused["error"]["code"], "not_your_run");
+    EXPECT_NE(refused["error"]["message"].get<std::string>().find(top["scores"][0]["name"].get<std::string>()),
+              std::string::npos)
+        << "the reason names whose run it is";
+    EXPECT_EQ(boardTop()["scores"], top["scores"]) << "no tie, no second row";
+
+    e2e::Result r;
+    const json again = submit("bhop_first", ws_->file("run.asrp"), &r);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(again["status"], "accepted") << again.dump();
+    EXPECT_EQ(again["own"]["rank"], 1);
+    EXPECT_EQ(boardTop()["scores"], top["scores"]);
+}
+
 TEST_F(ProvenScores, AReportsVerdictIsOnlyForTheSessionThatMadeIt) {
     httplib::Client http(server_->url(""));
-    auto signIn = [&](char digit) {
-        auto r = http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
-                                                            {"device_secret", std::string(64, digit)}});
-        EXPECT_TRUE(r && r->status == 200);
-        return json::parse(r ? r->body : "{}", nullptr, false);
-    };
-    const json me = signIn('a'), other = signIn('b');
+    // The suite's run reported by a new player: taken only once it is
+    // nobody's board entry (as if that entry had been taken without a replay).
+    boardTop();
+    ASSERT_TRUE(server_->modules().storage()->execute("DELETE FROM games_replays", {}).ok);
+    const json me = signIn(http, 'a'), other = signIn(http, 'b');
     const std::string board = core::get_MapID("bhop_first");
     auto post = http.Post("/games/scores", {{"Authorization", "Bearer " + me["token"].get<std::string>()}},
                           httplib::Params{{"board", board},
