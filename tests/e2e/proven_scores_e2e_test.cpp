@@ -312,18 +312,71 @@ TEST_F(ProvenScores, OnePlayerHasAtMostFourRunsWaitingForTheirProof) {
     };
     const std::string replay = prefs::base64Encode(readFile(ws_->file("run.asrp")));
     const std::string score = std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)));
+    auto report = [&](const json& player, const std::string& bytes) {
+        auto r = http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
+                           httplib::Params{{"board", core::get_MapID("bhop_first")},
+                                           {"score_ms", score},
+                                           {"player_id", player["player_id"].get<std::string>()},
+                                           {"replay", bytes}});
+        return r ? r->status : -1;
+    };
+    const json greedy = signIn('c'), other = signIn('d');
+    for (int i = 0; i < server::games::kMaxPendingReportsPerAccount; ++i) EXPECT_EQ(report(greedy, replay), 202) << i;
+    EXPECT_EQ(report(greedy, replay), 429);
+    EXPECT_EQ(report(greedy, "%%% not Base64, never decoded"), 429) << "the cap comes before the replay is read";
+    EXPECT_EQ(report(other, replay), 202) << "another player still reports";
+}
+
+// Accounts are free, so per-player caps alone are no share: one address
+// makes new accounts only so fast, and its runs waiting for their proof are
+// capped whatever accounts it reports them from.
+TEST_F(ProvenScores, OneAddressHasItsShareOfNewAccountsAndOfRunsWaiting) {
+    const std::string sleepy = ws_->file("sleepy-verifier.sh");
+    std::ofstream(sleepy) << "#!/bin/sh\nexec sleep 60\n";
+    std::filesystem::permissions(sleepy, std::filesystem::perms::owner_all);
+    server::ModuleOptions proofs;
+    proofs.scoreProofs = "required";
+    proofs.verifierProgram = sleepy;
+    testutil::TestServer stalled(
+        proofs, R"({"score_proofs": {"pending_per_address": 6}, "accounts": {"new_per_address": 3, "new_account_seconds": 3600}})");
+    httplib::Client http(stalled.url(""));
+    auto signInAs = [&](char digit) {
+        return http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
+                                                          {"device_secret", std::string(64, digit)}});
+    };
+    json players[3];
+    for (int i = 0; i < 3; ++i) {
+        auto r = signInAs(static_cast<char>('a' + i));
+        ASSERT_TRUE(r && r->status == 200);
+        players[i] = json::parse(r->body);
+    }
+    auto fourth = signInAs('d');
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->status, 429);
+    EXPECT_EQ(json::parse(fourth->body)["error"]["code"], "too_many_accounts");
+    ASSERT_TRUE(fourth->has_header("Retry-After"));
+    EXPECT_GE(std::stoi(fourth->get_header_value("Retry-After")), 3000);
+    auto again = signInAs('a');
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200) << "an account made before signs in whenever it likes";
+
+    const std::string replay = prefs::base64Encode(readFile(ws_->file("run.asrp")));
+    const std::string score = std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)));
     auto report = [&](const json& player) {
         auto r = http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
                            httplib::Params{{"board", core::get_MapID("bhop_first")},
                                            {"score_ms", score},
                                            {"player_id", player["player_id"].get<std::string>()},
                                            {"replay", replay}});
-        return r ? r->status : -1;
+        return r ? std::pair(r->status, r->body) : std::pair(-1, std::string());
     };
-    const json greedy = signIn('c'), other = signIn('d');
-    for (int i = 0; i < server::games::kMaxPendingReportsPerAccount; ++i) EXPECT_EQ(report(greedy), 202) << i;
-    EXPECT_EQ(report(greedy), 429);
-    EXPECT_EQ(report(other), 202) << "another player still reports";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(report(players[0]).first, 202) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(report(players[1]).first, 202) << i;
+    for (const json& p : {players[1], players[2]}) {
+        const auto [status, body] = report(p);
+        EXPECT_EQ(status, 429);
+        EXPECT_NE(body.find("Runs from your address"), std::string::npos) << body;
+    }
 }
 
 TEST(ScoreProofSettings, TheFileSetsEveryCapAndAWrongValueStopsTheServerWithItsName) {
