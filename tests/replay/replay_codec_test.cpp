@@ -219,7 +219,7 @@ TEST(ReplayCodec, AReadReplayHoldsMemoryInProportionToItsBytes) {
     ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).message;
     const Replay& replay = std::get<Replay>(read);
     EXPECT_EQ(replay.frames.size(), 100000u);
-    // Today's bomb decoded to 3.4 kB a frame; now the frames are their bytes.
+    // Copied frame by frame, the bomb took 3.4 kB a frame; held as its bytes, about one.
     EXPECT_LT(replay.frames.heldBytes(), 2 * bytes.size() + 16 * 1024);
     EXPECT_LT(peak, 2 * bytes.size() + 64 * 1024) << "the most heap the read held at once";
     // Played in order, each frame is the whole input again.
