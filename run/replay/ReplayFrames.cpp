@@ -5,6 +5,8 @@
 #include "run/replay/ReplayBytes.h"
 #include "run/replay/ReplayCodec.h"
 
+#include <stdexcept>
+
 namespace run::replay {
 
 namespace {
@@ -288,6 +290,7 @@ std::vector<ReplayFrame> ReplayFrames::toVector() const {
 }
 
 ReplayFrame ReplayFrames::at(std::size_t index) const {
+    if (index >= count_) throw std::out_of_range("replay frame " + std::to_string(index) + " of " + std::to_string(count_));
     Cursor c(*this);
     while (c.index() < index) c.next();
     return c.next();
