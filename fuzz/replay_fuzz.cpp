@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -31,7 +31,9 @@ const int hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
 
 // The decoded header texts, a frame's carried state (20 touches, 8 named
 // axes, 64 named clicks) and the track's points (20 bytes for each 5 read).
-std::size_t budget(std::size_t inputBytes) { return 6 * inputBytes + 256 * 1024; }
+std::size_t budget(std::size_t inputBytes) {
+    return 6 * inputBytes + 256 * 1024;
+}
 
 }  // namespace
 

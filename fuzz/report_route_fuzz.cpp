@@ -13,9 +13,10 @@
 #include "server/ServerModules.h"
 #include "server/Storage.h"
 
-#include <nlohmann/json.hpp>
 #include <sanitizer/allocator_interface.h>
+#include <nlohmann/json.hpp>
 
+#include <unistd.h>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

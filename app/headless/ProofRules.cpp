@@ -16,7 +16,8 @@ bool sameStoredPoint(const run::replay::TrackPoint& a, const run::replay::TrackP
     return stored(a.time, 1000.0f) == stored(b.time, 1000.0f) &&
            stored(a.position.x, 100.0f) == stored(b.position.x, 100.0f) &&
            stored(a.position.y, 100.0f) == stored(b.position.y, 100.0f) &&
-           stored(a.position.z, 100.0f) == stored(b.position.z, 100.0f) && stored(a.yaw, 100.0f) == stored(b.yaw, 100.0f);
+           stored(a.position.z, 100.0f) == stored(b.position.z, 100.0f) &&
+           stored(a.yaw, 100.0f) == stored(b.yaw, 100.0f);
 }
 
 }  // namespace
@@ -33,7 +34,8 @@ std::optional<std::string> unreadInput(const run::replay::Replay& replay) {
 }
 
 std::optional<std::string> notTheRecordedRun(const run::replay::Replay& replay, std::size_t framesPlayed,
-                                             long long finishFrame, const run::replay::ReplayResult& resimulated) {
+                                             long long finishFrame,
+                                             const run::replay::ReplayResult& resimulated) {
     if (finishFrame >= 0 && static_cast<std::size_t>(finishFrame) + 1 < framesPlayed)
         return std::to_string(framesPlayed - static_cast<std::size_t>(finishFrame) - 1) +
                " frames after the finish: a replay ends with the frame that finished its run";

@@ -19,6 +19,7 @@ std::optional<std::string> unreadInput(const run::replay::Replay& replay);
 // was frame `finishFrame` (-1: none), with this result, does not show the
 // recorded result and nothing after it; none: it does.
 std::optional<std::string> notTheRecordedRun(const run::replay::Replay& replay, std::size_t framesPlayed,
-                                             long long finishFrame, const run::replay::ReplayResult& resimulated);
+                                             long long finishFrame,
+                                             const run::replay::ReplayResult& resimulated);
 
 }  // namespace headless

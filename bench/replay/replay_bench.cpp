@@ -7,8 +7,8 @@
 #include "app/ClientSession.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/ReplayVerifier.h"
-#include "run/replay/ReplayCodec.h"
 #include "platform/engine/Log.h"
+#include "run/replay/ReplayCodec.h"
 #include "tests/common/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +52,8 @@ void verify(benchmark::State& state, const char* map, app::PlayMode mode) {
         const headless::Verdict v = headless::verifyReplay(replay, o);
         if (!v.proven()) state.SkipWithError(v.error->c_str());
         cpu += v.cpuSeconds;
-        for (auto frames = replay.frames.cursor(); frames.index() < v.frames;) simulated += frames.next().seconds;
+        for (auto frames = replay.frames.cursor(); frames.index() < v.frames;)
+            simulated += frames.next().seconds;
     }
     state.counters["run_s"] = simulated / static_cast<double>(state.iterations());
     state.counters["resim_cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
@@ -68,7 +69,8 @@ void decode(benchmark::State& state, bool bomb) {
     if (bomb) {  // one frame of 20 resting touches and 8 long axes, then frames that change nothing
         run::replay::ReplayFrame f;
         f.seconds = 1.0 / 60.0;
-        for (int k = 0; k < 20; ++k) f.input.touches.push_back({k, input::TouchPhase::Stationary, {10.0f * k, 20.0f}, {0, 0}});
+        for (int k = 0; k < 20; ++k)
+            f.input.touches.push_back({k, input::TouchPhase::Stationary, {10.0f * k, 20.0f}, {0, 0}});
         for (int k = 0; k < 8; ++k) f.input.axes[std::string(255, 'a') + static_cast<char>('0' + k)] = 0.5f;
         replay.frames.clear();
         for (int i = 0; i < 300000; ++i) replay.frames.push_back(f);

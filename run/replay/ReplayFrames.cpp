@@ -94,7 +94,8 @@ void writeEvent(Writer& w, const ReplayEvent& e, State& s) {
             const int key = e.touchId * 4 + static_cast<int>(e.phase);
             const bool same = seenAt(s.pointer, key, e.point);
             w.signedVarint(e.touchId);
-            w.byte(static_cast<std::uint8_t>(static_cast<std::uint8_t>(e.phase) | (same ? kSamePosition : 0)));
+            w.byte(
+                static_cast<std::uint8_t>(static_cast<std::uint8_t>(e.phase) | (same ? kSamePosition : 0)));
             if (!same) writeVec2(w, e.point);
             s.pointer[key] = e.point;
             break;
@@ -103,7 +104,9 @@ void writeEvent(Writer& w, const ReplayEvent& e, State& s) {
             w.byte(static_cast<std::uint8_t>(e.command));
             w.signedVarint(e.arg);
             break;
-        case ReplayEvent::Kind::Click: w.text(e.control); break;
+        case ReplayEvent::Kind::Click:
+            w.text(e.control);
+            break;
     }
 }
 
@@ -131,7 +134,9 @@ void readEvent(Reader& r, ReplayEvent& e, State& s) {
             e.command = r.enumValue<Command>(kCommandCount, "command");
             e.arg = r.smallInt("command argument");
             break;
-        case ReplayEvent::Kind::Click: e.control = r.text("control name", kMaxText); break;
+        case ReplayEvent::Kind::Click:
+            e.control = r.text("control name", kMaxText);
+            break;
     }
 }
 
@@ -173,7 +178,8 @@ void writeFrame(Writer& w, const ReplayFrame& f, State& s) {
     if (!sameTouches(in.touches, carried)) flags |= kTouches;
     if (in.attitude != prev.input.attitude) flags |= kAttitude;
     if (in.axes != prev.input.axes) flags |= kAxes;
-    if (in.screenWidth != prev.input.screenWidth || in.screenHeight != prev.input.screenHeight) flags |= kScreen;
+    if (in.screenWidth != prev.input.screenWidth || in.screenHeight != prev.input.screenHeight)
+        flags |= kScreen;
     if (!f.events.empty()) flags |= kEvents;
     if (keyBits(in)) flags |= kKeys;
     w.byte(flags);
@@ -255,8 +261,10 @@ std::size_t heldBy(const std::map<int, engine::vec2>& m) {
 
 std::size_t heldBy(const ReplayFrame& f) {
     constexpr std::size_t kAxisNode = 80;  // a map node of a string and a float, with its links
-    std::size_t n = f.input.touches.capacity() * sizeof(input::Touch) + f.events.capacity() * sizeof(ReplayEvent);
-    for (const auto& [name, value] : f.input.axes) n += kAxisNode + (name.capacity() > 15 ? name.capacity() + 1 : 0);
+    std::size_t n =
+        f.input.touches.capacity() * sizeof(input::Touch) + f.events.capacity() * sizeof(ReplayEvent);
+    for (const auto& [name, value] : f.input.axes)
+        n += kAxisNode + (name.capacity() > 15 ? name.capacity() + 1 : 0);
     for (const ReplayEvent& e : f.events) n += e.control.capacity() > 15 ? e.control.capacity() + 1 : 0;
     return n;
 }
@@ -290,14 +298,16 @@ std::vector<ReplayFrame> ReplayFrames::toVector() const {
 }
 
 ReplayFrame ReplayFrames::at(std::size_t index) const {
-    if (index >= count_) throw std::out_of_range("replay frame " + std::to_string(index) + " of " + std::to_string(count_));
+    if (index >= count_)
+        throw std::out_of_range("replay frame " + std::to_string(index) + " of " + std::to_string(count_));
     Cursor c(*this);
     while (c.index() < index) c.next();
     return c.next();
 }
 
 std::size_t ReplayFrames::heldBytes() const {
-    return sizeof *this + bytes_.capacity() + heldBy(writer_.last) + heldBy(writer_.finger) + heldBy(writer_.pointer);
+    return sizeof *this + bytes_.capacity() + heldBy(writer_.last) + heldBy(writer_.finger) +
+           heldBy(writer_.pointer);
 }
 
 ReplayFrames ReplayFrames::read(std::string_view in, std::size_t count, std::size_t& used) {

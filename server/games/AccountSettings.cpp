@@ -17,13 +17,15 @@ bool loadAccountSettings(const std::filesystem::path& file, AccountSettings& set
         const double v = value.is_number() ? value.get<double>() : std::nan("");
         if (name == "new_per_address") {
             if (!(v >= 0 && v <= 1e6) || v != std::floor(v)) {
-                error = file.string() + ": \"accounts.new_per_address\" must be a whole number from 0 to 1e+06";
+                error =
+                    file.string() + ": \"accounts.new_per_address\" must be a whole number from 0 to 1e+06";
                 return false;
             }
             read.newPerAddress = static_cast<int>(v);
         } else if (name == "new_account_seconds") {
             if (!(v >= 0.001 && v <= 86400)) {
-                error = file.string() + ": \"accounts.new_account_seconds\" must be a number from 0.001 to 86400";
+                error =
+                    file.string() + ": \"accounts.new_account_seconds\" must be a number from 0.001 to 86400";
                 return false;
             }
             read.newAccountSeconds = v;

@@ -10,8 +10,8 @@
 namespace server::games {
 
 struct AccountSettings {
-    int newPerAddress = 30;             // "new_per_address": accounts an address makes at once; 0: no limit
-    double newAccountSeconds = 10.0;    // "new_account_seconds": then one more each this many seconds
+    int newPerAddress = 30;           // "new_per_address": accounts an address makes at once; 0: no limit
+    double newAccountSeconds = 10.0;  // "new_account_seconds": then one more each this many seconds
 };
 
 // Reads the section over `settings` (keys left out keep their value); a

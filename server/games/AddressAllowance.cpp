@@ -1,7 +1,7 @@
 #include "server/games/AddressAllowance.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace server::games {
@@ -9,7 +9,7 @@ namespace server::games {
 namespace {
 // Addresses kept before full buckets (nothing to remember) are let go.
 constexpr std::size_t kPruneAbove = 65536;
-}
+}  // namespace
 
 std::string AddressAllowance::keyOf(const std::string& address) {
     unsigned char b[16];
@@ -20,15 +20,16 @@ std::string AddressAllowance::keyOf(const std::string& address) {
         return inet_ntop(AF_INET, b + 12, v4, sizeof v4) ? std::string(v4) : address;
     }
     char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%02x%02x:%02x%02x:%02x%02x:%02x%02x::/64", b[0], b[1], b[2], b[3], b[4],
-                  b[5], b[6], b[7]);
+    std::snprintf(prefix, sizeof prefix, "%02x%02x:%02x%02x:%02x%02x:%02x%02x::/64", b[0], b[1], b[2], b[3],
+                  b[4], b[5], b[6], b[7]);
     return prefix;
 }
 
 AddressAllowance::Bucket& AddressAllowance::bucket(const std::string& key, Clock::time_point now) {
     if (buckets_.size() > kPruneAbove) {
         std::erase_if(buckets_, [&](const auto& entry) {
-            const double refilled = std::chrono::duration<double>(now - entry.second.at).count() / refillSeconds_;
+            const double refilled =
+                std::chrono::duration<double>(now - entry.second.at).count() / refillSeconds_;
             return entry.second.uses + refilled >= burst_;
         });
     }

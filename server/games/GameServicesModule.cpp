@@ -443,12 +443,14 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
                          "A score needs the replay of its run: this server takes only scores it has re-simulated.");
     auto tooLarge = [&] {
         jsonError(res, 413, "replay_too_large",
-                  "The replay is larger than the " + std::to_string(proofs_.maxReplayBytes) + " bytes this server checks.");
+                  "The replay is larger than the " + std::to_string(proofs_.maxReplayBytes) +
+                      " bytes this server checks.");
     };
     if (replayText.size() / 4 * 3 > proofs_.maxReplayBytes + 3) return tooLarge();
     const std::string address = AddressAllowance::keyOf(req.remoteAddr);
     switch (takePendingSlot(session->accountId, address)) {
-        case PendingSlot::Taken: break;
+        case PendingSlot::Taken:
+            break;
         case PendingSlot::AccountFull:
             res.setHeader("Retry-After", "5");
             return jsonError(res, 429, "too_many_pending",
@@ -501,9 +503,10 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     const auto owner = ownerOfSamePath(board, session->accountId, score, replay.result.track);
     if (!owner) return storageFailed(res, "reading the board's replays");
     if (!owner->empty())
-        return jsonError(res, 422, "not_your_run",
-                         "This is the run of " + *owner +
-                             ", already on this board: a replay proves a score only for the player who ran it.");
+        return jsonError(
+            res, 422, "not_your_run",
+            "This is the run of " + *owner +
+                ", already on this board: a replay proves a score only for the player who ran it.");
     const auto configText = config_->content();
     if (!configText) return jsonError(res, 503, "no_configuration", "The server has no configuration to judge runs by.");
 
@@ -532,9 +535,9 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     answer(res, 202, {{"status", "pending"}, {"report", id}, {"board", board}, {"score_ms", score}});
 }
 
-std::optional<std::string> GameServicesModule::ownerOfSamePath(const std::string& board, const std::string& accountId,
-                                                               std::int64_t score,
-                                                               const std::vector<run::replay::TrackPoint>& track) {
+std::optional<std::string> GameServicesModule::ownerOfSamePath(
+    const std::string& board, const std::string& accountId, std::int64_t score,
+    const std::vector<run::replay::TrackPoint>& track) {
     if (track.size() < kSamePathMinPoints) return std::string();
     SqlResult r = storage_->execute(
         "SELECT r.replay, a.name FROM games_replays r JOIN games_accounts a ON a.id = r.account_id "
@@ -585,16 +588,14 @@ std::optional<bool> GameServicesModule::writeScore(Storage& s, const std::string
     return improved;
 }
 
-// A worker's verdict on a report: the board is written only for a proven
-// score, in the same transaction that marks the report accepted.
 GameServicesModule::PendingSlot GameServicesModule::takePendingSlot(const std::string& accountId,
-                                                                   const std::string& address) {
+                                                                    const std::string& address) {
     std::lock_guard lock(pendingMutex_);
     int& byAccount = pendingByAccount_[accountId];
     int& byAddress = pendingByAddress_[address];
-    const PendingSlot slot = byAccount >= kMaxPendingReportsPerAccount     ? PendingSlot::AccountFull
-                             : byAddress >= proofs_.pendingPerAddress ? PendingSlot::AddressFull
-                                                                          : PendingSlot::Taken;
+    const PendingSlot slot = byAccount >= kMaxPendingReportsPerAccount ? PendingSlot::AccountFull
+                             : byAddress >= proofs_.pendingPerAddress  ? PendingSlot::AddressFull
+                                                                       : PendingSlot::Taken;
     if (slot == PendingSlot::Taken) {
         ++byAccount;
         ++byAddress;
@@ -614,6 +615,8 @@ void GameServicesModule::releasePendingSlot(const std::string& accountId, const 
     release(pendingByAddress_, address);
 }
 
+// A worker's verdict on a report: the board is written only for a proven
+// score, in the same transaction that marks the report accepted.
 void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict) {
     std::string address;
     {

@@ -15,14 +15,14 @@
 // describes every endpoint.
 #pragma once
 
+#include "run/replay/Replay.h"
 #include "server/ServerModule.h"
 #include "server/games/AccountSettings.h"
 #include "server/games/AddressAllowance.h"
-#include "run/replay/Replay.h"
 #include "server/games/BoardRules.h"
+#include "server/games/RankCache.h"
 #include "server/games/ReplayProver.h"
 #include "server/games/ScoreProofSettings.h"
-#include "server/games/RankCache.h"
 #include "server/games/SessionCache.h"
 #include "server/games/TopListCache.h"
 
@@ -103,7 +103,8 @@ private:
     // path as `track` (another player's run reported again); "" when none,
     // nullopt on a storage failure.
     std::optional<std::string> ownerOfSamePath(const std::string& board, const std::string& accountId,
-                                               std::int64_t score, const std::vector<run::replay::TrackPoint>& track);
+                                               std::int64_t score,
+                                               const std::vector<run::replay::TrackPoint>& track);
 
     // Reports handed to the prover and not judged yet, by account and by
     // address (AddressAllowance::keyOf).

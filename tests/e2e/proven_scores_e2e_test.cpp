@@ -224,17 +224,19 @@ TEST_F(ProvenScores, AnotherPlayersReplayIsRefusedAndTheOwnReportAgainIsHarmless
     const std::string stolen = json::parse(fetched->body)["replay"];
 
     const json thief = signIn(http, 'f');
-    auto post = http.Post("/games/scores", {{"Authorization", "Bearer " + thief["token"].get<std::string>()}},
-                          httplib::Params{{"board", board},
-                                          {"score_ms", std::to_string(top["scores"][0]["score_ms"].get<std::int64_t>())},
-                                          {"player_id", thief["player_id"].get<std::string>()},
-                                          {"replay", stolen}});
+    auto post = http.Post(
+        "/games/scores", {{"Authorization", "Bearer " + thief["token"].get<std::string>()}},
+        httplib::Params{{"board", board},
+                        {"score_ms", std::to_string(top["scores"][0]["score_ms"].get<std::int64_t>())},
+                        {"player_id", thief["player_id"].get<std::string>()},
+                        {"replay", stolen}});
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 422) << post->body;
     const json refused = json::parse(post->body);
     EXPECT_EQ(refused["error"]["code"], "not_your_run");
-    EXPECT_NE(refused["error"]["message"].get<std::string>().find(top["scores"][0]["name"].get<std::string>()),
-              std::string::npos)
+    EXPECT_NE(
+        refused["error"]["message"].get<std::string>().find(top["scores"][0]["name"].get<std::string>()),
+        std::string::npos)
         << "the reason names whose run it is";
     EXPECT_EQ(boardTop()["scores"], top["scores"]) << "no tie, no second row";
 
@@ -313,17 +315,20 @@ TEST_F(ProvenScores, OnePlayerHasAtMostFourRunsWaitingForTheirProof) {
     const std::string replay = prefs::base64Encode(readFile(ws_->file("run.asrp")));
     const std::string score = std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)));
     auto report = [&](const json& player, const std::string& bytes) {
-        auto r = http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
-                           httplib::Params{{"board", core::get_MapID("bhop_first")},
-                                           {"score_ms", score},
-                                           {"player_id", player["player_id"].get<std::string>()},
-                                           {"replay", bytes}});
+        auto r =
+            http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
+                      httplib::Params{{"board", core::get_MapID("bhop_first")},
+                                      {"score_ms", score},
+                                      {"player_id", player["player_id"].get<std::string>()},
+                                      {"replay", bytes}});
         return r ? r->status : -1;
     };
     const json greedy = signIn('c'), other = signIn('d');
-    for (int i = 0; i < server::games::kMaxPendingReportsPerAccount; ++i) EXPECT_EQ(report(greedy, replay), 202) << i;
+    for (int i = 0; i < server::games::kMaxPendingReportsPerAccount; ++i)
+        EXPECT_EQ(report(greedy, replay), 202) << i;
     EXPECT_EQ(report(greedy, replay), 429);
-    EXPECT_EQ(report(greedy, "%%% not Base64, never decoded"), 429) << "the cap comes before the replay is read";
+    EXPECT_EQ(report(greedy, "%%% not Base64, never decoded"), 429)
+        << "the cap comes before the replay is read";
     EXPECT_EQ(report(other, replay), 202) << "another player still reports";
 }
 
@@ -338,7 +343,8 @@ TEST_F(ProvenScores, OneAddressHasItsShareOfNewAccountsAndOfRunsWaiting) {
     proofs.scoreProofs = "required";
     proofs.verifierProgram = sleepy;
     testutil::TestServer stalled(
-        proofs, R"({"score_proofs": {"pending_per_address": 6}, "accounts": {"new_per_address": 3, "new_account_seconds": 3600}})");
+        proofs,
+        R"({"score_proofs": {"pending_per_address": 6}, "accounts": {"new_per_address": 3, "new_account_seconds": 3600}})");
     httplib::Client http(stalled.url(""));
     auto signInAs = [&](char digit) {
         return http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
@@ -361,13 +367,15 @@ TEST_F(ProvenScores, OneAddressHasItsShareOfNewAccountsAndOfRunsWaiting) {
     EXPECT_EQ(again->status, 200) << "an account made before signs in whenever it likes";
 
     const std::string replay = prefs::base64Encode(readFile(ws_->file("run.asrp")));
-    const std::string score = std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)));
+    const std::string score =
+        std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)));
     auto report = [&](const json& player) {
-        auto r = http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
-                           httplib::Params{{"board", core::get_MapID("bhop_first")},
-                                           {"score_ms", score},
-                                           {"player_id", player["player_id"].get<std::string>()},
-                                           {"replay", replay}});
+        auto r =
+            http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
+                      httplib::Params{{"board", core::get_MapID("bhop_first")},
+                                      {"score_ms", score},
+                                      {"player_id", player["player_id"].get<std::string>()},
+                                      {"replay", replay}});
         return r ? std::pair(r->status, r->body) : std::pair(-1, std::string());
     };
     for (int i = 0; i < 4; ++i) EXPECT_EQ(report(players[0]).first, 202) << i;

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <malloc.h>
 #include <new>
 
 // Every allocation of this test program is counted, so a test can read the
@@ -32,7 +32,9 @@ void operator delete(void* p) noexcept {
     liveHeap -= malloc_usable_size(p);
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 using namespace run::replay;
 

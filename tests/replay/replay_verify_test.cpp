@@ -245,7 +245,8 @@ TEST_F(ReplayVerify, AProvenReplayIsTheRunAndNothingMore) {
 
     Replay junkAxes = rec.replay;
     junkAxes.frames.edit([](auto& frames) {
-        for (int k = 0; k < 8; ++k) frames[1].input.axes[std::string(255, 'x') + static_cast<char>('0' + k)] = 0.25f;
+        for (int k = 0; k < 8; ++k)
+            frames[1].input.axes[std::string(255, 'x') + static_cast<char>('0' + k)] = 0.25f;
     });
 
     Replay otherTrack = rec.replay;  // the ghost a board would serve is not the run's

@@ -32,7 +32,8 @@ public:
     // tests report bare scores (tests/e2e/proven_scores_e2e_test.cpp proves them).
     explicit TestServer(server::ModuleOptions modules = bareScores()) : moduleOptions_(std::move(modules)) { start(); }
     // With this server-settings.json in its data folder.
-    TestServer(server::ModuleOptions modules, const std::string& settingsJson) : moduleOptions_(std::move(modules)) {
+    TestServer(server::ModuleOptions modules, const std::string& settingsJson)
+        : moduleOptions_(std::move(modules)) {
         std::ofstream(data_.path() / "server-settings.json") << settingsJson;
         start();
     }

@@ -40,7 +40,9 @@ TEST(CopiedRuns, AReportIsAnEntrysRunOnlyWhenItFollowsItsPathThroughout) {
         {"too short to tell", path(10), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(server::games::samePath(c.report, c.report.size() < 20 ? path(10) : entry), c.same) << c.name;
-        EXPECT_EQ(server::games::samePath(c.report.size() < 20 ? path(10) : entry, c.report), c.same) << c.name;
+        EXPECT_EQ(server::games::samePath(c.report, c.report.size() < 20 ? path(10) : entry), c.same)
+            << c.name;
+        EXPECT_EQ(server::games::samePath(c.report.size() < 20 ? path(10) : entry, c.report), c.same)
+            << c.name;
     }
 }
