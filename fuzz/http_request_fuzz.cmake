@@ -21,3 +21,13 @@ target_include_directories(http_request_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(http_request_fuzz PRIVATE ${_http_fuzz_deps})
 target_compile_options(http_request_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_options(http_request_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+
+# report_route_fuzz: any bytes as a signed-in player's replay, through the
+# same server sources (the score report route end to end).
+#   build/fuzz/fuzz/report_route_fuzz -max_total_time=600 fuzz/corpus/replay
+add_executable(report_route_fuzz ${CMAKE_CURRENT_LIST_DIR}/report_route_fuzz.cpp ${_http_fuzz_files})
+add_dependencies(report_route_fuzz airstrafe_server)
+target_include_directories(report_route_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(report_route_fuzz PRIVATE ${_http_fuzz_deps})
+target_compile_options(report_route_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+target_link_options(report_route_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -22,7 +22,6 @@ namespace ctl = run::controls;
 namespace {
 constexpr char kJoySensKey[] = "JoySens";
 constexpr int kJoySensColumn = 0;
-constexpr char kJoystickAxis[] = "Horizontal";
 constexpr int kStoredOn = 1;
 
 bool storedOn(const char* key) { return prefs::store().getInt(key) == kStoredOn; }

@@ -42,6 +42,9 @@ class RPCHandler;
 class obmanka;
 class raceController;
 
+// The one named axis the controls read: the on-screen joystick writes it.
+inline constexpr char kJoystickAxis[] = "Horizontal";
+
 class BHopController : public engine::Component, public run::MovementState, public run::ControlState {
 public:
     // Only the local player's controller moves anything. The scene manager

@@ -1,6 +1,7 @@
 #include "app/headless/ReplayVerifier.h"
 
 #include "app/ClientSession.h"
+#include "app/headless/ProofRules.h"
 #include "core/Globals.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
@@ -76,6 +77,7 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     if (o.maxFrames && replay.frames.size() > o.maxFrames)
         return refuse("too long: " + std::to_string(replay.frames.size()) + " frames, the cap is " +
                       std::to_string(o.maxFrames));
+    if (auto why = unreadInput(replay)) return refuse(*why);
 
     ScratchStore store;
     app::SessionOptions so;
@@ -137,6 +139,7 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     if (v.time != claimed.time)
         return refuse("time differs: recorded " + seconds(claimed.time) + " s, re-simulated " + seconds(v.time) + " s");
     if (!v.valid) return refuse("the time " + seconds(v.time) + " s is not above the map's minimum time");
+    if (auto why = notTheRecordedRun(replay, v.frames, watcher.finishFrame(), v.result)) return refuse(*why);
     return v;
 }
 

@@ -35,6 +35,8 @@ trap cleanup EXIT
 own_home "$work"
 
 mkdir -p "$work/data"
+# Every simulated player signs in from this one address: no limit on new accounts.
+echo '{"accounts": {"new_per_address": 0}}' >"$work/data/server-settings.json"
 db_args=(${GAMESVC_SERVER_ARGS:-})
 # The load measures the board write itself: a server that can verify score
 # proofs in a child process takes reports on the direct path here.

@@ -31,7 +31,9 @@ trap cleanup EXIT
 own_home "$work"
 
 mkdir -p "$work/data"
-printf '{"score_proofs": {"workers": %d, "queue": %d}}\n' "$workers" "$((clients * 4))" >"$work/data/server-settings.json"
+# Every client reports from this one address: its shares are all clients'.
+printf '{"score_proofs": {"workers": %d, "queue": %d, "pending_per_address": %d}, "accounts": {"new_per_address": 0}}\n' \
+  "$workers" "$((clients * 4))" "$((clients * 4))" >"$work/data/server-settings.json"
 AIRSTRAFE_LOG_LEVEL=warn "$server_bin" --data "$work/data" --http 127.0.0.1:0 --verifier "$client_bin" \
   >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!

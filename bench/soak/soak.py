@@ -94,6 +94,9 @@ class Server:
     def __init__(self, binary, work):
         self.data = os.path.join(work, "server-data")
         os.makedirs(self.data)
+        # Every client signs in from this one address: no limit on new accounts.
+        with open(os.path.join(self.data, "server-settings.json"), "w") as f:
+            f.write('{"accounts": {"new_per_address": 0}}\n')
         self.out_path = os.path.join(work, "server.out")
         self.log_path = os.path.join(work, "server.log")
         self.proc = subprocess.Popen(

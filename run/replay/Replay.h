@@ -11,8 +11,10 @@
 #include "platform/ui/PointerDispatcher.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace run::replay {
@@ -61,6 +63,74 @@ struct ReplayFrame {
     std::vector<ReplayEvent> events;  // before the input, in the order made
 };
 
+// The frames of a replay held as the file holds them: each frame as what
+// changed since the one before, so memory follows the bytes (a frame that
+// changes nothing is one byte, here as in the file) and never the number of
+// touches and axes a frame carries over. Frames are read in order through
+// a Cursor; the whole list decoded (toVector) is for tests and tools.
+class ReplayFrames {
+public:
+    ReplayFrames() = default;
+    explicit ReplayFrames(const std::vector<ReplayFrame>& frames);
+
+    void push_back(const ReplayFrame& frame);
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void clear() { *this = ReplayFrames(); }
+
+    // What one frame carries over to the next: the last frame, and where
+    // each finger and each widget touch was last seen.
+    struct State {
+        ReplayFrame last;
+        std::map<int, engine::vec2> finger;
+        std::map<int, engine::vec2> pointer;  // by touch id and phase
+    };
+
+    class Cursor {
+    public:
+        explicit Cursor(const ReplayFrames& frames) : frames_(&frames) {}
+        bool done() const { return index_ >= frames_->count_; }
+        std::size_t index() const { return index_; }  // frames read so far
+        // The next frame (valid until the next call); only when !done().
+        const ReplayFrame& next();
+
+    private:
+        const ReplayFrames* frames_;
+        std::size_t pos_ = 0;
+        std::size_t index_ = 0;
+        State state_;
+    };
+    Cursor cursor() const { return Cursor(*this); }
+
+    std::vector<ReplayFrame> toVector() const;
+    ReplayFrame at(std::size_t index) const;  // decodes every frame before it
+    ReplayFrame front() const { return at(0); }
+    ReplayFrame back() const { return at(count_ - 1); }
+    // Tests and tools: every frame decoded, changed by `change`, stored again.
+    template <class Change>
+    void edit(Change change) {
+        std::vector<ReplayFrame> all = toVector();
+        change(all);
+        *this = ReplayFrames(all);
+    }
+
+    // The frame section of the file (REPLAY.md), as written or as read.
+    const std::string& encoded() const { return bytes_; }
+    // The memory this list holds, by its own count: the bytes and what a
+    // frame carries over.
+    std::size_t heldBytes() const;
+
+    // Reads `count` frames from the start of `in` as the file stores them,
+    // checking each; `used` is set to their length. Throws the byte layer's
+    // Truncated or Bad (ReplayBytes.h).
+    static ReplayFrames read(std::string_view in, std::size_t count, std::size_t& used);
+
+private:
+    std::string bytes_;
+    std::size_t count_ = 0;
+    State writer_;  // the state after the last frame, for the next push_back
+};
+
 struct Split {
     int checkpoint = 0;  // the checkpoint's number
     float time = 0.0f;   // run clock on entering it, seconds
@@ -89,7 +159,7 @@ struct Replay {
     std::string mapChecksum;  // SHA-256 (hex) of the map file
     int movementVersion = kMovementVersion;
     MovementSettings settings;
-    std::vector<ReplayFrame> frames;
+    ReplayFrames frames;
     ReplayResult result;
 };
 

@@ -11,7 +11,8 @@
 namespace run::replay {
 
 ReplayPlayback::ReplayPlayback(engine::Engine& engine, const Replay& replay)
-    : engine_(engine), replay_(replay), dispatcher_(engine) {
+    : engine_(engine), dispatcher_(engine), cursor_(replay.frames) {
+    if (!cursor_.done()) upcoming_ = &cursor_.next();
     startFresh(engine_);
     pollerId_ = engine_.addPoller([this] { step(); });
 }
@@ -23,7 +24,7 @@ void ReplayPlayback::step() {
         input::get().pollFrom(*this);  // past the end: no touches
         return;
     }
-    const ReplayFrame& f = replay_.frames[next_];
+    const ReplayFrame& f = *upcoming_;
     if (divergence_.empty()) {
         char line[160] = {};
         if (engine_.time().frameSeconds() != f.seconds)
@@ -39,11 +40,12 @@ void ReplayPlayback::step() {
     input::get().pollFrom(*this);
     if (onInputTaken) onInputTaken();
     ++next_;
+    upcoming_ = cursor_.done() ? nullptr : &cursor_.next();
 }
 
 void ReplayPlayback::poll(input::InputFrame& frame) {
     // pollFrom runs before next_ moves on: this is the frame being played.
-    if (!done()) frame = replay_.frames[next_].input;
+    if (!done()) frame = upcoming_->input;
 }
 
 void ReplayPlayback::apply(const ReplayEvent& e) {

@@ -28,9 +28,9 @@ public:
     ReplayPlayback(const ReplayPlayback&) = delete;
     ReplayPlayback& operator=(const ReplayPlayback&) = delete;
 
-    bool done() const { return next_ >= replay_.frames.size(); }
+    bool done() const { return upcoming_ == nullptr; }
     std::size_t framesPlayed() const { return next_; }
-    double nextFrameSeconds() const { return done() ? 0.0 : replay_.frames[next_].seconds; }
+    double nextFrameSeconds() const { return done() ? 0.0 : upcoming_->seconds; }
     // The first divergence ("frame 812: time scale ..."); empty: none.
     const std::string& divergence() const { return divergence_; }
 
@@ -46,8 +46,9 @@ private:
     void apply(const ReplayEvent& e);
 
     engine::Engine& engine_;
-    const Replay& replay_;
     ui::PointerDispatcher dispatcher_;
+    ReplayFrames::Cursor cursor_;
+    const ReplayFrame* upcoming_ = nullptr;  // frame next_, read ahead for its time
     std::size_t next_ = 0;
     int pollerId_ = 0;
     std::string divergence_;

@@ -7,6 +7,7 @@
 #include "server/ConfigModule.h"
 #include "server/HttpLimits.h"
 #include "server/Storage.h"
+#include "server/games/CopiedRuns.h"
 #include "server/games/Credentials.h"
 #include "server/games/RequestFields.h"
 
@@ -51,6 +52,8 @@ const std::vector<std::string> kSchema = {
     // The proven replay of each board entry (Base64 of the replay file).
     "CREATE TABLE games_replays (board TEXT NOT NULL, account_id TEXT NOT NULL, score_ms BIGINT NOT NULL, "
     "replay TEXT NOT NULL, PRIMARY KEY (board, account_id))",
+    // A report's path is held against the entries near its score.
+    "CREATE INDEX games_replays_score ON games_replays (board, score_ms)",
 };
 
 // Judged reports are kept this long for their players to read.
@@ -127,6 +130,8 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
                           : std::make_unique<BoardRules>(context.config);
 
     if (!loadScoreProofSettings(context.dataDir / kServerSettingsFile, proofs_, error)) return false;
+    if (!loadAccountSettings(context.dataDir / kServerSettingsFile, accounts_, error)) return false;
+    newAccounts_.set(accounts_.newPerAddress, accounts_.newAccountSeconds);
     const ModuleOptions& o = context.options;
     if (!o.scoreProofs.empty()) proofs_.required = o.scoreProofs == "required";
     if (!o.verifierProgram.empty()) proofs_.verifier = o.verifierProgram;
@@ -221,7 +226,7 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
     const std::int64_t now = nowSeconds();
 
     std::string accountId, name, failure;
-    bool refused = false, created = false;
+    bool refused = false, created = false, tooMany = false;
     const std::string sessionId = randomHexToken(kIdHex / 2);
     const std::string tokenSecret = randomHexToken(kSecretHex / 2);
     auto fail = [&failure](const std::string& why) {
@@ -233,7 +238,12 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
             s.execute("SELECT account_id, secret_hash FROM games_devices WHERE device_id = ?", {device});
         if (!r.ok) return fail(r.error);
         if (r.rows.empty()) {
-            // First sign-in of this credential: a new account.
+            // First sign-in of this credential: a new account, if this
+            // address may make one now.
+            if (!newAccounts_.take(req.remoteAddr)) {
+                tooMany = true;
+                return false;
+            }
             accountId = randomHexToken(kIdHex / 2);
             name = defaultName();
             created = true;
@@ -273,6 +283,13 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
     });
     if (refused)
         return jsonError(res, 401, "bad_credential", "This device credential does not match its account.");
+    if (tooMany) {
+        const double wait = std::ceil(newAccounts_.waitSeconds(req.remoteAddr));
+        res.setHeader("Retry-After", std::to_string(static_cast<long long>(std::max(1.0, wait))));
+        return jsonError(res, 429, "too_many_accounts",
+                         "Too many new accounts from your address; try again in " +
+                             std::to_string(static_cast<long long>(std::max(1.0, wait))) + " s.");
+    }
     if (!ok) return storageFailed(res, failure);
     sessions_.dropAccount(accountId);  // the sign-in ended its oldest sessions
     if (created) engine::log::info("games: new account " + accountId);
@@ -416,17 +433,51 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
                       {{"board", board}, {"score_ms", score}, {"improved", improved}, {"own", *own}});
     }
 
-    // The cheap checks of the replay; the re-simulation comes later.
+    // The cheap checks first, in order of cost: the replay's size as sent,
+    // this player's and this address's share of the verifiers, and only then
+    // its decoding (memory in proportion to its bytes), its claims and its
+    // path against the board's. The re-simulation comes later.
     const std::string replayText = f.text("replay").value_or("");
     if (replayText.empty())
         return jsonError(res, 422, "no_replay",
                          "A score needs the replay of its run: this server takes only scores it has re-simulated.");
+    auto tooLarge = [&] {
+        jsonError(res, 413, "replay_too_large",
+                  "The replay is larger than the " + std::to_string(proofs_.maxReplayBytes) +
+                      " bytes this server checks.");
+    };
+    if (replayText.size() / 4 * 3 > proofs_.maxReplayBytes + 3) return tooLarge();
+    const std::string address = AddressAllowance::keyOf(req.remoteAddr);
+    switch (takePendingSlot(session->accountId, address)) {
+        case PendingSlot::Taken:
+            break;
+        case PendingSlot::AccountFull:
+            res.setHeader("Retry-After", "5");
+            return jsonError(res, 429, "too_many_pending",
+                             "Your earlier runs are still being checked (" +
+                                 std::to_string(kMaxPendingReportsPerAccount) +
+                                 " at most at once); report this one once they are judged.");
+        case PendingSlot::AddressFull:
+            res.setHeader("Retry-After", "5");
+            return jsonError(res, 429, "too_many_pending",
+                             "Runs from your address are still being checked (" +
+                                 std::to_string(proofs_.pendingPerAddress) +
+                                 " at most at once); report this one once they are judged.");
+    }
+    bool handed = false;  // to the prover: its verdict gives the slot back
+    struct SlotBack {
+        GameServicesModule& m;
+        const std::string& account;
+        const std::string& address;
+        bool& handed;
+        ~SlotBack() {
+            if (!handed) m.releasePendingSlot(account, address);
+        }
+    } slotBack{*this, session->accountId, address, handed};
+
     auto bytes = prefs::base64Decode(replayText);
     if (!bytes) return jsonError(res, 400, "bad_replay", "replay must be the run's replay file in Base64.");
-    if (bytes->size() > proofs_.maxReplayBytes)
-        return jsonError(res, 413, "replay_too_large",
-                         "The replay is larger than the " + std::to_string(proofs_.maxReplayBytes) +
-                             " bytes this server checks.");
+    if (bytes->size() > proofs_.maxReplayBytes) return tooLarge();
     auto decoded = run::replay::decodeReplay(*bytes);
     if (auto* bad = std::get_if<run::replay::ReplayError>(&decoded))
         return jsonError(res, 400, "bad_replay", "The replay cannot be read: " + bad->message);
@@ -449,32 +500,63 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
         return jsonError(res, 422, "replay_too_long",
                          "The replay has more than the " + std::to_string(proofs_.maxFrames) +
                              " frames this server re-simulates.");
+    const auto owner = ownerOfSamePath(board, session->accountId, score, replay.result.track);
+    if (!owner) return storageFailed(res, "reading the board's replays");
+    if (!owner->empty())
+        return jsonError(
+            res, 422, "not_your_run",
+            "This is the run of " + *owner +
+                ", already on this board: a replay proves a score only for the player who ran it.");
     const auto configText = config_->content();
     if (!configText) return jsonError(res, 503, "no_configuration", "The server has no configuration to judge runs by.");
 
-    if (!takePendingSlot(session->accountId)) {
-        res.setHeader("Retry-After", "5");
-        return jsonError(res, 429, "too_many_pending",
-                         "Your earlier runs are still being checked (" + std::to_string(kMaxPendingReportsPerAccount) +
-                             " at most at once); report this one once they are judged.");
-    }
     const std::string id = randomHexToken(kIdHex / 2);
     SqlResult r = storage_->execute(
         "INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, created_at) "
         "VALUES (?, ?, ?, ?, 'pending', NULL, 0, ?)",
         {id, session->accountId, board, score, nowSeconds()});
-    if (!r.ok) {
-        releasePendingSlot(session->accountId);
-        return storageFailed(res, r.error);
+    if (!r.ok) return storageFailed(res, r.error);
+    {
+        std::lock_guard lock(pendingMutex_);
+        pendingAddressOf_[id] = address;
     }
+    handed = true;
     if (!prover_->submit(ProofJob{id, session->accountId, std::move(*bytes), *configText})) {
-        releasePendingSlot(session->accountId);
+        {
+            std::lock_guard lock(pendingMutex_);
+            pendingAddressOf_.erase(id);
+        }
+        handed = false;
         storage_->execute("DELETE FROM games_reports WHERE id = ?", {id});
         res.setHeader("Retry-After", "10");
         return jsonError(res, 503, "busy",
                          "The server is checking many runs; report this one again in a few seconds.");
     }
     answer(res, 202, {{"status", "pending"}, {"report", id}, {"board", board}, {"score_ms", score}});
+}
+
+std::optional<std::string> GameServicesModule::ownerOfSamePath(
+    const std::string& board, const std::string& accountId, std::int64_t score,
+    const std::vector<run::replay::TrackPoint>& track) {
+    if (track.size() < kSamePathMinPoints) return std::string();
+    SqlResult r = storage_->execute(
+        "SELECT r.replay, a.name FROM games_replays r JOIN games_accounts a ON a.id = r.account_id "
+        "WHERE r.board = ? AND r.account_id <> ? AND r.score_ms BETWEEN ? AND ? "
+        "ORDER BY ABS(r.score_ms - ?), r.account_id LIMIT ?",
+        {board, accountId, score - kCopyScoreWindowMs, score + kCopyScoreWindowMs, score,
+         static_cast<std::int64_t>(kCopyCandidates)});
+    if (!r.ok) {
+        engine::log::error("games: storage failed: " + r.error);
+        return std::nullopt;
+    }
+    for (const SqlRow& row : r.rows) {
+        const auto stored = prefs::base64Decode(sqlText(row[0]));
+        if (!stored) continue;
+        const auto entry = run::replay::decodeReplay(*stored);
+        if (const auto* other = std::get_if<run::replay::Replay>(&entry))
+            if (samePath(track, other->result.track)) return sqlText(row[1]);
+    }
+    return std::string();
 }
 
 std::optional<bool> GameServicesModule::writeScore(Storage& s, const std::string& board, const std::string& accountId,
@@ -506,25 +588,46 @@ std::optional<bool> GameServicesModule::writeScore(Storage& s, const std::string
     return improved;
 }
 
+GameServicesModule::PendingSlot GameServicesModule::takePendingSlot(const std::string& accountId,
+                                                                    const std::string& address) {
+    std::lock_guard lock(pendingMutex_);
+    int& byAccount = pendingByAccount_[accountId];
+    int& byAddress = pendingByAddress_[address];
+    const PendingSlot slot = byAccount >= kMaxPendingReportsPerAccount ? PendingSlot::AccountFull
+                             : byAddress >= proofs_.pendingPerAddress  ? PendingSlot::AddressFull
+                                                                       : PendingSlot::Taken;
+    if (slot == PendingSlot::Taken) {
+        ++byAccount;
+        ++byAddress;
+    }
+    if (byAccount == 0) pendingByAccount_.erase(accountId);
+    if (byAddress == 0) pendingByAddress_.erase(address);
+    return slot;
+}
+
+void GameServicesModule::releasePendingSlot(const std::string& accountId, const std::string& address) {
+    std::lock_guard lock(pendingMutex_);
+    auto release = [](std::unordered_map<std::string, int>& counts, const std::string& key) {
+        auto it = counts.find(key);
+        if (it != counts.end() && --it->second <= 0) counts.erase(it);
+    };
+    release(pendingByAccount_, accountId);
+    release(pendingByAddress_, address);
+}
+
 // A worker's verdict on a report: the board is written only for a proven
 // score, in the same transaction that marks the report accepted.
-bool GameServicesModule::takePendingSlot(const std::string& accountId) {
-    std::lock_guard lock(pendingMutex_);
-    int& pending = pendingByAccount_[accountId];
-    if (pending >= kMaxPendingReportsPerAccount) return false;
-    ++pending;
-    return true;
-}
-
-void GameServicesModule::releasePendingSlot(const std::string& accountId) {
-    std::lock_guard lock(pendingMutex_);
-    auto it = pendingByAccount_.find(accountId);
-    if (it == pendingByAccount_.end()) return;
-    if (--it->second <= 0) pendingByAccount_.erase(it);
-}
-
 void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict) {
-    releasePendingSlot(job.accountId);
+    std::string address;
+    {
+        std::lock_guard lock(pendingMutex_);
+        auto it = pendingAddressOf_.find(job.reportId);
+        if (it != pendingAddressOf_.end()) {
+            address = std::move(it->second);
+            pendingAddressOf_.erase(it);
+        }
+    }
+    releasePendingSlot(job.accountId, address);
     engine::log::info("games: report " + job.reportId + (verdict.proven ? " proven" : " refused: " + verdict.reason));
     if (!verdict.proven) {
         SqlResult r = storage_->execute(

@@ -15,11 +15,14 @@
 // describes every endpoint.
 #pragma once
 
+#include "run/replay/Replay.h"
 #include "server/ServerModule.h"
+#include "server/games/AccountSettings.h"
+#include "server/games/AddressAllowance.h"
 #include "server/games/BoardRules.h"
+#include "server/games/RankCache.h"
 #include "server/games/ReplayProver.h"
 #include "server/games/ScoreProofSettings.h"
-#include "server/games/RankCache.h"
 #include "server/games/SessionCache.h"
 #include "server/games/TopListCache.h"
 
@@ -41,8 +44,12 @@ inline constexpr int kDefaultTopRows = 10;
 // A run of a day is no run: scores above this are refused as malformed.
 inline constexpr std::int64_t kMaxScoreMs = 24LL * 3600 * 1000;
 // Runs of one player waiting for their proof at once: one player cannot
-// fill the verifiers' queue for everyone else.
+// fill the verifiers' queue for everyone else. One address has its own cap
+// (score_proofs.pending_per_address), so more accounts do not get around it.
 inline constexpr int kMaxPendingReportsPerAccount = 4;
+// Board entries near a reported score whose paths a report is held against.
+inline constexpr int kCopyCandidates = 8;
+inline constexpr std::int64_t kCopyScoreWindowMs = 2000;
 
 class GameServicesModule : public ServerModule {
 public:
@@ -92,11 +99,24 @@ private:
     TopListCache topLists_;
     RankCache ranks_;
     SessionCache sessions_;
-    // Reports of each account handed to the prover and not judged yet.
-    bool takePendingSlot(const std::string& accountId);
-    void releasePendingSlot(const std::string& accountId);
+    // The name of the player whose board entry near `score` has the same
+    // path as `track` (another player's run reported again); "" when none,
+    // nullopt on a storage failure.
+    std::optional<std::string> ownerOfSamePath(const std::string& board, const std::string& accountId,
+                                               std::int64_t score,
+                                               const std::vector<run::replay::TrackPoint>& track);
+
+    // Reports handed to the prover and not judged yet, by account and by
+    // address (AddressAllowance::keyOf).
+    enum class PendingSlot { Taken, AccountFull, AddressFull };
+    PendingSlot takePendingSlot(const std::string& accountId, const std::string& address);
+    void releasePendingSlot(const std::string& accountId, const std::string& address);
     std::mutex pendingMutex_;
     std::unordered_map<std::string, int> pendingByAccount_;
+    std::unordered_map<std::string, int> pendingByAddress_;
+    std::unordered_map<std::string, std::string> pendingAddressOf_;  // by report id
+    AccountSettings accounts_;
+    AddressAllowance newAccounts_{accounts_.newPerAddress, accounts_.newAccountSeconds};
     ScoreProofSettings proofs_;
     ConfigModule* config_ = nullptr;
     // Last member: its workers use everything above and stop first.

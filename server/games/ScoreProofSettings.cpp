@@ -22,13 +22,16 @@ const NumberKey kNumbers[] = {
     {"workers", 1, 256, true, [](ScoreProofSettings& s, double v) { s.workers = static_cast<int>(v); }},
     {"queue", 1, 1e6, true, [](ScoreProofSettings& s, double v) { s.queue = static_cast<int>(v); }},
     {"cpu_seconds", 1, 3600, false, [](ScoreProofSettings& s, double v) { s.cpuSeconds = v; }},
-    {"memory_mb", 0, 1 << 20, true, [](ScoreProofSettings& s, double v) { s.memoryMb = static_cast<int>(v); }},
+    {"memory_mb", 0, 1 << 20, true,
+     [](ScoreProofSettings& s, double v) { s.memoryMb = static_cast<int>(v); }},
     {"wall_seconds", 1, 3600, false, [](ScoreProofSettings& s, double v) { s.wallSeconds = v; }},
     {"max_frames", 1, 4.0 * 3600 * 240, true,
      [](ScoreProofSettings& s, double v) { s.maxFrames = static_cast<std::size_t>(v); }},
     {"max_replay_bytes", 1024, 64 << 20, true,
      [](ScoreProofSettings& s, double v) { s.maxReplayBytes = static_cast<std::size_t>(v); }},
     {"pending_seconds", 10, 86400, false, [](ScoreProofSettings& s, double v) { s.pendingSeconds = v; }},
+    {"pending_per_address", 1, 1e6, true,
+     [](ScoreProofSettings& s, double v) { s.pendingPerAddress = static_cast<int>(v); }},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ struct ScoreProofSettings {
     std::size_t maxFrames = 60u * 60u * 240u;     // an hour at 240 frames per second
     std::size_t maxReplayBytes = 4u * 1024u * 1024u;  // decoded replay in a report
     double pendingSeconds = 600.0;  // a report not judged by then reads as expired
+    int pendingPerAddress = 16;     // reports from one address waiting for their proof at once
 };
 
 // Reads the "score_proofs" section of the settings file over `settings`

@@ -91,6 +91,26 @@ protected:
         return ws_->file(name);
     }
 
+    static json signIn(httplib::Client& http, char digit) {
+        auto r = http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
+                                                            {"device_secret", std::string(64, digit)}});
+        EXPECT_TRUE(r && r->status == 200);
+        return json::parse(r ? r->body : "{}", nullptr, false);
+    }
+
+    // bhop_first's board once the suite's run (reported by its play) is on it.
+    static json boardTop() {
+        httplib::Client http(server_->url(""));
+        json top;
+        for (int i = 0; i < 120; ++i) {
+            auto r = http.Get("/games/scores/top?board=" + core::get_MapID("bhop_first"));
+            top = json::parse(r ? r->body : "{}", nullptr, false);
+            if (top.is_object() && !top["scores"].empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return top;
+    }
+
     static testutil::TestServer* server_;
     static e2e::Workspace* ws_;
     static run::replay::Replay* run_;
@@ -140,7 +160,7 @@ TEST_F(ProvenScores, TheBotsRunIsTakenWithItsReplayWhichDownloadsAndVerifies) {
 TEST_F(ProvenScores, ScoresTheirReplaysDoNotProveAreRefusedWithTheirReasons) {
     // One frame time changed: the recorded result stands, the re-simulation differs.
     run::replay::Replay tampered = *run_;
-    tampered.frames[tampered.frames.size() / 2].seconds *= 1.5;
+    tampered.frames.edit([](auto& frames) { frames[frames.size() / 2].seconds *= 1.5; });
     // The run recorded on bhop_first, claimed for another map.
     run::replay::Replay renamed = *run_;
     renamed.map = "tundra_bhop";
@@ -191,15 +211,50 @@ TEST_F(ProvenScores, ScoresTheirReplaysDoNotProveAreRefusedWithTheirReasons) {
     EXPECT_TRUE(other["scores"].empty()) << other.dump();
 }
 
+// Replays on a board are public: rank 1's replay reported by a fresh
+// account proves nothing for it, and the board stays as it was. The player's
+// own report of the same run again is harmless.
+TEST_F(ProvenScores, AnotherPlayersReplayIsRefusedAndTheOwnReportAgainIsHarmless) {
+    const json top = boardTop();
+    ASSERT_EQ(top["scores"].size(), 1u) << top.dump();
+    httplib::Client http(server_->url(""));
+    const std::string board = core::get_MapID("bhop_first");
+    auto fetched = http.Get("/games/scores/replay?board=" + board + "&rank=1");
+    ASSERT_TRUE(fetched && fetched->status == 200);
+    const std::string stolen = json::parse(fetched->body)["replay"];
+
+    const json thief = signIn(http, 'f');
+    auto post = http.Post(
+        "/games/scores", {{"Authorization", "Bearer " + thief["token"].get<std::string>()}},
+        httplib::Params{{"board", board},
+                        {"score_ms", std::to_string(top["scores"][0]["score_ms"].get<std::int64_t>())},
+                        {"player_id", thief["player_id"].get<std::string>()},
+                        {"replay", stolen}});
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 422) << post->body;
+    const json refused = json::parse(post->body);
+    EXPECT_EQ(refused["error"]["code"], "not_your_run");
+    EXPECT_NE(
+        refused["error"]["message"].get<std::string>().find(top["scores"][0]["name"].get<std::string>()),
+        std::string::npos)
+        << "the reason names whose run it is";
+    EXPECT_EQ(boardTop()["scores"], top["scores"]) << "no tie, no second row";
+
+    e2e::Result r;
+    const json again = submit("bhop_first", ws_->file("run.asrp"), &r);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(again["status"], "accepted") << again.dump();
+    EXPECT_EQ(again["own"]["rank"], 1);
+    EXPECT_EQ(boardTop()["scores"], top["scores"]);
+}
+
 TEST_F(ProvenScores, AReportsVerdictIsOnlyForTheSessionThatMadeIt) {
     httplib::Client http(server_->url(""));
-    auto signIn = [&](char digit) {
-        auto r = http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
-                                                            {"device_secret", std::string(64, digit)}});
-        EXPECT_TRUE(r && r->status == 200);
-        return json::parse(r ? r->body : "{}", nullptr, false);
-    };
-    const json me = signIn('a'), other = signIn('b');
+    // The suite's run reported by a new player: taken only once it is
+    // nobody's board entry (as if that entry had been taken without a replay).
+    boardTop();
+    ASSERT_TRUE(server_->modules().storage()->execute("DELETE FROM games_replays", {}).ok);
+    const json me = signIn(http, 'a'), other = signIn(http, 'b');
     const std::string board = core::get_MapID("bhop_first");
     auto post = http.Post("/games/scores", {{"Authorization", "Bearer " + me["token"].get<std::string>()}},
                           httplib::Params{{"board", board},
@@ -259,18 +314,77 @@ TEST_F(ProvenScores, OnePlayerHasAtMostFourRunsWaitingForTheirProof) {
     };
     const std::string replay = prefs::base64Encode(readFile(ws_->file("run.asrp")));
     const std::string score = std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)));
-    auto report = [&](const json& player) {
-        auto r = http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
-                           httplib::Params{{"board", core::get_MapID("bhop_first")},
-                                           {"score_ms", score},
-                                           {"player_id", player["player_id"].get<std::string>()},
-                                           {"replay", replay}});
+    auto report = [&](const json& player, const std::string& bytes) {
+        auto r =
+            http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
+                      httplib::Params{{"board", core::get_MapID("bhop_first")},
+                                      {"score_ms", score},
+                                      {"player_id", player["player_id"].get<std::string>()},
+                                      {"replay", bytes}});
         return r ? r->status : -1;
     };
     const json greedy = signIn('c'), other = signIn('d');
-    for (int i = 0; i < server::games::kMaxPendingReportsPerAccount; ++i) EXPECT_EQ(report(greedy), 202) << i;
-    EXPECT_EQ(report(greedy), 429);
-    EXPECT_EQ(report(other), 202) << "another player still reports";
+    for (int i = 0; i < server::games::kMaxPendingReportsPerAccount; ++i)
+        EXPECT_EQ(report(greedy, replay), 202) << i;
+    EXPECT_EQ(report(greedy, replay), 429);
+    EXPECT_EQ(report(greedy, "%%% not Base64, never decoded"), 429)
+        << "the cap comes before the replay is read";
+    EXPECT_EQ(report(other, replay), 202) << "another player still reports";
+}
+
+// Accounts are free, so per-player caps alone are no share: one address
+// makes new accounts only so fast, and its runs waiting for their proof are
+// capped whatever accounts it reports them from.
+TEST_F(ProvenScores, OneAddressHasItsShareOfNewAccountsAndOfRunsWaiting) {
+    const std::string sleepy = ws_->file("sleepy-verifier.sh");
+    std::ofstream(sleepy) << "#!/bin/sh\nexec sleep 60\n";
+    std::filesystem::permissions(sleepy, std::filesystem::perms::owner_all);
+    server::ModuleOptions proofs;
+    proofs.scoreProofs = "required";
+    proofs.verifierProgram = sleepy;
+    testutil::TestServer stalled(
+        proofs,
+        R"({"score_proofs": {"pending_per_address": 6}, "accounts": {"new_per_address": 3, "new_account_seconds": 3600}})");
+    httplib::Client http(stalled.url(""));
+    auto signInAs = [&](char digit) {
+        return http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, digit)},
+                                                          {"device_secret", std::string(64, digit)}});
+    };
+    json players[3];
+    for (int i = 0; i < 3; ++i) {
+        auto r = signInAs(static_cast<char>('a' + i));
+        ASSERT_TRUE(r && r->status == 200);
+        players[i] = json::parse(r->body);
+    }
+    auto fourth = signInAs('d');
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->status, 429);
+    EXPECT_EQ(json::parse(fourth->body)["error"]["code"], "too_many_accounts");
+    ASSERT_TRUE(fourth->has_header("Retry-After"));
+    EXPECT_GE(std::stoi(fourth->get_header_value("Retry-After")), 3000);
+    auto again = signInAs('a');
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200) << "an account made before signs in whenever it likes";
+
+    const std::string replay = prefs::base64Encode(readFile(ws_->file("run.asrp")));
+    const std::string score =
+        std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)));
+    auto report = [&](const json& player) {
+        auto r =
+            http.Post("/games/scores", {{"Authorization", "Bearer " + player["token"].get<std::string>()}},
+                      httplib::Params{{"board", core::get_MapID("bhop_first")},
+                                      {"score_ms", score},
+                                      {"player_id", player["player_id"].get<std::string>()},
+                                      {"replay", replay}});
+        return r ? std::pair(r->status, r->body) : std::pair(-1, std::string());
+    };
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(report(players[0]).first, 202) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(report(players[1]).first, 202) << i;
+    for (const json& p : {players[1], players[2]}) {
+        const auto [status, body] = report(p);
+        EXPECT_EQ(status, 429);
+        EXPECT_NE(body.find("Runs from your address"), std::string::npos) << body;
+    }
 }
 
 TEST(ScoreProofSettings, TheFileSetsEveryCapAndAWrongValueStopsTheServerWithItsName) {

@@ -29,8 +29,9 @@ protected:
         r.map = map;
         r.mode = mode;
         r.mapChecksum = std::string(64, 'a');
-        r.frames.resize(3);
-        for (auto& f : r.frames) f.seconds = 1.0 / 60.0;
+        run::replay::ReplayFrame f;
+        f.seconds = 1.0 / 60.0;
+        for (int i = 0; i < 3; ++i) r.frames.push_back(f);
         r.result.finished = r.result.valid = true;
         r.result.time = time;
         r.result.splits = std::move(splits);

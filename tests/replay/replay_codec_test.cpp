@@ -5,6 +5,37 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every allocation of this test program is counted, so a test can read the
+// most heap a call held at once (its peak), not only what it kept.
+namespace {
+std::atomic<std::size_t> liveHeap{0};
+std::atomic<std::size_t> peakHeap{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    const std::size_t live = liveHeap += malloc_usable_size(p);
+    std::size_t peak = peakHeap;
+    while (live > peak && !peakHeap.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    liveHeap -= malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
 using namespace run::replay;
 
 namespace {
@@ -68,10 +99,11 @@ Replay sample() {
 
 void expectSameFrames(const Replay& a, const Replay& b) {
     ASSERT_EQ(a.frames.size(), b.frames.size());
-    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+    const std::vector<ReplayFrame> as = a.frames.toVector(), bs = b.frames.toVector();
+    for (std::size_t i = 0; i < as.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        const ReplayFrame& x = a.frames[i];
-        const ReplayFrame& y = b.frames[i];
+        const ReplayFrame& x = as[i];
+        const ReplayFrame& y = bs[i];
         EXPECT_EQ(x.seconds, y.seconds);
         EXPECT_EQ(x.timeScale, y.timeScale);
         ASSERT_EQ(x.input.touches.size(), y.input.touches.size());
@@ -114,9 +146,11 @@ TEST(ReplayCodec, WhatIsWrittenReadsBackTheSame) {
 TEST(ReplayCodec, AnUnchangedFrameCostsOneByte) {
     Replay r = sample();
     const std::size_t before = encodeReplay(r).size();
-    r.frames.push_back(r.frames.back());
-    r.frames.back().input.backKeyDown = false;
-    r.frames.back().input.mouseButtonDown[0] = false;
+    ReplayFrame same = r.frames.back();
+    same.events.clear();
+    same.input.backKeyDown = false;
+    same.input.mouseButtonDown[0] = false;
+    r.frames.push_back(same);
     EXPECT_EQ(encodeReplay(r).size(), before + 1);
 }
 
@@ -150,4 +184,68 @@ TEST(ReplayCodec, DamagedFilesAreRefusedWithOneLine) {
     // Every cut of a good file is refused, never read as something else.
     for (std::size_t n = 0; n < good.size(); ++n)
         ASSERT_TRUE(std::holds_alternative<ReplayError>(decodeReplay(good.substr(0, n)))) << "cut at " << n;
+}
+
+namespace {
+
+// The most heap `call` held at once above what was held before it.
+template <class Call>
+std::size_t peakHeapOf(Call call) {
+    const std::size_t before = liveHeap;
+    peakHeap = before;
+    call();
+    return peakHeap - before;
+}
+
+// The bomb a hostile report carried: a first frame with 20 resting touches
+// and 8 axes of 256-byte names, then one-byte frames that change nothing.
+Replay bomb(std::size_t frames) {
+    Replay r = sample();
+    r.frames.clear();
+    ReplayFrame f;
+    f.seconds = 1.0 / 60.0;
+    for (int k = 0; k < 20; ++k)
+        f.input.touches.push_back({k, input::TouchPhase::Stationary, {10.0f * k, 20.0f}, {0, 0}});
+    for (int k = 0; k < 8; ++k) f.input.axes[std::string(255, 'a') + static_cast<char>('0' + k)] = 0.5f;
+    for (std::size_t i = 0; i < frames; ++i) r.frames.push_back(f);
+    return r;
+}
+
+}  // namespace
+
+TEST(ReplayCodec, AReadReplayHoldsMemoryInProportionToItsBytes) {
+    const std::string bytes = encodeReplay(bomb(100000));
+    ASSERT_LT(bytes.size(), 100000u + 4096u) << "a frame that changes nothing is one byte";
+    std::variant<Replay, ReplayError> read;
+    const std::size_t peak = peakHeapOf([&] { read = decodeReplay(bytes); });
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).message;
+    const Replay& replay = std::get<Replay>(read);
+    EXPECT_EQ(replay.frames.size(), 100000u);
+    // Copied frame by frame, the bomb took 3.4 kB a frame; held as its bytes, about one.
+    EXPECT_LT(replay.frames.heldBytes(), 2 * bytes.size() + 16 * 1024);
+    EXPECT_LT(peak, 2 * bytes.size() + 64 * 1024) << "the most heap the read held at once";
+    // Played in order, each frame is the whole input again.
+    auto frames = replay.frames.cursor();
+    for (int i = 0; i < 3; ++i) {
+        const ReplayFrame& f = frames.next();
+        EXPECT_EQ(f.input.touches.size(), 20u);
+        EXPECT_EQ(f.input.axes.size(), 8u);
+    }
+}
+
+TEST(ReplayCodec, CountsThatCannotFitInTheFileAreRefusedBeforeAnythingIsSized) {
+    // A track of kMaxFrames points claimed by a few bytes: sized to it, it
+    // took 69 MB before the read found the file short.
+    Replay r = sample();
+    r.result.track.clear();
+    std::string bytes = encodeReplay(r);
+    const std::size_t trackCount = bytes.size() - 4 - 1;  // the track's count, a zero, before the CRC
+    ASSERT_EQ(bytes[trackCount], 0);
+    bytes.erase(trackCount, 1);
+    bytes.insert(trackCount, "\x80\xf8\xd2\x01");  // 3,456,000 points, none there
+    std::variant<Replay, ReplayError> read;
+    const std::size_t peak = peakHeapOf([&] { read = decodeReplay(bytes); });
+    ASSERT_TRUE(std::holds_alternative<ReplayError>(read));
+    EXPECT_NE(std::get<ReplayError>(read).message.find("truncated"), std::string::npos);
+    EXPECT_LT(peak, 64u * 1024u);
 }

@@ -4,6 +4,7 @@
 #include "app/ClientSession.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/ReplayVerifier.h"
+#include "platform/engine/Time.h"
 #include "run/replay/GhostRunner.h"
 #include "run/replay/ReplayCodec.h"
 #include "run/replay/SplitsHud.h"
@@ -178,18 +179,20 @@ TEST_F(ReplayVerify, AReplayChangedInOnePlaceDoesNotProveItsRun) {
     const std::size_t middle = rec.replay.frames.size() / 2;
 
     Replay slowFrame = rec.replay;
-    slowFrame.frames[middle].seconds *= 1.5;
+    slowFrame.frames.edit([middle](auto& frames) { frames[middle].seconds *= 1.5; });
 
     Replay otherInput = rec.replay;  // the first widget press goes to the other button
-    for (auto& f : otherInput.frames) {
-        bool changed = false;
-        for (auto& e : f.events)
-            if (e.kind == run::replay::ReplayEvent::Kind::Pointer && e.phase == ui::PointerPhase::Down) {
-                e.point.x = 1920.0f - e.point.x;
-                changed = true;
-            }
-        if (changed) break;
-    }
+    otherInput.frames.edit([](auto& frames) {
+        for (auto& f : frames) {
+            bool changed = false;
+            for (auto& e : f.events)
+                if (e.kind == run::replay::ReplayEvent::Kind::Pointer && e.phase == ui::PointerPhase::Down) {
+                    e.point.x = 1920.0f - e.point.x;
+                    changed = true;
+                }
+            if (changed) break;
+        }
+    });
 
     Replay otherMap = rec.replay;
     otherMap.mapChecksum[0] = otherMap.mapChecksum[0] == '0' ? '1' : '0';
@@ -198,7 +201,7 @@ TEST_F(ReplayVerify, AReplayChangedInOnePlaceDoesNotProveItsRun) {
     claimsFaster.result.time -= 0.5f;
 
     Replay cut = rec.replay;
-    cut.frames.resize(cut.frames.size() - 30);
+    cut.frames.edit([](auto& frames) { frames.resize(frames.size() - 30); });
 
     Replay oldMovement = rec.replay;
     oldMovement.movementVersion = run::replay::kMovementVersion + 1;
@@ -214,6 +217,54 @@ TEST_F(ReplayVerify, AReplayChangedInOnePlaceDoesNotProveItsRun) {
         {"claimed time", claimsFaster, "time differs: recorded"},
         {"cut before the finish", cut, "does not finish"},
         {"movement version", oldMovement, "movement version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const headless::Verdict v = verify(dir_, c.replay);
+        ASSERT_FALSE(v.proven());
+        EXPECT_NE(v.error->find(c.reason), std::string::npos) << *v.error;
+    }
+}
+
+TEST_F(ReplayVerify, AProvenReplayIsTheRunAndNothingMore) {
+    // The hostile probe's proven bomb: a real run, then paused frames after
+    // the finish and axes nothing reads; each part alone was proven before.
+    const Recorded rec = record(dir_, botRun("bhop_first", app::PlayMode::Speedrun));
+    ASSERT_TRUE(rec.summary.finished);
+    ASSERT_TRUE(verify(dir_, rec.replay).proven());
+
+    Replay afterFinish = rec.replay;
+    afterFinish.frames.edit([](auto& frames) {
+        run::replay::ReplayFrame paused = frames.back();
+        paused.timeScale = engine::kPausedTimeScale;
+        paused.events.clear();
+        paused.input.backKeyDown = false;
+        for (bool& b : paused.input.mouseButtonDown) b = false;
+        frames.insert(frames.end(), 2000, paused);
+    });
+
+    Replay junkAxes = rec.replay;
+    junkAxes.frames.edit([](auto& frames) {
+        for (int k = 0; k < 8; ++k)
+            frames[1].input.axes[std::string(255, 'x') + static_cast<char>('0' + k)] = 0.25f;
+    });
+
+    Replay otherTrack = rec.replay;  // the ghost a board would serve is not the run's
+    ASSERT_GT(otherTrack.result.track.size(), 10u);
+    otherTrack.result.track[10].position.x += 1.0f;
+
+    Replay otherSplits = rec.replay;
+    otherSplits.result.splits.push_back({99, otherSplits.result.time - 0.5f});
+
+    const struct {
+        const char* name;
+        const Replay& replay;
+        const char* reason;
+    } cases[] = {
+        {"paused frames after the finish", afterFinish, "2000 frames after the finish"},
+        {"axes the game never reads", junkAxes, "frame 1 has an axis the game never reads"},
+        {"a track that is not the run's", otherTrack, "recorded track is not the re-simulated run's"},
+        {"splits that are not the run's", otherSplits, "recorded splits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

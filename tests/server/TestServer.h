@@ -31,6 +31,12 @@ public:
     // Scores are taken as reported unless a test asks for proofs: the board
     // tests report bare scores (tests/e2e/proven_scores_e2e_test.cpp proves them).
     explicit TestServer(server::ModuleOptions modules = bareScores()) : moduleOptions_(std::move(modules)) { start(); }
+    // With this server-settings.json in its data folder.
+    TestServer(server::ModuleOptions modules, const std::string& settingsJson)
+        : moduleOptions_(std::move(modules)) {
+        std::ofstream(data_.path() / "server-settings.json") << settingsJson;
+        start();
+    }
     static server::ModuleOptions bareScores() {
         server::ModuleOptions o;
         o.scoreProofs = "off";
