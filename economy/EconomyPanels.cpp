@@ -22,8 +22,9 @@ using engine::GameObject;
 using ui::Placement;
 using ui::vec2;
 
-constexpr ui::Color kPanelColor{0.05f, 0.05f, 0.08f, 0.92f};
-constexpr ui::Color kOpaquePanelColor{0.05f, 0.05f, 0.08f, 1.0f};
+// Opaque: the menu under an economy panel does not show through.
+constexpr ui::Color kPanelColor{0.05f, 0.05f, 0.08f, 1.0f};
+constexpr ui::Color kOpaquePanelColor = kPanelColor;
 constexpr ui::Color kSlotColor{0.2f, 0.2f, 0.25f, 0.9f};
 constexpr ui::Color kCheckColor{0.2f, 0.8f, 0.3f, 1.0f};
 constexpr std::array<ui::Color, kRarityCount> kRarityColors = {{
@@ -69,7 +70,7 @@ GameObject& messageBox(engine::Engine& e, const std::string& name, GameObject& p
 GameObject& makeToggle(engine::Engine& e, const std::string& name, GameObject& parent, const Placement& at) {
     GameObject& o = ui::makeRect(e, name, parent, at);
     o.addComponent<ui::Image>().color = kSlotColor;
-    o.addComponent<ui::Toggle>();
+    o.addComponent<ui::Toggle>().look = ui::Toggle::Look::Frame;
     return o;
 }
 
@@ -82,8 +83,13 @@ void buildShop(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     for (int k = 0; k < core::kCaseKindCount; ++k) {
         const auto& kind = *core::findCaseKind(k);
         const float x = -630.0f + 420.0f * static_cast<float>(k);
-        ui::makeText(e, std::string(kind.labelWord) + "Label", panel, Placement::at({0.5f, 0.0f}, {x, 170.0f}, {400.0f, 70.0f}),
-                     std::string(kind.labelWord) + " case", 44.0f);
+        GameObject& picture = ui::makeRect(e, std::string(kind.labelWord) + "Picture", panel,
+                                           Placement::at({0.5f, 0.0f}, {x - 130.0f, 150.0f}, {100.0f, 100.0f}));
+        auto& image = picture.addComponent<ui::Image>();
+        image.sprite = casePicture(k);
+        image.raycastTarget = false;
+        ui::makeText(e, std::string(kind.labelWord) + "Label", panel, Placement::at({0.5f, 0.0f}, {x + 55.0f, 165.0f}, {280.0f, 70.0f}),
+                     std::string(kind.labelWord) + " case", 40.0f);
         int row = 0;
         for (const ShopOffer& offer : offers) {
             if (static_cast<int>(offer.kind) != k) continue;
@@ -120,7 +126,7 @@ GridRefs buildGrid(engine::Engine& e, GameObject& grid, const std::string& prefi
     for (int i = 0; i < kInventoryCapacity; ++i) {
         const int col = i % kColumns, row = i / kColumns;
         GameObject& slot = makeToggle(e, prefix + std::to_string(i), grid,
-                                      Placement::at({0.0f, 0.0f}, {85.0f + 170.0f * static_cast<float>(col), 60.0f + 120.0f * static_cast<float>(row)},
+                                      Placement::at({0.0f, 0.0f}, {15.0f + 170.0f * static_cast<float>(col), 10.0f + 120.0f * static_cast<float>(row)},
                                                     {160.0f, 110.0f}));
         GameObject& picture = ui::makeRect(e, "Picture", slot, Placement::fill(8.0f));
         auto& image = picture.addComponent<ui::Image>();
@@ -155,12 +161,21 @@ void buildInventory(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     inv.gloves_slots = g.toggles;
     inv.gloves_images = g.images;
     inv.gloves_checks = g.checks;
+    // The name of the selected item, beside the equip and sell buttons.
+    GameObject& selected = ui::makeText(e, "SelectedName", panel, Placement::at({0.0f, 1.0f}, {40.0f, -85.0f}, {460.0f, 90.0f}), "", 36.0f);
+    engine::Ref<ui::Text> selectedName(selected.getComponent<ui::Text>());
+    auto showName = [selectedName](const engine::Ref<ui::Image>& picture, bool on) {
+        if (ui::Text* t = selectedName.get()) t->text = on && picture ? itemTitle(picture->sprite) : std::string();
+    };
     for (int i = 0; i < kInventoryCapacity; ++i) {
-        w.toggles[static_cast<std::size_t>(i)]->onValueChanged.addListener([ref, i](bool on) {
+        const auto k = static_cast<std::size_t>(i);
+        w.toggles[k]->onValueChanged.addListener([ref, i, showName, picture = w.images[k]](bool on) {
             if (invManager* m = ref.get()) on ? m->selectSlot_knives(i) : m->deselectSlot();
+            showName(picture, on);
         });
-        g.toggles[static_cast<std::size_t>(i)]->onValueChanged.addListener([ref, i](bool on) {
+        g.toggles[k]->onValueChanged.addListener([ref, i, showName, picture = g.images[k]](bool on) {
             if (invManager* m = ref.get()) on ? m->selectSlot_gloves(i) : m->deselectSlotGloves();
+            showName(picture, on);
         });
     }
 
@@ -176,8 +191,9 @@ void buildInventory(engine::Engine& e, GameObject& root, EconomyPanels& out) {
         engine::ObjectRef barRef(&bar);
         GameObject& equip = ui::makeButton(e, "EquipButton", bar, Placement::at({0.0f, 0.5f}, {20.0f, 0.0f}, {400.0f, 160.0f}), "Equip");
         GameObject& sell = ui::makeButton(e, "SellButton", bar, Placement::at({1.0f, 0.5f}, {-20.0f, 0.0f}, {400.0f, 160.0f}), "Sell");
-        // The caption is four lines ("Sell", two blank, the price).
-        if (ui::Text* t = labelOf(sell)) t->fontSize = 30.0f;
+        // The sell caption is four lines ("Sell", two blank, the price); both read alike.
+        for (GameObject* b : {&equip, &sell})
+            if (ui::Text* t = labelOf(*b)) t->fontSize = 34.0f;
         GameObject& dialog = messageBox(e, prefix + "SellDialog", panel, "");
         GameObject& confirm = *dialog.findChild("OkButton");
         if (ui::Text* t = labelOf(confirm)) t->text = "Sell";
@@ -232,8 +248,12 @@ void buildCases(engine::Engine& e, GameObject& root, EconomyPanels& out) {
         const auto& kind = *core::findCaseKind(k);
         GameObject& slot = makeToggle(e, std::string(kind.labelWord) + "CaseSlot", panel,
                                       Placement::at({0.5f, 0.5f}, {-630.0f + 420.0f * static_cast<float>(k), -80.0f}, {380.0f, 380.0f}));
-        ui::makeText(e, "Name", slot, Placement::at({0.5f, 0.0f}, {0.0f, 40.0f}, {360.0f, 70.0f}), std::string(kind.labelWord) + " case", 44.0f);
-        GameObject& count = ui::makeText(e, "Count", slot, Placement::at({0.5f, 1.0f}, {0.0f, -50.0f}, {360.0f, 70.0f}), "0", 48.0f);
+        ui::makeText(e, "Name", slot, Placement::at({0.5f, 0.0f}, {0.0f, 20.0f}, {360.0f, 60.0f}), std::string(kind.labelWord) + " case", 44.0f);
+        GameObject& picture = ui::makeRect(e, "Picture", slot, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {210.0f, 210.0f}));
+        auto& image = picture.addComponent<ui::Image>();
+        image.sprite = casePicture(k);
+        image.raycastTarget = false;
+        GameObject& count = ui::makeText(e, "Count", slot, Placement::at({0.5f, 1.0f}, {0.0f, -20.0f}, {360.0f, 60.0f}), "0", 48.0f);
         *texts[static_cast<std::size_t>(k)] = count.getComponent<ui::Text>();
         auto* toggle = slot.getComponent<ui::Toggle>();
         cm.cases_slots.emplace_back(toggle);

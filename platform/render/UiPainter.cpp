@@ -171,7 +171,12 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
             draw->AddCircleFilled(ImVec2(r.x + r.width * t, r.y + r.height * 0.5f), knob,
                                   colour(ui::colors::white));
         }
-        if (const auto* toggle = object.getComponent<ui::Toggle>(); toggle && toggle->enabled()) {
+        if (const auto* toggle = object.getComponent<ui::Toggle>();
+            toggle && toggle->enabled() && toggle->look == ui::Toggle::Look::Frame) {
+            if (toggle->isOn())
+                draw->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), colour(kFill), 0.0f, 0,
+                              std::max(2.0f, 6.0f * scaler_.scale()));
+        } else if (toggle && toggle->enabled()) {
             // A check box at the left edge, filled when on.
             const float side = std::min(r.height, r.width) * 0.8f;
             const ui::Rect box{r.x + r.height * 0.1f, r.y + (r.height - side) * 0.5f, side, side};
