@@ -436,4 +436,30 @@ EconomyPanels buildEconomyPanels(engine::Engine& e, GameObject& parent) {
     return out;
 }
 
+bool backOutOfPopup(const EconomyPanels& panels) {
+    auto hideIfShown = [](GameObject* o) {
+        if (!o || !o->activeInHierarchy()) return false;
+        o->setActive(false);
+        return true;
+    };
+    if (hideIfShown(panels.dropPanel)) return true;
+    if (panels.openings)
+        for (GameObject* opening : panels.openings->children())
+            if (CaseScript* reel = opening->destroyPending() ? nullptr : opening->getComponentInChildren<CaseScript>()) {
+                reel->leave();
+                return true;
+            }
+    if (panels.wheelParent)
+        for (GameObject* wheel : panels.wheelParent->children())
+            if (RouletteScript* script = wheel->destroyPending() ? nullptr : wheel->getComponent<RouletteScript>()) {
+                if (!script->isRotate) script->closeSpin();
+                return true;
+            }
+    for (GameObject* panel : {panels.shopPanel, panels.inventoryPanel})
+        if (panel && panel->activeInHierarchy())
+            for (GameObject* child : panel->children())
+                if (child->getComponent<ui::Panel>() && child->findChild("OkButton") && hideIfShown(child)) return true;
+    return false;
+}
+
 }  // namespace economy

@@ -843,6 +843,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
                   {out.shopPanel, {}},
                   {out.casesPanel, {}},
                   {out.inventoryPanel, {}}};
+    keys.popups = [economyPanels] { return economy::backOutOfPopup(economyPanels); };
     for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(), &cloudPage})
         keys.pages.push_back({ObjectRef(p), ObjectRef(&main)});
     // The download failure notice, over everything but the dialogs above.

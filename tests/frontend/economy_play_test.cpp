@@ -12,6 +12,7 @@
 #include "economy/EconomySceneData.h"
 #include "economy/PointQuery.h"
 #include "economy/RouletteScript.h"
+#include "frontend/menuBackKey.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Math.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -189,6 +190,7 @@ TEST_F(EconomyPlay, BuyACaseOpenItWaitTwentySecondsSpinAndItPays) {
 // Backing out of an opening before its spin gives the case back.
 TEST_F(EconomyPlay, LeavingAnOpeningBeforeTheSpinGivesTheCaseBack) {
     openMenu([](prefs::PreferenceStore& s) { s.setInt(core::keys::kCasesIII_count, 1); });
+    auto* backKey = e().find("backKey")->getComponent<menuBackKey>();
     press(kMenu + "mainmenu_panel/casesButton");
     press(kEconomy + "CasePanel/GlovesCaseSlot");
     press(kEconomy + "CasePanel/OpenCaseButton");
@@ -198,6 +200,15 @@ TEST_F(EconomyPlay, LeavingAnOpeningBeforeTheSpinGivesTheCaseBack) {
     EXPECT_EQ(e().find(kEconomy + "CaseOpenings/OpenCasePanel"), nullptr);
     EXPECT_EQ(Globals::CasesIII_count, 1);
     EXPECT_EQ(text(kEconomy + "CasePanel/GlovesCaseSlot/Count"), "1");
+
+    // The back key (Escape) does the same and leaves the case panel open.
+    press(kEconomy + "CasePanel/OpenCaseButton");
+    ASSERT_NE(e().find(kEconomy + "CaseOpenings/OpenCasePanel"), nullptr);
+    backKey->back();
+    e().runFrame(kFrame);
+    EXPECT_EQ(e().find(kEconomy + "CaseOpenings/OpenCasePanel"), nullptr);
+    EXPECT_EQ(Globals::CasesIII_count, 1);
+    ASSERT_NE(e().find(kEconomy + "CasePanel"), nullptr);
     press(kEconomy + "CasePanel/CloseButton");
     expectMenuUsable();
 }
