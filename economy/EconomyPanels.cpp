@@ -280,11 +280,11 @@ void buildCases(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     // Openings and the result panel sit above every economy panel.
     GameObject& openings = ui::makeRect(e, "CaseOpenings", root, Placement::fill());
     GameObject& drop = ui::makePanel(e, "DropPanel", root, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {800.0f, 600.0f}),
-                                     ui::Color{0.08f, 0.08f, 0.12f, 0.97f});
+                                     ui::Color{0.12f, 0.12f, 0.17f, 1.0f});
     ui::makeText(e, "Title", drop, Placement::at({0.5f, 0.0f}, {0.0f, 40.0f}, {700.0f, 70.0f}), "You got", 52.0f);
-    GameObject& picture = ui::makeRect(e, "FinalDrop", drop, Placement::at({0.5f, 0.5f}, {0.0f, -30.0f}, {300.0f, 300.0f}));
+    GameObject& picture = ui::makeRect(e, "FinalDrop", drop, Placement::at({0.5f, 0.5f}, {0.0f, -40.0f}, {260.0f, 260.0f}));
     picture.addComponent<ui::Image>();
-    GameObject& dropName = ui::makeText(e, "ItemName", drop, Placement::at({0.5f, 1.0f}, {0.0f, -150.0f}, {760.0f, 60.0f}), "", 44.0f);
+    GameObject& dropName = ui::makeText(e, "ItemName", drop, Placement::at({0.5f, 1.0f}, {0.0f, -140.0f}, {760.0f, 60.0f}), "", 44.0f);
     GameObject& ok = ui::makeButton(e, "CloseButton", drop, Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {240.0f, 90.0f}), "OK");
     engine::ObjectRef dropRef(&drop);
     buttonOf(ok).onClick.addListener([dropRef] {

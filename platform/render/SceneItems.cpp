@@ -66,96 +66,120 @@ const engine::GameObject* findDescendant(const engine::GameObject& root, std::st
     return nullptr;
 }
 
-// One part of the hands in camera space: a box turned by `pitch` about x.
+// One box of the hands: its centre and size in its frame, turned by `pitch`
+// degrees about x and then `roll` about z (a roll leans it to the left).
 struct Part {
     engine::vec3 at, size;
-    float pitch;
+    float pitch = 0.0f;
+    float roll = 0.0f;
 };
 
-glm::mat4 partMatrix(const Part& p) {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), p.at);
-    return glm::rotate(m, glm::radians(p.pitch), engine::vec3(1, 0, 0));
+glm::mat4 partMatrix(const glm::mat4& frame, const Part& p) {
+    glm::mat4 m = glm::translate(frame, p.at);
+    m = glm::rotate(m, glm::radians(p.pitch), engine::vec3(1, 0, 0));
+    return glm::rotate(m, glm::radians(p.roll), engine::vec3(0, 0, 1));
 }
 
-// The skin's pattern on a part: thin boxes of the accent colour standing a
-// little proud of its surface (so they never fight it for depth), laid
-// along its length (z). Stripes cross it, spots and tiles sit in a grid on
-// its sides, a shine is one light band along its top.
-void addPattern(const Part& p, HandsLook::Pattern pattern, glm::vec4 accent, std::vector<DrawItem>& out) {
+// The skin's pattern on a part: boxes of the accent colour standing a
+// little proud of its surface (so they never fight it for depth), laid along
+// its longest side. Stripes cross it, spots and tiles sit in a grid over
+// its broad faces, a shine is one light band along it.
+void addPattern(const glm::mat4& frame, const Part& p, HandsLook::Pattern pattern, glm::vec4 accent,
+                std::vector<DrawItem>& out) {
     using Pattern = HandsLook::Pattern;
     if (pattern == Pattern::Plain) return;
-    const glm::mat4 base = partMatrix(p);
-    auto piece = [&](engine::vec3 at, engine::vec3 size) {
+    const glm::mat4 base = partMatrix(frame, p);
+    // Axes of the part: longest, middle and thinnest.
+    int lng = 0, thin = 0;
+    for (int a = 1; a < 3; ++a) {
+        if (p.size[a] > p.size[lng]) lng = a;
+        if (p.size[a] < p.size[thin]) thin = a;
+    }
+    if (lng == thin) thin = (lng + 1) % 3;
+    const int mid = 3 - lng - thin;
+    auto piece = [&](float along, float across, float lengthShare, float widthShare, bool wrap) {
+        engine::vec3 at(0.0f), size(0.0f);
+        at[lng] = p.size[lng] * along;
+        at[mid] = p.size[mid] * across;
+        size[lng] = p.size[lng] * lengthShare;
+        size[mid] = wrap ? p.size[mid] * 1.08f + 0.002f : p.size[mid] * widthShare;
+        size[thin] = p.size[thin] * 1.1f + 0.002f;
         out.push_back({Shape::Box, glm::scale(glm::translate(base, at), size), accent});
     };
-    const engine::vec3 s = p.size;
-    const engine::vec3 proud{s.x * 1.08f + 0.002f, s.y * 1.08f + 0.002f, 0.0f};
     switch (pattern) {
         case Pattern::Plain: break;
         case Pattern::Stripes:
-            for (int i = 0; i < 5; ++i)
-                piece({0.0f, 0.0f, s.z * (-0.4f + 0.2f * static_cast<float>(i))}, {proud.x, proud.y, s.z * 0.07f});
+            for (int i = 0; i < 5; ++i) piece(-0.4f + 0.2f * static_cast<float>(i), 0.0f, 0.08f, 1.0f, true);
             break;
         case Pattern::Spots:
         case Pattern::Tiles: {
             const bool tiles = pattern == Pattern::Tiles;
             for (int row = 0; row < 2; ++row)
-                for (int col = 0; col < 4; ++col) {
+                for (int col = 0; col < 5; ++col) {
                     if (!tiles && (row + col) % 2) continue;
-                    const float z = s.z * (-0.375f + 0.25f * static_cast<float>(col));
-                    const float y = s.y * (row ? 0.22f : -0.22f);
-                    piece({0.0f, y, z}, {proud.x, s.y * (tiles ? 0.45f : 0.3f), s.z * (tiles ? 0.24f : 0.14f)});
+                    piece(-0.4f + 0.2f * static_cast<float>(col), row ? 0.24f : -0.24f, tiles ? 0.19f : 0.11f,
+                          tiles ? 0.46f : 0.26f, false);
                 }
             break;
         }
-        case Pattern::Shine:
-            piece({0.0f, s.y * 0.3f, 0.0f}, {proud.x, s.y * 0.18f, s.z * 0.96f});
-            break;
+        case Pattern::Shine: piece(0.0f, 0.28f, 0.96f, 0.16f, false); break;
     }
 }
 
 // First-person hands at the lower right, in camera space (x right, y up, z
 // forward): the forearm, the glove with its knuckles, and the held model
 // (knife, pistol, rifle or sniper) in the colours and patterns of `look`.
+// A knife stands up out of the fist with its flat towards the camera; a
+// firearm points ahead, turned a little inwards so its side shows.
 void addHands(const HandsLook* look, std::vector<DrawItem>& out) {
     const HandsLook plain;
     const HandsLook& l = look ? *look : plain;
     const glm::vec4 dark = l.weapon * glm::vec4(0.45f, 0.45f, 0.45f, 1.0f);  // grips and barrels
     const glm::vec4 steel(0.70f, 0.72f, 0.76f, 1.0f);
-    auto box = [&](const Part& p, glm::vec4 colour) { out.push_back({Shape::Box, glm::scale(partMatrix(p), p.size), colour}); };
-    auto skinned = [&](const Part& p) {
-        box(p, l.weapon);
-        addPattern(p, l.weaponPattern, l.weaponAccent, out);
+    const glm::mat4 camera(1.0f);
+    auto box = [&](const glm::mat4& frame, const Part& p, glm::vec4 colour) {
+        out.push_back({Shape::Box, glm::scale(partMatrix(frame, p), p.size), colour});
     };
-    box({{0.28f, -0.30f, 0.45f}, {0.09f, 0.09f, 0.42f}, -12.0f}, kSkin);
-    const Part glove{{0.28f, -0.26f, 0.66f}, {0.12f, 0.11f, 0.11f}, -12.0f};
-    box(glove, l.glove);
-    addPattern(glove, l.glovePattern, l.gloveAccent, out);
-    box({{0.28f, -0.21f, 0.70f}, {0.125f, 0.03f, 0.05f}, -12.0f}, l.glove * glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));  // knuckles
+    auto skinned = [&](const glm::mat4& frame, const Part& p) {
+        box(frame, p, l.weapon);
+        addPattern(frame, p, l.weaponPattern, l.weaponAccent, out);
+    };
+    box(camera, {{0.30f, -0.34f, 0.50f}, {0.09f, 0.09f, 0.42f}, -12.0f}, kSkin);
+    const Part glove{{0.30f, -0.28f, 0.70f}, {0.12f, 0.11f, 0.11f}, -12.0f};
+    box(camera, glove, l.glove);
+    addPattern(camera, glove, l.glovePattern, l.gloveAccent, out);
+    box(camera, {{0.30f, -0.225f, 0.735f}, {0.125f, 0.03f, 0.05f}, -12.0f}, l.glove * glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));  // knuckles
+
+    // The held model's frame: in the fist, yawed inwards.
+    glm::mat4 held = glm::translate(camera, engine::vec3(0.28f, -0.22f, 0.74f));
+    held = glm::rotate(held, glm::radians(-25.0f), engine::vec3(0, 1, 0));
     switch (l.held) {
         case HandsLook::Held::Nothing: break;
-        case HandsLook::Held::Knife:
-            box({{0.28f, -0.235f, 0.72f}, {0.03f, 0.04f, 0.10f}, -20.0f}, dark);    // handle
-            box({{0.28f, -0.215f, 0.775f}, {0.035f, 0.07f, 0.012f}, -20.0f}, steel);  // guard
-            skinned({{0.28f, -0.19f, 0.86f}, {0.012f, 0.05f, 0.18f}, -20.0f});     // blade
+        case HandsLook::Held::Knife: {
+            const glm::mat4 knife = glm::rotate(held, glm::radians(25.0f), engine::vec3(0, 1, 0));  // flat to the camera
+            box(knife, {{0.0f, 0.02f, 0.0f}, {0.04f, 0.08f, 0.03f}, 0.0f, 20.0f}, dark);            // handle
+            box(knife, {{-0.012f, 0.065f, 0.0f}, {0.075f, 0.012f, 0.035f}, 0.0f, 20.0f}, steel);    // guard
+            skinned(knife, {{-0.04f, 0.15f, 0.0f}, {0.05f, 0.17f, 0.01f}, 0.0f, 20.0f});           // blade
             break;
+        }
         case HandsLook::Held::Pistol:
-            skinned({{0.28f, -0.19f, 0.78f}, {0.04f, 0.05f, 0.20f}, -8.0f});     // slide
-            box({{0.28f, -0.22f, 0.76f}, {0.035f, 0.025f, 0.16f}, -8.0f}, dark);  // frame
-            box({{0.28f, -0.26f, 0.70f}, {0.035f, 0.09f, 0.05f}, 4.0f}, dark);    // grip
+            skinned(held, {{0.0f, 0.05f, 0.06f}, {0.045f, 0.055f, 0.22f}, -4.0f});  // slide
+            box(held, {{0.0f, 0.015f, 0.04f}, {0.04f, 0.03f, 0.17f}, -4.0f}, dark);  // frame
+            box(held, {{0.0f, -0.03f, -0.02f}, {0.04f, 0.10f, 0.05f}, 12.0f}, dark);  // grip
             break;
         case HandsLook::Held::Rifle:
-            skinned({{0.26f, -0.20f, 0.78f}, {0.05f, 0.08f, 0.36f}, -6.0f});     // receiver
-            skinned({{0.26f, -0.19f, 1.02f}, {0.045f, 0.055f, 0.16f}, -6.0f});   // handguard
-            box({{0.26f, -0.27f, 0.82f}, {0.035f, 0.11f, 0.05f}, 10.0f}, dark);   // magazine
-            box({{0.26f, -0.17f, 1.16f}, {0.02f, 0.02f, 0.16f}, -6.0f}, dark);    // barrel
-            box({{0.26f, -0.15f, 0.76f}, {0.02f, 0.03f, 0.10f}, -6.0f}, dark);    // sight
+            skinned(held, {{0.0f, 0.05f, 0.10f}, {0.055f, 0.08f, 0.36f}, -4.0f});  // receiver
+            skinned(held, {{0.0f, 0.055f, 0.36f}, {0.05f, 0.06f, 0.18f}, -4.0f});  // handguard
+            box(held, {{0.0f, -0.02f, 0.14f}, {0.04f, 0.12f, 0.05f}, 14.0f}, dark);  // magazine
+            box(held, {{0.0f, 0.07f, 0.52f}, {0.02f, 0.02f, 0.16f}, -4.0f}, dark);   // barrel
+            box(held, {{0.0f, 0.10f, 0.06f}, {0.02f, 0.03f, 0.10f}, -4.0f}, dark);   // sight
+            box(held, {{0.0f, 0.04f, -0.14f}, {0.045f, 0.07f, 0.14f}, -4.0f}, dark); // stock
             break;
         case HandsLook::Held::Sniper:
-            skinned({{0.26f, -0.20f, 0.82f}, {0.05f, 0.07f, 0.46f}, -5.0f});     // body
-            box({{0.26f, -0.14f, 0.80f}, {0.035f, 0.035f, 0.22f}, -5.0f}, dark);  // scope
-            box({{0.26f, -0.14f, 0.92f}, {0.045f, 0.045f, 0.03f}, -5.0f}, dark);  // scope lens ring
-            box({{0.26f, -0.18f, 1.18f}, {0.018f, 0.018f, 0.30f}, -5.0f}, dark);  // barrel
+            skinned(held, {{0.0f, 0.05f, 0.14f}, {0.055f, 0.075f, 0.50f}, -3.0f});  // body
+            box(held, {{0.0f, 0.115f, 0.12f}, {0.04f, 0.04f, 0.24f}, -3.0f}, dark);  // scope
+            box(held, {{0.0f, 0.115f, 0.25f}, {0.05f, 0.05f, 0.03f}, -3.0f}, dark);  // scope lens ring
+            box(held, {{0.0f, 0.06f, 0.54f}, {0.02f, 0.02f, 0.32f}, -3.0f}, dark);   // barrel
             break;
     }
 }
