@@ -383,23 +383,95 @@ def title(name):
         return name[5:] + " case"
     return name
 
-def contact_sheet(names):
-    cols, cell, caption = 10, 200, 28
+def contact_sheet(names, makers=None, heading="airstrafe item pictures", cols=10, cell=200, cell_h=None, picture=(SIZE, SIZE)):
+    cell_h = cell_h or cell
+    caption = 28
     rows = (len(names) + cols - 1) // cols
-    w, h = cols * cell, rows * (cell + caption) + 60
+    w, h = cols * cell, rows * (cell_h + caption) + 60
     parts, defs = [f'<rect width="{w}" height="{h}" fill="#15161a"/>',
                    f'<text x="{w // 2}" y="40" font-family="DejaVu Sans" font-weight="bold" font-size="30" text-anchor="middle" '
-                   f'fill="#ffffff">airstrafe item pictures ({len(names)})</text>'], []
-    makers = dict(pictures())
+                   f'fill="#ffffff">{heading} ({len(names)})</text>'], []
+    makers = makers or dict(pictures())
     for i, name in enumerate(names):
-        x, y = (i % cols) * cell, 60 + (i // cols) * (cell + caption)
+        x, y = (i % cols) * cell, 60 + (i // cols) * (cell_h + caption)
         d, body = makers[name](f"s{i}")
         defs.append(d)
-        parts.append(f'<rect x="{x + 6}" y="{y + 6}" width="{cell - 12}" height="{cell - 12}" rx="10" fill="#2a2c33"/>'
-                     f'<g transform="translate({x + 10} {y + 10}) scale({(cell - 20) / SIZE})">{body}</g>'
-                     f'<text x="{x + cell // 2}" y="{y + cell + 18}" font-family="DejaVu Sans" font-size="15" text-anchor="middle" '
+        parts.append(f'<rect x="{x + 6}" y="{y + 6}" width="{cell - 12}" height="{cell_h - 12}" rx="10" fill="#2a2c33"/>'
+                     f'<g transform="translate({x + 10} {y + 10}) scale({(cell - 20) / picture[0]})">{body}</g>'
+                     f'<text x="{x + cell // 2}" y="{y + cell_h + 18}" font-family="DejaVu Sans" font-size="15" text-anchor="middle" '
                      f'fill="#dddddd">{title(name)}</text>')
     return wrap("".join(defs), "".join(parts), w, h)
+
+# ------------------------------------------------------------------- maps
+# A map's picture is its course drawn from its own map file: every box seen
+# from the side and above, start at the left, coloured as the game colours it
+# (ground grey, "Deadly" red, "Finish" green, "SurfPlanka" orange), with
+# the map's name along the bottom.
+
+MAPS = os.path.join(HERE, "..", "maps", "data")
+MAP_W, MAP_H = 384, 216
+TAG_COLOURS = {"": (158, 158, 153), "Deadly": (217, 41, 31), "Finish": (51, 204, 77), "SurfPlanka": (242, 153, 38),
+               "Teleport": (140, 77, 230)}
+
+def rotate(v, degrees):
+    """Euler degrees (x, y, z) applied z, then x, then y, as the engine does."""
+    x, y, z = v
+    rx, ry, rz = (math.radians(a) for a in degrees)
+    x, y = x * math.cos(rz) - y * math.sin(rz), x * math.sin(rz) + y * math.cos(rz)
+    y, z = y * math.cos(rx) - z * math.sin(rx), y * math.sin(rx) + z * math.cos(rx)
+    x, z = x * math.cos(ry) + z * math.sin(ry), -x * math.sin(ry) + z * math.cos(ry)
+    return x, y, z
+
+def map_svg(scene, pid):
+    import json
+    with open(os.path.join(MAPS, scene + ".json")) as f:
+        data = json.load(f)
+    # Seen from the side and above, the start at the left and the far end
+    # of the course at the right.
+    solid = [b["center"] for b in data["colliders"] if b.get("tag") != "Deadly"]
+    far = max(solid, key=lambda c: (c[0] - solid[0][0]) ** 2 + (c[2] - solid[0][2]) ** 2)
+    heading = math.atan2(far[2] - solid[0][2], far[0] - solid[0][0])
+    faces = []
+    for box in data["colliders"]:
+        cx, cy, cz = box["center"]
+        hx, hy, hz = (s / 2 for s in box["size"])
+        rot = box.get("rotation", [0, 0, 0])
+        corner = lambda sx, sy, sz: [a + b for a, b in zip((cx, cy, cz), rotate((sx * hx, sy * hy, sz * hz), rot))]
+        colour = TAG_COLOURS.get(box.get("tag", ""), TAG_COLOURS[""])
+        top = [corner(-1, 1, -1), corner(1, 1, -1), corner(1, 1, 1), corner(-1, 1, 1)]
+        front = [corner(-1, -1, -1), corner(1, -1, -1), corner(1, 1, -1), corner(-1, 1, -1)]
+        side = [corner(-1, -1, -1), corner(-1, -1, 1), corner(-1, 1, 1), corner(-1, 1, -1)]
+        side2 = [corner(1, -1, -1), corner(1, -1, 1), corner(1, 1, 1), corner(1, 1, -1)]
+        for quad, shade in ((front, 0.6), (side, 0.75), (side2, 0.75), (top, 1.0)):
+            faces.append((quad, tuple(int(c * shade) for c in colour), box.get("tag") == "Deadly"))
+    def view(p):
+        x, y, z = p
+        c, sn = math.cos(-heading), math.sin(-heading)
+        x, z = x * c - z * sn, x * sn + z * c  # the course now runs along +x
+        return x, z * 0.55 - y * 0.85, z
+    projected = [([view(p) for p in quad], c) for quad, c, _ in faces]
+    # Framed on the course; the deadly floor round it runs off the edges.
+    course = [([view(p) for p in quad], c) for quad, c, deadly in faces if not deadly] or projected
+    us = [u for quad, _ in course for u, _, _ in quad]
+    vs = [v for quad, _ in course for _, v, _ in quad]
+    span = max(max(us) - min(us), 1e-3), max(max(vs) - min(vs), 1e-3)
+    scale = min((MAP_W - 24) / span[0], (MAP_H - 48) / span[1])
+    ox = (MAP_W - span[0] * scale) / 2 - min(us) * scale
+    oy = 8 + (MAP_H - 48 - span[1] * scale) / 2 - min(vs) * scale
+    projected.sort(key=lambda f: sum(d for _, _, d in f[0]) / 4)
+    d, fill = grad(pid + "sky", [(0, "#8fb8e0"), (1, "#e4eef7")])
+    out = [f'<rect width="{MAP_W}" height="{MAP_H}" fill="{fill}"/>']
+    for quad, (r, g, b) in projected:
+        pts = " ".join(f"{u * scale + ox:.1f},{v * scale + oy:.1f}" for u, v, _ in quad)
+        out.append(f'<polygon points="{pts}" fill="rgb({r},{g},{b})" stroke="rgb({r // 2},{g // 2},{b // 2})" stroke-width="0.6"/>')
+    out.append(f'<rect y="{MAP_H - 36}" width="{MAP_W}" height="36" fill="#000000" opacity="0.6"/>'
+               f'<text x="{MAP_W // 2}" y="{MAP_H - 11}" font-family="DejaVu Sans" font-weight="bold" font-size="22" '
+               f'text-anchor="middle" fill="#ffffff">{scene}</text>')
+    clip = f'<clipPath id="{pid}frame"><rect width="{MAP_W}" height="{MAP_H}"/></clipPath>'
+    return d + clip, f'<g clip-path="url(#{pid}frame)">' + "".join(out) + "</g>"
+
+def map_scenes():
+    return sorted(f[:-5] for f in os.listdir(MAPS) if f.endswith(".json"))
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -411,10 +483,19 @@ def main():
         defs, body = maker("p")
         with open(os.path.join(OUT, name + ".svg"), "w") as f:
             f.write(wrap(defs, body))
+    for scene in map_scenes():
+        defs, body = map_svg(scene, "p")
+        with open(os.path.join(OUT, "map_" + scene + ".svg"), "w") as f:
+            f.write(wrap(defs, body, MAP_W, MAP_H))
     items = WEAPONS + GLOVES + [f"points{bp}" for bp in POINTS] + [f"case_{k}" for k in CASES]
     with open(os.path.join(HERE, "contact_sheet.svg"), "w") as f:
         f.write(contact_sheet(items))
-    print(f"{len(made)} pictures in {OUT}")
+    scenes = map_scenes()
+    map_makers = {s: (lambda s: lambda pid: map_svg(s, pid))(s) for s in scenes}
+    with open(os.path.join(HERE, "map_sheet.svg"), "w") as f:
+        f.write(contact_sheet(scenes, map_makers, "airstrafe map pictures", cols=6, cell=300,
+                              cell_h=20 + (300 - 20) * MAP_H // MAP_W, picture=(MAP_W, MAP_H)))
+    print(f"{len(made)} pictures and {len(map_scenes())} map pictures in {OUT}")
 
 if __name__ == "__main__":
     main()

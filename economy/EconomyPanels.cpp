@@ -128,7 +128,8 @@ GridRefs buildGrid(engine::Engine& e, GameObject& grid, const std::string& prefi
         GameObject& slot = makeToggle(e, prefix + std::to_string(i), grid,
                                       Placement::at({0.0f, 0.0f}, {15.0f + 170.0f * static_cast<float>(col), 10.0f + 120.0f * static_cast<float>(row)},
                                                     {160.0f, 110.0f}));
-        GameObject& picture = ui::makeRect(e, "Picture", slot, Placement::fill(8.0f));
+        // Square, as the pictures are.
+        GameObject& picture = ui::makeRect(e, "Picture", slot, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {104.0f, 104.0f}));
         auto& image = picture.addComponent<ui::Image>();
         image.raycastTarget = false;
         GameObject& check = ui::makePanel(e, "Equipped", slot, Placement::at({1.0f, 0.0f}, {-14.0f, 14.0f}, {24.0f, 24.0f}), kCheckColor);

@@ -808,6 +808,11 @@ MenuScene buildMenuScene(engine::Engine& e) {
     GameObject& lobbyObject = e.createObject("multiplayerManager");
     auto& lobby = lobbyObject.addComponent<multiplayerManager>();
     lobby.map_names = m.map_names;
+    // The maps' pictures (art/), in the lobby's order.
+    lobby.MPMap_sprites.assign(core::kLeaderboardMapCount, std::string());
+    for (const core::MapInfo& map : core::allMaps())
+        if (const int i = core::MPMap_spriteIndex(map.scene); i >= 0 && i < core::kLeaderboardMapCount)
+            lobby.MPMap_sprites[static_cast<std::size_t>(i)] = "map_" + std::string(map.scene);
     lobby.online_mp = m.online_mp;
     lobby.online_mpsp = m.online_mpsp;
     lobby.EP = engine::Ref<remote::ExcelParser>(reader.getComponent<remote::ExcelParser>());
