@@ -109,8 +109,8 @@ bool hasTextChild(const engine::GameObject& o) {
     return false;
 }
 
-// Rank pictures ("rank_00" .. "rank_23", lowest first) are drawn, not
-// loaded: a round badge in the colour of its group of six (bronze, silver,
+// Rank pictures ("rank_00" .. "rank_23", lowest first) where the build has
+// no picture files: a round badge in the colour of its group of six (bronze, silver,
 // gold, diamond) with the rank's number. False for any other picture name.
 bool drawRankBadge(ImDrawList* draw, ImFont* font, const ui::Rect& r, const std::string& sprite) {
     if (sprite.rfind("rank_", 0) != 0 || sprite.size() != 7) return false;
@@ -218,9 +218,8 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
 }
 
 bool UiPainter::drawPicture(ImDrawList* draw, const ui::Rect& r, const ui::Image& image, float rollDegrees) {
-    if (drawRankBadge(draw, font_, r, image.sprite)) return true;
     const unsigned texture = pictures_ ? pictures_->texture(image.sprite) : 0;
-    if (!texture) return false;
+    if (!texture) return drawRankBadge(draw, font_, r, image.sprite);  // a build without pictures
     // The picture fills the rectangle, turned with it about its centre.
     const float a = rollDegrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
     const engine::vec2 centre = r.center();
