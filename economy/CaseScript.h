@@ -67,9 +67,9 @@ public:
     // Scene data of the layout around the reel.
     engine::ObjectRef reel;       // made active by the spin
     engine::ObjectRef panelRoot;  // the opening panel, removed after the drop
-    engine::Ref<ui::Button> back_btn;          // leaves before the spin
-    engine::Ref<ui::Text> title;               // names the case kind
-    engine::Ref<CaseManager> case_manager;     // its counts are refreshed when a case goes back
+    engine::Ref<ui::Button> back_btn;       // leaves before the spin
+    engine::Ref<ui::Text> title;            // names the case kind
+    engine::Ref<CaseManager> case_manager;  // its counts are refreshed when a case goes back
     float cellSpacing = 6.0f;     // gap between cells, reference units
     float screenWidthPixels = ui::kReferenceSize.x;
     // Tools watch the result here (called after the drop is paid).

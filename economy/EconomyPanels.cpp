@@ -83,12 +83,14 @@ void buildShop(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     for (int k = 0; k < core::kCaseKindCount; ++k) {
         const auto& kind = *core::findCaseKind(k);
         const float x = -630.0f + 420.0f * static_cast<float>(k);
-        GameObject& picture = ui::makeRect(e, std::string(kind.labelWord) + "Picture", panel,
-                                           Placement::at({0.5f, 0.0f}, {x - 130.0f, 150.0f}, {100.0f, 100.0f}));
+        GameObject& picture =
+            ui::makeRect(e, std::string(kind.labelWord) + "Picture", panel,
+                         Placement::at({0.5f, 0.0f}, {x - 130.0f, 150.0f}, {100.0f, 100.0f}));
         auto& image = picture.addComponent<ui::Image>();
         image.sprite = casePicture(k);
         image.raycastTarget = false;
-        ui::makeText(e, std::string(kind.labelWord) + "Label", panel, Placement::at({0.5f, 0.0f}, {x + 55.0f, 165.0f}, {280.0f, 70.0f}),
+        ui::makeText(e, std::string(kind.labelWord) + "Label", panel,
+                     Placement::at({0.5f, 0.0f}, {x + 55.0f, 165.0f}, {280.0f, 70.0f}),
                      std::string(kind.labelWord) + " case", 40.0f);
         int row = 0;
         for (const ShopOffer& offer : offers) {
@@ -126,10 +128,13 @@ GridRefs buildGrid(engine::Engine& e, GameObject& grid, const std::string& prefi
     for (int i = 0; i < kInventoryCapacity; ++i) {
         const int col = i % kColumns, row = i / kColumns;
         GameObject& slot = makeToggle(e, prefix + std::to_string(i), grid,
-                                      Placement::at({0.0f, 0.0f}, {15.0f + 170.0f * static_cast<float>(col), 10.0f + 120.0f * static_cast<float>(row)},
+                                      Placement::at({0.0f, 0.0f},
+                                                    {15.0f + 170.0f * static_cast<float>(col),
+                                                     10.0f + 120.0f * static_cast<float>(row)},
                                                     {160.0f, 110.0f}));
         // Square, as the pictures are.
-        GameObject& picture = ui::makeRect(e, "Picture", slot, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {104.0f, 104.0f}));
+        GameObject& picture =
+            ui::makeRect(e, "Picture", slot, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {104.0f, 104.0f}));
         auto& image = picture.addComponent<ui::Image>();
         image.raycastTarget = false;
         GameObject& check = ui::makePanel(e, "Equipped", slot, Placement::at({1.0f, 0.0f}, {-14.0f, 14.0f}, {24.0f, 24.0f}), kCheckColor);
@@ -163,10 +168,12 @@ void buildInventory(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     inv.gloves_images = g.images;
     inv.gloves_checks = g.checks;
     // The name of the selected item, beside the equip and sell buttons.
-    GameObject& selected = ui::makeText(e, "SelectedName", panel, Placement::at({0.0f, 1.0f}, {40.0f, -85.0f}, {460.0f, 90.0f}), "", 36.0f);
+    GameObject& selected = ui::makeText(
+        e, "SelectedName", panel, Placement::at({0.0f, 1.0f}, {40.0f, -85.0f}, {460.0f, 90.0f}), "", 36.0f);
     engine::Ref<ui::Text> selectedName(selected.getComponent<ui::Text>());
     auto showName = [selectedName](const engine::Ref<ui::Image>& picture, bool on) {
-        if (ui::Text* t = selectedName.get()) t->text = on && picture ? itemTitle(picture->sprite) : std::string();
+        if (ui::Text* t = selectedName.get())
+            t->text = on && picture ? itemTitle(picture->sprite) : std::string();
     };
     for (int i = 0; i < kInventoryCapacity; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -188,10 +195,13 @@ void buildInventory(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     // Equip, sell and the sell dialogs, one set per inventory, shown with its grid.
     auto actions = [&](GameObject& grid, const std::string& prefix, bool gloves) {
         // Equip on the left half of the bar, Sell on the right, a gap between.
-        GameObject& bar = ui::makeRect(e, prefix + "Actions", panel, Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {900.0f, 170.0f}));
+        GameObject& bar = ui::makeRect(e, prefix + "Actions", panel,
+                                       Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {900.0f, 170.0f}));
         engine::ObjectRef barRef(&bar);
-        GameObject& equip = ui::makeButton(e, "EquipButton", bar, Placement::at({0.0f, 0.5f}, {20.0f, 0.0f}, {400.0f, 160.0f}), "Equip");
-        GameObject& sell = ui::makeButton(e, "SellButton", bar, Placement::at({1.0f, 0.5f}, {-20.0f, 0.0f}, {400.0f, 160.0f}), "Sell");
+        GameObject& equip = ui::makeButton(
+            e, "EquipButton", bar, Placement::at({0.0f, 0.5f}, {20.0f, 0.0f}, {400.0f, 160.0f}), "Equip");
+        GameObject& sell = ui::makeButton(
+            e, "SellButton", bar, Placement::at({1.0f, 0.5f}, {-20.0f, 0.0f}, {400.0f, 160.0f}), "Sell");
         // The sell caption is four lines ("Sell", two blank, the price); both read alike.
         for (GameObject* b : {&equip, &sell})
             if (ui::Text* t = labelOf(*b)) t->fontSize = 34.0f;
@@ -249,12 +259,15 @@ void buildCases(engine::Engine& e, GameObject& root, EconomyPanels& out) {
         const auto& kind = *core::findCaseKind(k);
         GameObject& slot = makeToggle(e, std::string(kind.labelWord) + "CaseSlot", panel,
                                       Placement::at({0.5f, 0.5f}, {-630.0f + 420.0f * static_cast<float>(k), -80.0f}, {380.0f, 380.0f}));
-        ui::makeText(e, "Name", slot, Placement::at({0.5f, 0.0f}, {0.0f, 20.0f}, {360.0f, 60.0f}), std::string(kind.labelWord) + " case", 44.0f);
-        GameObject& picture = ui::makeRect(e, "Picture", slot, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {210.0f, 210.0f}));
+        ui::makeText(e, "Name", slot, Placement::at({0.5f, 0.0f}, {0.0f, 20.0f}, {360.0f, 60.0f}),
+                     std::string(kind.labelWord) + " case", 44.0f);
+        GameObject& picture =
+            ui::makeRect(e, "Picture", slot, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {210.0f, 210.0f}));
         auto& image = picture.addComponent<ui::Image>();
         image.sprite = casePicture(k);
         image.raycastTarget = false;
-        GameObject& count = ui::makeText(e, "Count", slot, Placement::at({0.5f, 1.0f}, {0.0f, -20.0f}, {360.0f, 60.0f}), "0", 48.0f);
+        GameObject& count = ui::makeText(
+            e, "Count", slot, Placement::at({0.5f, 1.0f}, {0.0f, -20.0f}, {360.0f, 60.0f}), "0", 48.0f);
         *texts[static_cast<std::size_t>(k)] = count.getComponent<ui::Text>();
         auto* toggle = slot.getComponent<ui::Toggle>();
         cm.cases_slots.emplace_back(toggle);
@@ -280,12 +293,15 @@ void buildCases(engine::Engine& e, GameObject& root, EconomyPanels& out) {
 
     // Openings and the result panel sit above every economy panel.
     GameObject& openings = ui::makeRect(e, "CaseOpenings", root, Placement::fill());
-    GameObject& drop = ui::makePanel(e, "DropPanel", root, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {800.0f, 600.0f}),
-                                     ui::Color{0.12f, 0.12f, 0.17f, 1.0f});
+    GameObject& drop =
+        ui::makePanel(e, "DropPanel", root, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {800.0f, 600.0f}),
+                      ui::Color{0.12f, 0.12f, 0.17f, 1.0f});
     ui::makeText(e, "Title", drop, Placement::at({0.5f, 0.0f}, {0.0f, 40.0f}, {700.0f, 70.0f}), "You got", 52.0f);
-    GameObject& picture = ui::makeRect(e, "FinalDrop", drop, Placement::at({0.5f, 0.5f}, {0.0f, -40.0f}, {260.0f, 260.0f}));
+    GameObject& picture =
+        ui::makeRect(e, "FinalDrop", drop, Placement::at({0.5f, 0.5f}, {0.0f, -40.0f}, {260.0f, 260.0f}));
     picture.addComponent<ui::Image>();
-    GameObject& dropName = ui::makeText(e, "ItemName", drop, Placement::at({0.5f, 1.0f}, {0.0f, -140.0f}, {760.0f, 60.0f}), "", 44.0f);
+    GameObject& dropName = ui::makeText(
+        e, "ItemName", drop, Placement::at({0.5f, 1.0f}, {0.0f, -140.0f}, {760.0f, 60.0f}), "", 44.0f);
     GameObject& ok = ui::makeButton(e, "CloseButton", drop, Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {240.0f, 90.0f}), "OK");
     engine::ObjectRef dropRef(&drop);
     buttonOf(ok).onClick.addListener([dropRef] {
@@ -313,9 +329,12 @@ CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
     engine::Engine::BuildScope scope(e);
     // Opaque: the case panel and the menu under it do not show through.
     GameObject& panel = ui::makePanel(e, "OpenCasePanel", parent, Placement::fill(), kOpaquePanelColor);
-    GameObject& title = ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 60.0f}, {1200.0f, 80.0f}), "Open the case", 56.0f);
-    GameObject& viewport = ui::makePanel(e, "Reel", panel, Placement::at({0.5f, 0.5f}, {0.0f, -60.0f}, {1700.0f, 260.0f}),
-                                         ui::Color{0.0f, 0.0f, 0.0f, 1.0f});
+    GameObject& title =
+        ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 60.0f}, {1200.0f, 80.0f}),
+                     "Open the case", 56.0f);
+    GameObject& viewport =
+        ui::makePanel(e, "Reel", panel, Placement::at({0.5f, 0.5f}, {0.0f, -60.0f}, {1700.0f, 260.0f}),
+                      ui::Color{0.0f, 0.0f, 0.0f, 1.0f});
     viewport.addComponent<ui::RectMask>();  // the strip shows only inside the reel
     // The strip's left edge starts so that the centre of cell 10 is under the line.
     GameObject& strip = ui::makeRect(e, "Strip", viewport, Placement::fill());
@@ -324,8 +343,10 @@ CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
     GameObject& line = ui::makePanel(e, "CenterLine", viewport, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {6.0f, 280.0f}),
                                      ui::Color{1.0f, 0.85f, 0.1f, 1.0f});
     line.getComponent<ui::Panel>()->raycastTarget = false;
-    GameObject& spin = ui::makeButton(e, "SpinButton", panel, Placement::at({0.5f, 0.5f}, {-230.0f, 200.0f}, {400.0f, 120.0f}), "Spin");
-    GameObject& back = ui::makeButton(e, "BackButton", panel, Placement::at({0.5f, 0.5f}, {230.0f, 200.0f}, {400.0f, 120.0f}), "Back");
+    GameObject& spin = ui::makeButton(
+        e, "SpinButton", panel, Placement::at({0.5f, 0.5f}, {-230.0f, 200.0f}, {400.0f, 120.0f}), "Spin");
+    GameObject& back = ui::makeButton(
+        e, "BackButton", panel, Placement::at({0.5f, 0.5f}, {230.0f, 200.0f}, {400.0f, 120.0f}), "Back");
 
     CaseScript& script = viewport.addComponent<CaseScript>();
     for (int r = 0; r < kRarityCount; ++r) {
@@ -359,10 +380,12 @@ CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
 RouletteScript* buildWheelPanel(engine::Engine& e, GameObject& parent) {
     engine::Engine::BuildScope scope(e);
     GameObject& panel = ui::makePanel(e, "WheelPanel", parent, Placement::fill(), kOpaquePanelColor);
-    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {1200.0f, 80.0f}), "Prize wheel", 56.0f);
+    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {1200.0f, 80.0f}),
+                 "Prize wheel", 56.0f);
     constexpr vec2 kWheelAt{-300.0f, 20.0f};
     constexpr float kWheelSide = 720.0f;
-    GameObject& wheel = ui::makeRect(e, "Wheel", panel, Placement::at({0.5f, 0.5f}, kWheelAt, {kWheelSide, kWheelSide}));
+    GameObject& wheel =
+        ui::makeRect(e, "Wheel", panel, Placement::at({0.5f, 0.5f}, kWheelAt, {kWheelSide, kWheelSide}));
     wheel.addComponent<ui::Image>().sprite = "wheel";
     WheelDisc& disc = wheel.addComponent<WheelDisc>();
     // Ten equal segments with a one-degree gap between neighbours; the
@@ -375,17 +398,22 @@ RouletteScript* buildWheelPanel(engine::Engine& e, GameObject& parent) {
         s.outerRadius = kWheelSide * 0.5f;
     }
     // The pointer over the wheel's top edge; the point it tests lies just inside the rim.
-    GameObject& arrow = ui::makeRect(e, "CenterArrow", panel,
-                                     Placement::at({0.5f, 0.5f}, {kWheelAt.x, kWheelAt.y - kWheelSide * 0.5f + 20.0f}, {60.0f, 70.0f}));
+    GameObject& arrow = ui::makeRect(
+        e, "CenterArrow", panel,
+        Placement::at({0.5f, 0.5f}, {kWheelAt.x, kWheelAt.y - kWheelSide * 0.5f + 20.0f}, {60.0f, 70.0f}));
     arrow.addComponent<ui::Image>().sprite = "wheel_pointer";
     arrow.getComponent<ui::Image>()->raycastTarget = false;
-    GameObject& prizeImage = ui::makeRect(e, "PrizeImage", panel, Placement::at({0.5f, 0.5f}, {450.0f, -120.0f}, {300.0f, 300.0f}));
+    GameObject& prizeImage = ui::makeRect(e, "PrizeImage", panel,
+                                          Placement::at({0.5f, 0.5f}, {450.0f, -120.0f}, {300.0f, 300.0f}));
     prizeImage.addComponent<ui::Image>().raycastTarget = false;
     prizeImage.setActive(false);
-    GameObject& prizeText = ui::makeText(e, "PrizeText", panel, Placement::at({0.5f, 0.5f}, {450.0f, 100.0f}, {640.0f, 130.0f}),
-                                         "One spin every 8 hours", 44.0f);
-    GameObject& spin = ui::makeButton(e, "SpinButton", panel, Placement::at({0.5f, 0.5f}, {450.0f, 230.0f}, {400.0f, 110.0f}), "Spin");
-    GameObject& back = ui::makeButton(e, "BackButton", panel, Placement::at({0.5f, 0.5f}, {450.0f, 370.0f}, {400.0f, 110.0f}), "Back");
+    GameObject& prizeText =
+        ui::makeText(e, "PrizeText", panel, Placement::at({0.5f, 0.5f}, {450.0f, 100.0f}, {640.0f, 130.0f}),
+                     "One spin every 8 hours", 44.0f);
+    GameObject& spin = ui::makeButton(
+        e, "SpinButton", panel, Placement::at({0.5f, 0.5f}, {450.0f, 230.0f}, {400.0f, 110.0f}), "Spin");
+    GameObject& back = ui::makeButton(
+        e, "BackButton", panel, Placement::at({0.5f, 0.5f}, {450.0f, 370.0f}, {400.0f, 110.0f}), "Back");
 
     RouletteScript& script = panel.addComponent<RouletteScript>();
     script.spin_btn = &buttonOf(spin);
@@ -426,7 +454,8 @@ EconomyPanels buildEconomyPanels(engine::Engine& e, GameObject& parent) {
 
     // The balance last, so it draws over every economy panel and stays in
     // sight where BP is spent (left of each panel's close button).
-    GameObject& bp = ui::makeText(e, "BPText", root, Placement::at({1.0f, 0.0f}, {-220.0f, 40.0f}, {360.0f, 60.0f}), "0 BP", 44.0f);
+    GameObject& bp = ui::makeText(
+        e, "BPText", root, Placement::at({1.0f, 0.0f}, {-220.0f, 40.0f}, {360.0f, 60.0f}), "0 BP", 44.0f);
     bp.getComponent<ui::Text>()->align = ui::TextAlign::Right;
     out.bpText = &bp;
     out.shop->bpoints_text = bp.getComponent<ui::Text>();
@@ -446,20 +475,23 @@ bool backOutOfPopup(const EconomyPanels& panels) {
     if (hideIfShown(panels.dropPanel)) return true;
     if (panels.openings)
         for (GameObject* opening : panels.openings->children())
-            if (CaseScript* reel = opening->destroyPending() ? nullptr : opening->getComponentInChildren<CaseScript>()) {
+            if (CaseScript* reel =
+                    opening->destroyPending() ? nullptr : opening->getComponentInChildren<CaseScript>()) {
                 reel->leave();
                 return true;
             }
     if (panels.wheelParent)
         for (GameObject* wheel : panels.wheelParent->children())
-            if (RouletteScript* script = wheel->destroyPending() ? nullptr : wheel->getComponent<RouletteScript>()) {
+            if (RouletteScript* script =
+                    wheel->destroyPending() ? nullptr : wheel->getComponent<RouletteScript>()) {
                 if (!script->isRotate) script->closeSpin();
                 return true;
             }
     for (GameObject* panel : {panels.shopPanel, panels.inventoryPanel})
         if (panel && panel->activeInHierarchy())
             for (GameObject* child : panel->children())
-                if (child->getComponent<ui::Panel>() && child->findChild("OkButton") && hideIfShown(child)) return true;
+                if (child->getComponent<ui::Panel>() && child->findChild("OkButton") && hideIfShown(child))
+                    return true;
     return false;
 }
 

@@ -289,7 +289,9 @@ WheelPrize wheelPrize(std::string_view name) {
     return {};
 }
 
-std::string wheelSegmentName(int segment) { return "roulette (" + std::to_string(segment + 1) + ")"; }
+std::string wheelSegmentName(int segment) {
+    return "roulette (" + std::to_string(segment + 1) + ")";
+}
 
 std::string wheelPrizeTitle(const WheelPrize& prize) {
     auto cases = [](int n, const char* kind) {

@@ -80,23 +80,55 @@ namespace {
 
 // Model names and skin names as they read on screen.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kModelTitles = {{
-    {"knife", "Knife"}, {"bayonet", "Bayonet"}, {"butterfly", "Butterfly knife"}, {"karambit", "Karambit"},
-    {"glock18", "Glock-18"}, {"usp", "USP"}, {"ak47", "AK-47"}, {"m4a1", "M4A1"}, {"awp", "AWP"}, {"gloves", "Gloves"},
+    {"knife", "Knife"},
+    {"bayonet", "Bayonet"},
+    {"butterfly", "Butterfly knife"},
+    {"karambit", "Karambit"},
+    {"glock18", "Glock-18"},
+    {"usp", "USP"},
+    {"ak47", "AK-47"},
+    {"m4a1", "M4A1"},
+    {"awp", "AWP"},
+    {"gloves", "Gloves"},
 }};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kSkinTitles = {{
-    {"whitecamo", "White Camo"}, {"spacedust", "Space Dust"}, {"fashion", "Fashion"}, {"jade", "Jade"},
-    {"chrome", "Chrome"}, {"danger", "Danger"}, {"gold", "Gold"}, {"sauce", "Sauce"},
-    {"rainbowtile", "Rainbow Tile"}, {"artifact", "Artifact"}, {"frozen", "Frozen"}, {"hardened", "Hardened"},
-    {"fuchsia", "Fuchsia"}, {"crimson", "Crimson"}, {"venom", "Venom"}, {"extra", "Extra"},
-    {"silver", "Silver"}, {"elite", "Elite"}, {"mythic", "Mythic"}, {"bronze", "Bronze"},
-    {"mlg", "MLG"}, {"rusty", "Rusty"}, {"latex", "Latex"}, {"deepocean", "Deep Ocean"},
-    {"leather", "Leather"}, {"tiger", "Tiger"}, {"pinky", "Pinky"}, {"quorinschoice", "Quorin's Choice"},
-    {"fireball", "Fireball"}, {"colorful", "Colorful"}, {"bandit", "Bandit"}, {"default", ""},
+    {"whitecamo", "White Camo"},
+    {"spacedust", "Space Dust"},
+    {"fashion", "Fashion"},
+    {"jade", "Jade"},
+    {"chrome", "Chrome"},
+    {"danger", "Danger"},
+    {"gold", "Gold"},
+    {"sauce", "Sauce"},
+    {"rainbowtile", "Rainbow Tile"},
+    {"artifact", "Artifact"},
+    {"frozen", "Frozen"},
+    {"hardened", "Hardened"},
+    {"fuchsia", "Fuchsia"},
+    {"crimson", "Crimson"},
+    {"venom", "Venom"},
+    {"extra", "Extra"},
+    {"silver", "Silver"},
+    {"elite", "Elite"},
+    {"mythic", "Mythic"},
+    {"bronze", "Bronze"},
+    {"mlg", "MLG"},
+    {"rusty", "Rusty"},
+    {"latex", "Latex"},
+    {"deepocean", "Deep Ocean"},
+    {"leather", "Leather"},
+    {"tiger", "Tiger"},
+    {"pinky", "Pinky"},
+    {"quorinschoice", "Quorin's Choice"},
+    {"fireball", "Fireball"},
+    {"colorful", "Colorful"},
+    {"bandit", "Bandit"},
+    {"default", ""},
 }};
 
 template <std::size_t N>
-std::string_view lookUp(const std::array<std::pair<std::string_view, std::string_view>, N>& table, std::string_view key,
-                        bool& found) {
+std::string_view lookUp(const std::array<std::pair<std::string_view, std::string_view>, N>& table,
+                        std::string_view key, bool& found) {
     for (const auto& [k, v] : table)
         if (k == key) {
             found = true;

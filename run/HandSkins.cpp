@@ -79,7 +79,9 @@ Colour colourOf(const core::ItemInfo* item, Colour fallback) {
     return w ? w->main : fallback;
 }
 
-glm::vec4 rgba(Colour c) { return {c.r, c.g, c.b, 1.0f}; }
+glm::vec4 rgba(Colour c) {
+    return {c.r, c.g, c.b, 1.0f};
+}
 
 }  // namespace
 

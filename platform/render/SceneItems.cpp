@@ -107,7 +107,8 @@ void addPattern(const glm::mat4& frame, const Part& p, HandsLook::Pattern patter
         out.push_back({Shape::Box, glm::scale(glm::translate(base, at), size), accent});
     };
     switch (pattern) {
-        case Pattern::Plain: break;
+        case Pattern::Plain:
+            break;
         case Pattern::Stripes:
             for (int i = 0; i < 5; ++i) piece(-0.4f + 0.2f * static_cast<float>(i), 0.0f, 0.08f, 1.0f, true);
             break;
@@ -122,7 +123,9 @@ void addPattern(const glm::mat4& frame, const Part& p, HandsLook::Pattern patter
                 }
             break;
         }
-        case Pattern::Shine: piece(0.0f, 0.28f, 0.96f, 0.16f, false); break;
+        case Pattern::Shine:
+            piece(0.0f, 0.28f, 0.96f, 0.16f, false);
+            break;
     }
 }
 
@@ -148,7 +151,8 @@ void addHands(const HandsLook* look, std::vector<DrawItem>& out) {
     const Part glove{{0.30f, -0.28f, 0.70f}, {0.12f, 0.11f, 0.11f}, -12.0f};
     box(camera, glove, l.glove);
     addPattern(camera, glove, l.glovePattern, l.gloveAccent, out);
-    box(camera, {{0.30f, -0.225f, 0.735f}, {0.125f, 0.03f, 0.05f}, -12.0f}, l.glove * glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));  // knuckles
+    box(camera, {{0.30f, -0.225f, 0.735f}, {0.125f, 0.03f, 0.05f}, -12.0f},
+        l.glove * glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));  // knuckles
 
     // The held model's frame: in the fist, yawed inwards.
     glm::mat4 held = glm::translate(camera, engine::vec3(0.28f, -0.22f, 0.74f));
@@ -156,27 +160,28 @@ void addHands(const HandsLook* look, std::vector<DrawItem>& out) {
     switch (l.held) {
         case HandsLook::Held::Nothing: break;
         case HandsLook::Held::Knife: {
-            const glm::mat4 knife = glm::rotate(held, glm::radians(25.0f), engine::vec3(0, 1, 0));  // flat to the camera
-            box(knife, {{0.0f, 0.02f, 0.0f}, {0.04f, 0.08f, 0.03f}, 0.0f, 20.0f}, dark);            // handle
-            box(knife, {{-0.012f, 0.065f, 0.0f}, {0.075f, 0.012f, 0.035f}, 0.0f, 20.0f}, steel);    // guard
-            skinned(knife, {{-0.04f, 0.15f, 0.0f}, {0.05f, 0.17f, 0.01f}, 0.0f, 20.0f});           // blade
+            const glm::mat4 knife =
+                glm::rotate(held, glm::radians(25.0f), engine::vec3(0, 1, 0));  // flat to the camera
+            box(knife, {{0.0f, 0.02f, 0.0f}, {0.04f, 0.08f, 0.03f}, 0.0f, 20.0f}, dark);          // handle
+            box(knife, {{-0.012f, 0.065f, 0.0f}, {0.075f, 0.012f, 0.035f}, 0.0f, 20.0f}, steel);  // guard
+            skinned(knife, {{-0.04f, 0.15f, 0.0f}, {0.05f, 0.17f, 0.01f}, 0.0f, 20.0f});          // blade
             break;
         }
         case HandsLook::Held::Pistol:
-            skinned(held, {{0.0f, 0.05f, 0.06f}, {0.045f, 0.055f, 0.22f}, -4.0f});  // slide
-            box(held, {{0.0f, 0.015f, 0.04f}, {0.04f, 0.03f, 0.17f}, -4.0f}, dark);  // frame
+            skinned(held, {{0.0f, 0.05f, 0.06f}, {0.045f, 0.055f, 0.22f}, -4.0f});    // slide
+            box(held, {{0.0f, 0.015f, 0.04f}, {0.04f, 0.03f, 0.17f}, -4.0f}, dark);   // frame
             box(held, {{0.0f, -0.03f, -0.02f}, {0.04f, 0.10f, 0.05f}, 12.0f}, dark);  // grip
             break;
         case HandsLook::Held::Rifle:
-            skinned(held, {{0.0f, 0.05f, 0.10f}, {0.055f, 0.08f, 0.36f}, -4.0f});  // receiver
-            skinned(held, {{0.0f, 0.055f, 0.36f}, {0.05f, 0.06f, 0.18f}, -4.0f});  // handguard
-            box(held, {{0.0f, -0.02f, 0.14f}, {0.04f, 0.12f, 0.05f}, 14.0f}, dark);  // magazine
-            box(held, {{0.0f, 0.07f, 0.52f}, {0.02f, 0.02f, 0.16f}, -4.0f}, dark);   // barrel
-            box(held, {{0.0f, 0.10f, 0.06f}, {0.02f, 0.03f, 0.10f}, -4.0f}, dark);   // sight
-            box(held, {{0.0f, 0.04f, -0.14f}, {0.045f, 0.07f, 0.14f}, -4.0f}, dark); // stock
+            skinned(held, {{0.0f, 0.05f, 0.10f}, {0.055f, 0.08f, 0.36f}, -4.0f});     // receiver
+            skinned(held, {{0.0f, 0.055f, 0.36f}, {0.05f, 0.06f, 0.18f}, -4.0f});     // handguard
+            box(held, {{0.0f, -0.02f, 0.14f}, {0.04f, 0.12f, 0.05f}, 14.0f}, dark);   // magazine
+            box(held, {{0.0f, 0.07f, 0.52f}, {0.02f, 0.02f, 0.16f}, -4.0f}, dark);    // barrel
+            box(held, {{0.0f, 0.10f, 0.06f}, {0.02f, 0.03f, 0.10f}, -4.0f}, dark);    // sight
+            box(held, {{0.0f, 0.04f, -0.14f}, {0.045f, 0.07f, 0.14f}, -4.0f}, dark);  // stock
             break;
         case HandsLook::Held::Sniper:
-            skinned(held, {{0.0f, 0.05f, 0.14f}, {0.055f, 0.075f, 0.50f}, -3.0f});  // body
+            skinned(held, {{0.0f, 0.05f, 0.14f}, {0.055f, 0.075f, 0.50f}, -3.0f});   // body
             box(held, {{0.0f, 0.115f, 0.12f}, {0.04f, 0.04f, 0.24f}, -3.0f}, dark);  // scope
             box(held, {{0.0f, 0.115f, 0.25f}, {0.05f, 0.05f, 0.03f}, -3.0f}, dark);  // scope lens ring
             box(held, {{0.0f, 0.06f, 0.54f}, {0.02f, 0.02f, 0.32f}, -3.0f}, dark);   // barrel

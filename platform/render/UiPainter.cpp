@@ -223,11 +223,13 @@ bool UiPainter::drawPicture(ImDrawList* draw, const ui::Rect& r, const ui::Image
     // The picture fills the rectangle, turned with it about its centre.
     const float a = rollDegrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
     const engine::vec2 centre = r.center();
-    auto corner = [&](float dx, float dy) { return ImVec2(centre.x + dx * c + dy * s, centre.y - dx * s + dy * c); };
+    auto corner = [&](float dx, float dy) {
+        return ImVec2(centre.x + dx * c + dy * s, centre.y - dx * s + dy * c);
+    };
     const float hw = r.width * 0.5f, hh = r.height * 0.5f;
     draw->AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), corner(-hw, -hh),
-                       corner(hw, -hh), corner(hw, hh), corner(-hw, hh), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1),
-                       ImVec2(0, 1), colour(image.color));
+                       corner(hw, -hh), corner(hw, hh), corner(-hw, hh), ImVec2(0, 0), ImVec2(1, 0),
+                       ImVec2(1, 1), ImVec2(0, 1), colour(image.color));
     return true;
 }
 

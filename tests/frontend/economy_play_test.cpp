@@ -96,7 +96,8 @@ protected:
     }
     // The main page takes presses again: each button of it is what a press on it reaches.
     void expectMenuUsable() {
-        for (const char* button : {"classicButton", "shopButton", "casesButton", "inventoryButton", "wheelButton"}) {
+        for (const char* button :
+             {"classicButton", "shopButton", "casesButton", "inventoryButton", "wheelButton"}) {
             const std::string path = kMenu + "mainmenu_panel/" + button;
             ASSERT_NE(e().find(path), nullptr) << button << " is not shown";
             EXPECT_EQ(wouldPress(path), e().find(path)) << button << " is covered";
@@ -236,7 +237,8 @@ TEST_F(EconomyPlay, EquipByItsLabelAndTheHandsInTheMapChange) {
     press(kMenu + "mainmenu_panel/classicButton");
     press(kMenu + "bhopclassic_panel/tabToggles/tab_0");
     press(kMenu + "bhopclassic_panel/tab_0/bhop_first");
-    ASSERT_TRUE(runUntil([&] { return e().scenes().active().name == "bhop_first" && e().find("playa_local"); }, 5.0));
+    ASSERT_TRUE(
+        runUntil([&] { return e().scenes().active().name == "bhop_first" && e().find("playa_local"); }, 5.0));
     e().runFrames(3, kFrame);
     const auto* appearance = e().find("playa_local")->getComponent<PlayerAppearance>();
     ASSERT_NE(appearance, nullptr);
@@ -259,7 +261,8 @@ TEST_F(EconomyPlay, TheWheelTurnsStopsOnWhatItPaysAndSaysSo) {
     press(kMenu + "mainmenu_panel/wheelButton");
     const std::string wheel = kEconomy + "WheelParent/WheelPanel/";
     ASSERT_NE(e().find(wheel + "SpinButton"), nullptr);
-    ASSERT_TRUE(waitFor([&] { return text(wheel + "SpinButton/Text") == "Spin"; }, 10000)) << "no server time";
+    ASSERT_TRUE(waitFor([&] { return text(wheel + "SpinButton/Text") == "Spin"; }, 10000))
+        << "no server time";
 
     const int bp = Globals::points, knife = Globals::CasesI_count, gloves = Globals::CasesIII_count;
     engine::GameObject* disc = e().find(wheel + "Wheel");
@@ -268,14 +271,16 @@ TEST_F(EconomyPlay, TheWheelTurnsStopsOnWhatItPaysAndSaysSo) {
     runUntil([] { return false; }, 0.5);
     auto* script = e().find(kEconomy + "WheelParent/WheelPanel")->getComponent<economy::RouletteScript>();
     ASSERT_TRUE(script->isRotate);
-    EXPECT_GT(std::fabs(engine::toEuler(disc->transform().rotation()).z), 0.5f) << "the drawn wheel stands still";
+    EXPECT_GT(std::fabs(engine::toEuler(disc->transform().rotation()).z), 0.5f)
+        << "the drawn wheel stands still";
     ASSERT_TRUE(runUntil([&] { return !script->isRotate; }, 30.0));
 
     // The segment under the pointer, by the angle the picture is drawn at.
     const float drawn = std::fmod(360.0f - engine::toEuler(disc->transform().rotation()).z, 360.0f);
     const auto* turning = disc->getComponent<economy::WheelDisc>();
     const float off = std::fmod(std::fabs(drawn - turning->angleDegrees), 360.0f);
-    EXPECT_TRUE(off < 0.5f || off > 359.5f) << "drawn at " << drawn << ", tested at " << turning->angleDegrees;
+    EXPECT_TRUE(off < 0.5f || off > 359.5f)
+        << "drawn at " << drawn << ", tested at " << turning->angleDegrees;
     const ui::vec2 pointer = economy::markerPoint(*e().find(wheel + "CenterArrow"));
     engine::GameObject* under = economy::segmentUnder(*turning, pointer);
     ASSERT_NE(under, nullptr);
@@ -286,7 +291,8 @@ TEST_F(EconomyPlay, TheWheelTurnsStopsOnWhatItPaysAndSaysSo) {
     EXPECT_EQ(Globals::CasesI_count, knife + prize.knifeCases);
     EXPECT_EQ(Globals::CasesIII_count, gloves + prize.glovesCases);
     EXPECT_EQ(text(wheel + "PrizeText"), "You won " + economy::wheelPrizeTitle(prize));
-    EXPECT_EQ(e().find(wheel + "PrizeImage")->getComponent<ui::Image>()->sprite, economy::wheelPrizePicture(prize));
+    EXPECT_EQ(e().find(wheel + "PrizeImage")->getComponent<ui::Image>()->sprite,
+              economy::wheelPrizePicture(prize));
 
     press(wheel + "BackButton");
     EXPECT_EQ(e().find(kEconomy + "WheelParent/WheelPanel"), nullptr);
