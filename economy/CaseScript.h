@@ -8,7 +8,9 @@
 // A stop on the gap between two cells pushes the strip on a little (half as
 // far again for each further gap in a row, so it always finds a cell).
 //
-// ReelScroller (scene data) moves the strip at scrollSpeed.
+// ReelScroller (scene data) moves the strip at scrollSpeed while the reel
+// runs; until the spin it stands still. Leaving before the spin gives the
+// case back (leave).
 #pragma once
 
 #include "economy/EconomySceneData.h"

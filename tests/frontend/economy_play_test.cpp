@@ -15,6 +15,7 @@
 #include "frontend/menuBackKey.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/HandsLook.h"
 #include "platform/ui/Button.h"
@@ -76,16 +77,18 @@ protected:
 
     // A finger down and up on the middle of the object's rectangle, as the
     // window sends it; whatever the hit test finds there is what is pressed.
-    // Returns the object that took the press (nullptr: nothing did).
+    // Returns the object that took the press (nullptr: nothing did, or it is gone).
     engine::GameObject* press(const std::string& path) {
         engine::GameObject* o = e().find(path);
         EXPECT_NE(o, nullptr) << path << " is not on screen";
         if (!o) return nullptr;
         const ui::vec2 at = ui::screenRectOf(*o).center();
         ui::Selectable* took = fingers().dispatch(7, at, ui::PointerPhase::Down);
+        // The press may remove what took it (a back button), so hold it by reference.
+        const engine::ObjectRef taker(took ? &took->gameObject() : nullptr);
         fingers().dispatch(7, at, ui::PointerPhase::Up);
         e().runFrame(kFrame);
-        return took ? &took->gameObject() : nullptr;
+        return taker.get();
     }
     // The object a press in the middle of `path` would reach.
     engine::GameObject* wouldPress(const std::string& path) {
