@@ -26,6 +26,8 @@ using ui::vec2;
 constexpr ui::Color kPanelColor{0.05f, 0.05f, 0.08f, 1.0f};
 constexpr ui::Color kOpaquePanelColor = kPanelColor;
 constexpr ui::Color kSlotColor{0.2f, 0.2f, 0.25f, 0.9f};
+// Titles stay clear of the balance at the top right (x 1340 on).
+constexpr float kTitleWidth = 760.0f;
 constexpr ui::Color kCheckColor{0.2f, 0.8f, 0.3f, 1.0f};
 constexpr std::array<ui::Color, kRarityCount> kRarityColors = {{
     {0.6f, 0.6f, 0.6f, 1.0f},  // points
@@ -44,7 +46,8 @@ ui::Text* labelOf(GameObject& o) {
 // A full-screen panel with a title and a close button that hides it.
 GameObject& screenPanel(engine::Engine& e, const std::string& name, GameObject& parent, const std::string& title) {
     GameObject& panel = ui::makePanel(e, name, parent, Placement::fill(), kPanelColor);
-    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {1200.0f, 80.0f}), title, 56.0f);
+    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {kTitleWidth, 80.0f}), title,
+                 56.0f);
     GameObject& close = ui::makeButton(e, "CloseButton", panel, Placement::at({1.0f, 0.0f}, {-30.0f, 30.0f}, {160.0f, 80.0f}), "Close");
     engine::ObjectRef self(&panel);
     buttonOf(close).onClick.addListener([self] {
@@ -330,7 +333,7 @@ CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
     // Opaque: the case panel and the menu under it do not show through.
     GameObject& panel = ui::makePanel(e, "OpenCasePanel", parent, Placement::fill(), kOpaquePanelColor);
     GameObject& title =
-        ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 60.0f}, {1200.0f, 80.0f}),
+        ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 60.0f}, {kTitleWidth, 80.0f}),
                      "Open the case", 56.0f);
     GameObject& viewport =
         ui::makePanel(e, "Reel", panel, Placement::at({0.5f, 0.5f}, {0.0f, -60.0f}, {1700.0f, 260.0f}),
@@ -380,7 +383,7 @@ CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
 RouletteScript* buildWheelPanel(engine::Engine& e, GameObject& parent) {
     engine::Engine::BuildScope scope(e);
     GameObject& panel = ui::makePanel(e, "WheelPanel", parent, Placement::fill(), kOpaquePanelColor);
-    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {1200.0f, 80.0f}),
+    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {kTitleWidth, 80.0f}),
                  "Prize wheel", 56.0f);
     constexpr vec2 kWheelAt{-300.0f, 20.0f};
     constexpr float kWheelSide = 720.0f;
