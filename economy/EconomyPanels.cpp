@@ -391,6 +391,7 @@ RouletteScript* buildWheelPanel(engine::Engine& e, GameObject& parent) {
         ui::makeRect(e, "Wheel", panel, Placement::at({0.5f, 0.5f}, kWheelAt, {kWheelSide, kWheelSide}));
     wheel.addComponent<ui::Image>().sprite = "wheel";
     WheelDisc& disc = wheel.addComponent<WheelDisc>();
+    disc.turn(-kWheelSegmentDegrees * 0.5f);  // at rest the pointer sits in the middle of the first segment
     // Ten equal segments with a one-degree gap between neighbours; the
     // wheel's picture draws each prize in the middle of its sector.
     for (int i = 0; i < kWheelSegments; ++i) {
