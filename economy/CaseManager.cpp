@@ -43,6 +43,8 @@ void CaseManager::openCase() {
         script->inv_manager = inv_manager;
         script->currentCase = lastSel_slot;
         script->finalDrop = finalDrop;
+        script->finalDropName = finalDropName;
+        script->case_manager = this;
         script->dropPan = dropPan;
         script->shop_manager = shop_manager;
     }

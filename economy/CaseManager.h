@@ -39,6 +39,7 @@ public:
     engine::ObjectRef parent_panel;
     engine::Ref<invManager> inv_manager;
     engine::Ref<ui::Image> finalDrop;
+    engine::Ref<ui::Text> finalDropName;
     engine::ObjectRef dropPan;
     engine::Ref<shopManager> shop_manager;
 

@@ -1,6 +1,7 @@
 #include "economy/CaseScript.h"
 
 #include "core/Globals.h"
+#include "economy/CaseManager.h"
 #include "economy/PointQuery.h"
 #include "economy/RandomSource.h"
 #include "economy/invManager.h"
@@ -11,7 +12,11 @@
 
 namespace economy {
 
-void CaseScript::start() { buildStrip(); }
+void CaseScript::start() {
+    if (const core::CaseKindInfo* kind = core::findCaseKind(currentCase); kind && title)
+        title->text = std::string(kind->labelWord) + " case";
+    buildStrip();
+}
 
 void CaseScript::buildStrip() {
     if (built_) return;
@@ -33,16 +38,18 @@ void CaseScript::buildStrip() {
         engine::GameObject& cell = e.createObject(t.name, strip);
         auto& rt = cell.addComponent<ui::RectTransform>();
         rt.place({0.0f, 0.5f}, {x, 0.0f}, t.size, {0.0f, 0.5f});
-        auto& image = cell.addComponent<ui::Image>();
-        image.sprite = prefabsImages[c];
-        image.color = t.frame;
+        // The rarity colour behind the item's picture.
+        cell.addComponent<ui::Panel>().color = t.frame;
+        cell.addComponent<ui::Image>().sprite = prefabsImages[c];
         cell.addComponent<CellCollider>().rarity = rarity;
         x += t.size.x + cellSpacing;
     }
 }
 
 void CaseScript::caseBttn() {
+    if (openCase || wasPlayedDrop) return;
     openCase = true;
+    if (ui::Button* b = back_btn.get()) b->interactable = false;
     if (engine::GameObject* r = reel.get()) r->setActive(true);
     velocity = random().rangeFloat(velocityMin, velocityMax);
     // The same reel cannot be spun twice.
@@ -82,6 +89,7 @@ void CaseScript::payDrop(engine::GameObject& cell) {
 
     if (engine::GameObject* pan = dropPan.get()) pan->setActive(true);
     if (ui::Image* shown = finalDrop.get()) shown->sprite = result.name;
+    if (ui::Text* name = finalDropName.get()) name->text = itemTitle(result.name);
 
     result.drop = core::dropFor(currentCase, result.name);
     if (result.drop.bp > 0) {
@@ -103,10 +111,24 @@ void CaseScript::payDrop(engine::GameObject& cell) {
     if (onDropped) onDropped(result);
 }
 
+bool CaseScript::leave() {
+    if (openCase) return false;  // a running reel pays in a few seconds
+    if (!wasPlayedDrop) {
+        // Left before the spin: the case was never opened, so it goes back.
+        wasPlayedDrop = true;
+        receiveCases(currentCase, 1);
+        if (CaseManager* cases = case_manager.get()) cases->refresh();
+    }
+    if (engine::GameObject* root = panelRoot.get()) engine().destroy(*root);
+    return true;
+}
+
 void ReelScroller::lateUpdate() {
     CaseScript* s = script.get();
     auto* rt = gameObject().getComponent<ui::RectTransform>();
-    if (!s || !rt || s->scrollSpeed == 0.0f) return;
+    // The strip stands still until the spin: a strip that ran from the
+    // moment the panel opened would be past its last cell after a wait.
+    if (!s || !rt || !s->openCase || s->scrollSpeed == 0.0f) return;
     rt->anchoredPosition.x += s->scrollSpeed * kUnitsPerSpeed * engine().time().deltaTime();
 }
 

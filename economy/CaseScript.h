@@ -8,7 +8,9 @@
 // A stop on the gap between two cells pushes the strip on a little (half as
 // far again for each further gap in a row, so it always finds a cell).
 //
-// ReelScroller (scene data) moves the strip at scrollSpeed.
+// ReelScroller (scene data) moves the strip at scrollSpeed while the reel
+// runs; until the spin it stands still. Leaving before the spin gives the
+// case back (leave).
 #pragma once
 
 #include "economy/EconomySceneData.h"
@@ -25,6 +27,7 @@
 
 namespace economy {
 
+class CaseManager;
 class invManager;
 class shopManager;
 
@@ -59,12 +62,16 @@ public:
     engine::Ref<ui::Button> openCase_btn;
     engine::Ref<invManager> inv_manager;
     engine::Ref<ui::Image> finalDrop;
+    engine::Ref<ui::Text> finalDropName;  // the result's caption: what was won
     engine::ObjectRef dropPan;
     engine::Ref<shopManager> shop_manager;
 
     // Scene data of the layout around the reel.
     engine::ObjectRef reel;       // made active by the spin
     engine::ObjectRef panelRoot;  // the opening panel, removed after the drop
+    engine::Ref<ui::Button> back_btn;       // leaves before the spin
+    engine::Ref<ui::Text> title;            // names the case kind
+    engine::Ref<CaseManager> case_manager;  // its counts are refreshed when a case goes back
     float cellSpacing = 6.0f;     // gap between cells, reference units
     float screenWidthPixels = ui::kReferenceSize.x;
     // Tools watch the result here (called after the drop is paid).
@@ -75,6 +82,10 @@ public:
     void update() override;
 
     void caseBttn();
+    // Back out of the panel (its back button, the back key): before the spin
+    // the case is given back and the panel removed; while the reel runs it
+    // stays (false), so a spent case is always either paid or returned.
+    bool leave();
 
     // Building the strip, once (start does it).
     void buildStrip();

@@ -22,8 +22,12 @@ using engine::GameObject;
 using ui::Placement;
 using ui::vec2;
 
-constexpr ui::Color kPanelColor{0.05f, 0.05f, 0.08f, 0.92f};
+// Opaque: the menu under an economy panel does not show through.
+constexpr ui::Color kPanelColor{0.05f, 0.05f, 0.08f, 1.0f};
+constexpr ui::Color kOpaquePanelColor = kPanelColor;
 constexpr ui::Color kSlotColor{0.2f, 0.2f, 0.25f, 0.9f};
+// Titles stay clear of the balance at the top right (x 1340 on).
+constexpr float kTitleWidth = 760.0f;
 constexpr ui::Color kCheckColor{0.2f, 0.8f, 0.3f, 1.0f};
 constexpr std::array<ui::Color, kRarityCount> kRarityColors = {{
     {0.6f, 0.6f, 0.6f, 1.0f},  // points
@@ -42,7 +46,8 @@ ui::Text* labelOf(GameObject& o) {
 // A full-screen panel with a title and a close button that hides it.
 GameObject& screenPanel(engine::Engine& e, const std::string& name, GameObject& parent, const std::string& title) {
     GameObject& panel = ui::makePanel(e, name, parent, Placement::fill(), kPanelColor);
-    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {1200.0f, 80.0f}), title, 56.0f);
+    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {kTitleWidth, 80.0f}), title,
+                 56.0f);
     GameObject& close = ui::makeButton(e, "CloseButton", panel, Placement::at({1.0f, 0.0f}, {-30.0f, 30.0f}, {160.0f, 80.0f}), "Close");
     engine::ObjectRef self(&panel);
     buttonOf(close).onClick.addListener([self] {
@@ -68,7 +73,7 @@ GameObject& messageBox(engine::Engine& e, const std::string& name, GameObject& p
 GameObject& makeToggle(engine::Engine& e, const std::string& name, GameObject& parent, const Placement& at) {
     GameObject& o = ui::makeRect(e, name, parent, at);
     o.addComponent<ui::Image>().color = kSlotColor;
-    o.addComponent<ui::Toggle>();
+    o.addComponent<ui::Toggle>().look = ui::Toggle::Look::Frame;
     return o;
 }
 
@@ -81,8 +86,15 @@ void buildShop(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     for (int k = 0; k < core::kCaseKindCount; ++k) {
         const auto& kind = *core::findCaseKind(k);
         const float x = -630.0f + 420.0f * static_cast<float>(k);
-        ui::makeText(e, std::string(kind.labelWord) + "Label", panel, Placement::at({0.5f, 0.0f}, {x, 170.0f}, {400.0f, 70.0f}),
-                     std::string(kind.labelWord) + " case", 44.0f);
+        GameObject& picture =
+            ui::makeRect(e, std::string(kind.labelWord) + "Picture", panel,
+                         Placement::at({0.5f, 0.0f}, {x - 130.0f, 150.0f}, {100.0f, 100.0f}));
+        auto& image = picture.addComponent<ui::Image>();
+        image.sprite = casePicture(k);
+        image.raycastTarget = false;
+        ui::makeText(e, std::string(kind.labelWord) + "Label", panel,
+                     Placement::at({0.5f, 0.0f}, {x + 55.0f, 165.0f}, {280.0f, 70.0f}),
+                     std::string(kind.labelWord) + " case", 40.0f);
         int row = 0;
         for (const ShopOffer& offer : offers) {
             if (static_cast<int>(offer.kind) != k) continue;
@@ -119,9 +131,13 @@ GridRefs buildGrid(engine::Engine& e, GameObject& grid, const std::string& prefi
     for (int i = 0; i < kInventoryCapacity; ++i) {
         const int col = i % kColumns, row = i / kColumns;
         GameObject& slot = makeToggle(e, prefix + std::to_string(i), grid,
-                                      Placement::at({0.0f, 0.0f}, {85.0f + 170.0f * static_cast<float>(col), 60.0f + 120.0f * static_cast<float>(row)},
+                                      Placement::at({0.0f, 0.0f},
+                                                    {15.0f + 170.0f * static_cast<float>(col),
+                                                     10.0f + 120.0f * static_cast<float>(row)},
                                                     {160.0f, 110.0f}));
-        GameObject& picture = ui::makeRect(e, "Picture", slot, Placement::fill(8.0f));
+        // Square, as the pictures are.
+        GameObject& picture =
+            ui::makeRect(e, "Picture", slot, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {104.0f, 104.0f}));
         auto& image = picture.addComponent<ui::Image>();
         image.raycastTarget = false;
         GameObject& check = ui::makePanel(e, "Equipped", slot, Placement::at({1.0f, 0.0f}, {-14.0f, 14.0f}, {24.0f, 24.0f}), kCheckColor);
@@ -154,12 +170,23 @@ void buildInventory(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     inv.gloves_slots = g.toggles;
     inv.gloves_images = g.images;
     inv.gloves_checks = g.checks;
+    // The name of the selected item, beside the equip and sell buttons.
+    GameObject& selected = ui::makeText(
+        e, "SelectedName", panel, Placement::at({0.0f, 1.0f}, {40.0f, -85.0f}, {460.0f, 90.0f}), "", 36.0f);
+    engine::Ref<ui::Text> selectedName(selected.getComponent<ui::Text>());
+    auto showName = [selectedName](const engine::Ref<ui::Image>& picture, bool on) {
+        if (ui::Text* t = selectedName.get())
+            t->text = on && picture ? itemTitle(picture->sprite) : std::string();
+    };
     for (int i = 0; i < kInventoryCapacity; ++i) {
-        w.toggles[static_cast<std::size_t>(i)]->onValueChanged.addListener([ref, i](bool on) {
+        const auto k = static_cast<std::size_t>(i);
+        w.toggles[k]->onValueChanged.addListener([ref, i, showName, picture = w.images[k]](bool on) {
             if (invManager* m = ref.get()) on ? m->selectSlot_knives(i) : m->deselectSlot();
+            showName(picture, on);
         });
-        g.toggles[static_cast<std::size_t>(i)]->onValueChanged.addListener([ref, i](bool on) {
+        g.toggles[k]->onValueChanged.addListener([ref, i, showName, picture = g.images[k]](bool on) {
             if (invManager* m = ref.get()) on ? m->selectSlot_gloves(i) : m->deselectSlotGloves();
+            showName(picture, on);
         });
     }
 
@@ -170,10 +197,17 @@ void buildInventory(engine::Engine& e, GameObject& root, EconomyPanels& out) {
 
     // Equip, sell and the sell dialogs, one set per inventory, shown with its grid.
     auto actions = [&](GameObject& grid, const std::string& prefix, bool gloves) {
-        GameObject& bar = ui::makeRect(e, prefix + "Actions", panel, Placement::at({0.5f, 1.0f}, {0.0f, -60.0f}, {900.0f, 150.0f}));
+        // Equip on the left half of the bar, Sell on the right, a gap between.
+        GameObject& bar = ui::makeRect(e, prefix + "Actions", panel,
+                                       Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {900.0f, 170.0f}));
         engine::ObjectRef barRef(&bar);
-        GameObject& equip = ui::makeButton(e, "EquipButton", bar, Placement::at({0.0f, 0.5f}, {200.0f, 0.0f}, {380.0f, 140.0f}), "Equip");
-        GameObject& sell = ui::makeButton(e, "SellButton", bar, Placement::at({1.0f, 0.5f}, {-200.0f, 0.0f}, {380.0f, 140.0f}), "Sell");
+        GameObject& equip = ui::makeButton(
+            e, "EquipButton", bar, Placement::at({0.0f, 0.5f}, {20.0f, 0.0f}, {400.0f, 160.0f}), "Equip");
+        GameObject& sell = ui::makeButton(
+            e, "SellButton", bar, Placement::at({1.0f, 0.5f}, {-20.0f, 0.0f}, {400.0f, 160.0f}), "Sell");
+        // The sell caption is four lines ("Sell", two blank, the price); both read alike.
+        for (GameObject* b : {&equip, &sell})
+            if (ui::Text* t = labelOf(*b)) t->fontSize = 34.0f;
         GameObject& dialog = messageBox(e, prefix + "SellDialog", panel, "");
         GameObject& confirm = *dialog.findChild("OkButton");
         if (ui::Text* t = labelOf(confirm)) t->text = "Sell";
@@ -228,8 +262,15 @@ void buildCases(engine::Engine& e, GameObject& root, EconomyPanels& out) {
         const auto& kind = *core::findCaseKind(k);
         GameObject& slot = makeToggle(e, std::string(kind.labelWord) + "CaseSlot", panel,
                                       Placement::at({0.5f, 0.5f}, {-630.0f + 420.0f * static_cast<float>(k), -80.0f}, {380.0f, 380.0f}));
-        ui::makeText(e, "Name", slot, Placement::at({0.5f, 0.0f}, {0.0f, 40.0f}, {360.0f, 70.0f}), std::string(kind.labelWord) + " case", 44.0f);
-        GameObject& count = ui::makeText(e, "Count", slot, Placement::at({0.5f, 1.0f}, {0.0f, -50.0f}, {360.0f, 70.0f}), "0", 48.0f);
+        ui::makeText(e, "Name", slot, Placement::at({0.5f, 0.0f}, {0.0f, 20.0f}, {360.0f, 60.0f}),
+                     std::string(kind.labelWord) + " case", 44.0f);
+        GameObject& picture =
+            ui::makeRect(e, "Picture", slot, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {210.0f, 210.0f}));
+        auto& image = picture.addComponent<ui::Image>();
+        image.sprite = casePicture(k);
+        image.raycastTarget = false;
+        GameObject& count = ui::makeText(
+            e, "Count", slot, Placement::at({0.5f, 1.0f}, {0.0f, -20.0f}, {360.0f, 60.0f}), "0", 48.0f);
         *texts[static_cast<std::size_t>(k)] = count.getComponent<ui::Text>();
         auto* toggle = slot.getComponent<ui::Toggle>();
         cm.cases_slots.emplace_back(toggle);
@@ -255,11 +296,15 @@ void buildCases(engine::Engine& e, GameObject& root, EconomyPanels& out) {
 
     // Openings and the result panel sit above every economy panel.
     GameObject& openings = ui::makeRect(e, "CaseOpenings", root, Placement::fill());
-    GameObject& drop = ui::makePanel(e, "DropPanel", root, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {800.0f, 600.0f}),
-                                     ui::Color{0.08f, 0.08f, 0.12f, 0.97f});
+    GameObject& drop =
+        ui::makePanel(e, "DropPanel", root, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {800.0f, 600.0f}),
+                      ui::Color{0.12f, 0.12f, 0.17f, 1.0f});
     ui::makeText(e, "Title", drop, Placement::at({0.5f, 0.0f}, {0.0f, 40.0f}, {700.0f, 70.0f}), "You got", 52.0f);
-    GameObject& picture = ui::makeRect(e, "FinalDrop", drop, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {320.0f, 320.0f}));
+    GameObject& picture =
+        ui::makeRect(e, "FinalDrop", drop, Placement::at({0.5f, 0.5f}, {0.0f, -40.0f}, {260.0f, 260.0f}));
     picture.addComponent<ui::Image>();
+    GameObject& dropName = ui::makeText(
+        e, "ItemName", drop, Placement::at({0.5f, 1.0f}, {0.0f, -140.0f}, {760.0f, 60.0f}), "", 44.0f);
     GameObject& ok = ui::makeButton(e, "CloseButton", drop, Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {240.0f, 90.0f}), "OK");
     engine::ObjectRef dropRef(&drop);
     buttonOf(ok).onClick.addListener([dropRef] {
@@ -271,6 +316,7 @@ void buildCases(engine::Engine& e, GameObject& root, EconomyPanels& out) {
     cm.opencase_panel = [eng](GameObject& parent) { return buildCaseOpeningPanel(*eng, parent); };
     cm.parent_panel = &openings;
     cm.finalDrop = picture.getComponent<ui::Image>();
+    cm.finalDropName = dropName.getComponent<ui::Text>();
     cm.dropPan = &drop;
 
     panel.setActive(false);
@@ -284,9 +330,15 @@ void buildCases(engine::Engine& e, GameObject& root, EconomyPanels& out) {
 
 CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
     engine::Engine::BuildScope scope(e);
-    GameObject& panel = ui::makePanel(e, "OpenCasePanel", parent, Placement::fill(), ui::colors::dim);
-    GameObject& viewport = ui::makePanel(e, "Reel", panel, Placement::at({0.5f, 0.5f}, {0.0f, -60.0f}, {1700.0f, 260.0f}),
-                                         ui::Color{0.0f, 0.0f, 0.0f, 0.8f});
+    // Opaque: the case panel and the menu under it do not show through.
+    GameObject& panel = ui::makePanel(e, "OpenCasePanel", parent, Placement::fill(), kOpaquePanelColor);
+    GameObject& title =
+        ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 60.0f}, {kTitleWidth, 80.0f}),
+                     "Open the case", 56.0f);
+    GameObject& viewport =
+        ui::makePanel(e, "Reel", panel, Placement::at({0.5f, 0.5f}, {0.0f, -60.0f}, {1700.0f, 260.0f}),
+                      ui::Color{0.0f, 0.0f, 0.0f, 1.0f});
+    viewport.addComponent<ui::RectMask>();  // the strip shows only inside the reel
     // The strip's left edge starts so that the centre of cell 10 is under the line.
     GameObject& strip = ui::makeRect(e, "Strip", viewport, Placement::fill());
     auto& srt = *strip.getComponent<ui::RectTransform>();
@@ -294,7 +346,10 @@ CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
     GameObject& line = ui::makePanel(e, "CenterLine", viewport, Placement::at({0.5f, 0.5f}, {0.0f, 0.0f}, {6.0f, 280.0f}),
                                      ui::Color{1.0f, 0.85f, 0.1f, 1.0f});
     line.getComponent<ui::Panel>()->raycastTarget = false;
-    GameObject& spin = ui::makeButton(e, "SpinButton", panel, Placement::at({0.5f, 0.5f}, {0.0f, 200.0f}, {400.0f, 120.0f}), "Open");
+    GameObject& spin = ui::makeButton(
+        e, "SpinButton", panel, Placement::at({0.5f, 0.5f}, {-230.0f, 200.0f}, {400.0f, 120.0f}), "Spin");
+    GameObject& back = ui::makeButton(
+        e, "BackButton", panel, Placement::at({0.5f, 0.5f}, {230.0f, 200.0f}, {400.0f, 120.0f}), "Back");
 
     CaseScript& script = viewport.addComponent<CaseScript>();
     for (int r = 0; r < kRarityCount; ++r) {
@@ -307,6 +362,8 @@ CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
     script.reel = &viewport;
     script.panelRoot = &panel;
     script.openCase_btn = &buttonOf(spin);
+    script.back_btn = &buttonOf(back);
+    script.title = title.getComponent<ui::Text>();
     script.velocityMin = 2.5f;
     script.velocityMax = 3.5f;
     const float pitch = script.prefabs[0].size.x + script.cellSpacing;
@@ -317,27 +374,50 @@ CaseScript* buildCaseOpeningPanel(engine::Engine& e, GameObject& parent) {
     buttonOf(spin).onClick.addListener([ref] {
         if (CaseScript* s = ref.get()) s->caseBttn();
     });
+    buttonOf(back).onClick.addListener([ref] {
+        if (CaseScript* s = ref.get()) s->leave();
+    });
     return &script;
 }
 
 RouletteScript* buildWheelPanel(engine::Engine& e, GameObject& parent) {
     engine::Engine::BuildScope scope(e);
-    GameObject& panel = ui::makePanel(e, "WheelPanel", parent, Placement::fill(), kPanelColor);
-    GameObject& wheel = ui::makeRect(e, "Wheel", panel, Placement::at({0.5f, 0.5f}, {0.0f, -40.0f}, {700.0f, 700.0f}));
+    GameObject& panel = ui::makePanel(e, "WheelPanel", parent, Placement::fill(), kOpaquePanelColor);
+    ui::makeText(e, "Title", panel, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {kTitleWidth, 80.0f}),
+                 "Prize wheel", 56.0f);
+    constexpr vec2 kWheelAt{-300.0f, 20.0f};
+    constexpr float kWheelSide = 720.0f;
+    GameObject& wheel =
+        ui::makeRect(e, "Wheel", panel, Placement::at({0.5f, 0.5f}, kWheelAt, {kWheelSide, kWheelSide}));
     wheel.addComponent<ui::Image>().sprite = "wheel";
     WheelDisc& disc = wheel.addComponent<WheelDisc>();
-    // Ten equal segments with a one-degree gap between neighbours.
-    for (int i = 0; i < 10; ++i) {
-        GameObject& seg = e.createObject("roulette (" + std::to_string(i + 1) + ")", &wheel);
+    disc.turn(-kWheelSegmentDegrees * 0.5f);  // at rest the pointer sits in the middle of the first segment
+    // Ten equal segments with a one-degree gap between neighbours; the
+    // wheel's picture draws each prize in the middle of its sector.
+    for (int i = 0; i < kWheelSegments; ++i) {
+        GameObject& seg = e.createObject(wheelSegmentName(i), &wheel);
         auto& s = seg.addComponent<SectorCollider>();
-        s.startDegrees = 36.0f * static_cast<float>(i) + 0.5f;
-        s.endDegrees = s.startDegrees + 35.0f;
-        s.outerRadius = 350.0f;
+        s.startDegrees = kWheelSegmentDegrees * static_cast<float>(i) + 0.5f;
+        s.endDegrees = s.startDegrees + kWheelSegmentDegrees - 1.0f;
+        s.outerRadius = kWheelSide * 0.5f;
     }
-    GameObject& arrow = ui::makePanel(e, "CenterArrow", panel, Placement::at({0.5f, 0.5f}, {0.0f, -340.0f}, {24.0f, 40.0f}),
-                                      ui::Color{1.0f, 0.85f, 0.1f, 1.0f});
-    GameObject& spin = ui::makeButton(e, "SpinButton", panel, Placement::at({0.5f, 1.0f}, {-220.0f, -50.0f}, {400.0f, 110.0f}), "Spin");
-    GameObject& back = ui::makeButton(e, "BackButton", panel, Placement::at({0.5f, 1.0f}, {220.0f, -50.0f}, {300.0f, 110.0f}), "Back");
+    // The pointer over the wheel's top edge; the point it tests lies just inside the rim.
+    GameObject& arrow = ui::makeRect(
+        e, "CenterArrow", panel,
+        Placement::at({0.5f, 0.5f}, {kWheelAt.x, kWheelAt.y - kWheelSide * 0.5f + 20.0f}, {60.0f, 70.0f}));
+    arrow.addComponent<ui::Image>().sprite = "wheel_pointer";
+    arrow.getComponent<ui::Image>()->raycastTarget = false;
+    GameObject& prizeImage = ui::makeRect(e, "PrizeImage", panel,
+                                          Placement::at({0.5f, 0.5f}, {450.0f, -120.0f}, {300.0f, 300.0f}));
+    prizeImage.addComponent<ui::Image>().raycastTarget = false;
+    prizeImage.setActive(false);
+    GameObject& prizeText =
+        ui::makeText(e, "PrizeText", panel, Placement::at({0.5f, 0.5f}, {450.0f, 100.0f}, {640.0f, 130.0f}),
+                     "One spin every 8 hours", 44.0f);
+    GameObject& spin = ui::makeButton(
+        e, "SpinButton", panel, Placement::at({0.5f, 0.5f}, {450.0f, 230.0f}, {400.0f, 110.0f}), "Spin");
+    GameObject& back = ui::makeButton(
+        e, "BackButton", panel, Placement::at({0.5f, 0.5f}, {450.0f, 370.0f}, {400.0f, 110.0f}), "Back");
 
     RouletteScript& script = panel.addComponent<RouletteScript>();
     script.spin_btn = &buttonOf(spin);
@@ -345,6 +425,8 @@ RouletteScript* buildWheelPanel(engine::Engine& e, GameObject& parent) {
     script.spin_waitTime = labelOf(spin);
     script.wheel_tr = &disc;
     script.center_arrow = &arrow;
+    script.prize_text = prizeText.getComponent<ui::Text>();
+    script.prize_image = prizeImage.getComponent<ui::Image>();
     engine::Ref<RouletteScript> ref(&script);
     buttonOf(spin).onClick.addListener([ref] {
         if (RouletteScript* s = ref.get()) s->startSpin();
@@ -360,10 +442,7 @@ EconomyPanels buildEconomyPanels(engine::Engine& e, GameObject& parent) {
     EconomyPanels out;
     GameObject& root = ui::makeRect(e, "Economy", parent, Placement::fill());
     out.root = &root;
-    GameObject& bp = ui::makeText(e, "BPText", root, Placement::at({1.0f, 0.0f}, {-200.0f, 40.0f}, {360.0f, 60.0f}), "0 BP", 44.0f);
-    out.bpText = &bp;
     out.shop = &root.addComponent<shopManager>();
-    out.shop->bpoints_text = bp.getComponent<ui::Text>();
 
     buildShop(e, root, out);
     buildInventory(e, root, out);
@@ -377,9 +456,47 @@ EconomyPanels buildEconomyPanels(engine::Engine& e, GameObject& parent) {
     engine::Engine* eng = &e;
     out.wheel->wheelOpen_panel = [eng](GameObject& p) { return buildWheelPanel(*eng, p); };
 
+    // The balance last, so it draws over every economy panel and stays in
+    // sight where BP is spent (left of each panel's close button).
+    GameObject& bp = ui::makeText(
+        e, "BPText", root, Placement::at({1.0f, 0.0f}, {-220.0f, 40.0f}, {360.0f, 60.0f}), "0 BP", 44.0f);
+    bp.getComponent<ui::Text>()->align = ui::TextAlign::Right;
+    out.bpText = &bp;
+    out.shop->bpoints_text = bp.getComponent<ui::Text>();
+    out.shop->Start();
+
     out.timer = e.findObjectOfType<TimerController>(true);
     if (!out.timer) out.timer = &e.createObject("TimerController").addComponent<TimerController>();
     return out;
+}
+
+bool backOutOfPopup(const EconomyPanels& panels) {
+    auto hideIfShown = [](GameObject* o) {
+        if (!o || !o->activeInHierarchy()) return false;
+        o->setActive(false);
+        return true;
+    };
+    if (hideIfShown(panels.dropPanel)) return true;
+    if (panels.openings)
+        for (GameObject* opening : panels.openings->children())
+            if (CaseScript* reel =
+                    opening->destroyPending() ? nullptr : opening->getComponentInChildren<CaseScript>()) {
+                reel->leave();
+                return true;
+            }
+    if (panels.wheelParent)
+        for (GameObject* wheel : panels.wheelParent->children())
+            if (RouletteScript* script =
+                    wheel->destroyPending() ? nullptr : wheel->getComponent<RouletteScript>()) {
+                if (!script->isRotate) script->closeSpin();
+                return true;
+            }
+    for (GameObject* panel : {panels.shopPanel, panels.inventoryPanel})
+        if (panel && panel->activeInHierarchy())
+            for (GameObject* child : panel->children())
+                if (child->getComponent<ui::Panel>() && child->findChild("OkButton") && hideIfShown(child))
+                    return true;
+    return false;
 }
 
 }  // namespace economy

@@ -49,6 +49,13 @@ struct EconomyPanels {
 // Builds everything under `parent` (a canvas or a full-screen rect).
 EconomyPanels buildEconomyPanels(engine::Engine& e, engine::GameObject& parent);
 
+// The back key over the economy: closes the topmost of its popups (the
+// result of an opening, an opening not yet spun, which gives its case back,
+// a wheel at rest, a shop or sell message) and returns true; false when
+// none is open. A running reel or wheel stays and the key does nothing
+// (true), so a spent case is always paid or given back.
+bool backOutOfPopup(const EconomyPanels& panels);
+
 // One opening panel (reel, centre line, spin button) under `parent`; the
 // case panel sets the case kind and the links before the reel starts.
 CaseScript* buildCaseOpeningPanel(engine::Engine& e, engine::GameObject& parent);

@@ -289,4 +289,27 @@ WheelPrize wheelPrize(std::string_view name) {
     return {};
 }
 
+std::string wheelSegmentName(int segment) {
+    return "roulette (" + std::to_string(segment + 1) + ")";
+}
+
+std::string wheelPrizeTitle(const WheelPrize& prize) {
+    auto cases = [](int n, const char* kind) {
+        return std::to_string(n) + " " + kind + (n == 1 ? " case" : " cases");
+    };
+    if (prize.bp > 0) return bpText(prize.bp);
+    if (prize.knifeCases > 0) return cases(prize.knifeCases, "knife");
+    if (prize.glovesCases > 0) return cases(prize.glovesCases, "gloves");
+    if (prize.freeSpin) return "a free spin";
+    return "nothing";
+}
+
+std::string wheelPrizePicture(const WheelPrize& prize) {
+    if (prize.bp > 0) return "prize_bp";
+    if (prize.knifeCases > 0) return "case_knife";
+    if (prize.glovesCases > 0) return "case_gloves";
+    if (prize.freeSpin) return "prize_freespin";
+    return std::string();
+}
+
 }  // namespace economy

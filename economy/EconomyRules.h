@@ -150,6 +150,14 @@ struct WheelPrize {
 };
 // By segment name, "roulette (1)" .. "roulette (10)"; nothing for any other.
 WheelPrize wheelPrize(std::string_view segmentName);
+inline constexpr int kWheelSegments = 10;
+inline constexpr float kWheelSegmentDegrees = 360.0f / kWheelSegments;
+// "roulette (1)" for segment 0, clockwise from the top of the wheel.
+std::string wheelSegmentName(int segment);
+// What a prize reads as on screen ("3 gloves cases", "250 BP", "a free spin",
+// "nothing") and the picture that shows it.
+std::string wheelPrizeTitle(const WheelPrize& prize);
+std::string wheelPrizePicture(const WheelPrize& prize);
 
 // --- Clock texts -----------------------------------------------------------------
 // An IMF-fixdate ("Sun, 06 Nov 1994 08:49:37 GMT") as seconds since the epoch.

@@ -1,5 +1,8 @@
 #include "economy/EconomySceneData.h"
 
+#include <array>
+#include <utility>
+
 namespace economy {
 
 const std::vector<std::string>& WSprites::list(Rarity r) const {
@@ -71,6 +74,88 @@ std::vector<std::string> glovePictures() {
     for (const auto& item : core::gloveItems())
         pictures.emplace_back(item.name.empty() ? std::string("gloves_default") : std::string(item.name));
     return pictures;
+}
+
+namespace {
+
+// Model names and skin names as they read on screen.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kModelTitles = {{
+    {"knife", "Knife"},
+    {"bayonet", "Bayonet"},
+    {"butterfly", "Butterfly knife"},
+    {"karambit", "Karambit"},
+    {"glock18", "Glock-18"},
+    {"usp", "USP"},
+    {"ak47", "AK-47"},
+    {"m4a1", "M4A1"},
+    {"awp", "AWP"},
+    {"gloves", "Gloves"},
+}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kSkinTitles = {{
+    {"whitecamo", "White Camo"},
+    {"spacedust", "Space Dust"},
+    {"fashion", "Fashion"},
+    {"jade", "Jade"},
+    {"chrome", "Chrome"},
+    {"danger", "Danger"},
+    {"gold", "Gold"},
+    {"sauce", "Sauce"},
+    {"rainbowtile", "Rainbow Tile"},
+    {"artifact", "Artifact"},
+    {"frozen", "Frozen"},
+    {"hardened", "Hardened"},
+    {"fuchsia", "Fuchsia"},
+    {"crimson", "Crimson"},
+    {"venom", "Venom"},
+    {"extra", "Extra"},
+    {"silver", "Silver"},
+    {"elite", "Elite"},
+    {"mythic", "Mythic"},
+    {"bronze", "Bronze"},
+    {"mlg", "MLG"},
+    {"rusty", "Rusty"},
+    {"latex", "Latex"},
+    {"deepocean", "Deep Ocean"},
+    {"leather", "Leather"},
+    {"tiger", "Tiger"},
+    {"pinky", "Pinky"},
+    {"quorinschoice", "Quorin's Choice"},
+    {"fireball", "Fireball"},
+    {"colorful", "Colorful"},
+    {"bandit", "Bandit"},
+    {"default", ""},
+}};
+
+template <std::size_t N>
+std::string_view lookUp(const std::array<std::pair<std::string_view, std::string_view>, N>& table,
+                        std::string_view key, bool& found) {
+    for (const auto& [k, v] : table)
+        if (k == key) {
+            found = true;
+            return v;
+        }
+    found = false;
+    return key;
+}
+
+}  // namespace
+
+std::string itemTitle(std::string_view pictureName) {
+    for (const auto& prize : core::pointsPrizes())
+        if (prize.name == pictureName) return bpText(prize.bp);
+    const std::size_t cut = pictureName.find('_');
+    if (cut == std::string_view::npos) return std::string(pictureName);
+    bool modelKnown = false, skinKnown = false;
+    const std::string_view model = lookUp(kModelTitles, pictureName.substr(0, cut), modelKnown);
+    const std::string_view skin = lookUp(kSkinTitles, pictureName.substr(cut + 1), skinKnown);
+    if (!modelKnown || !skinKnown) return std::string(pictureName);
+    if (skin.empty()) return std::string(model);
+    return std::string(model) + " | " + std::string(skin);
+}
+
+std::string casePicture(int caseKind) {
+    const core::CaseKindInfo* kind = core::findCaseKind(caseKind);
+    return kind ? "case_" + std::string(kind->name) : std::string();
 }
 
 }  // namespace economy

@@ -34,4 +34,11 @@ const std::vector<ClassCosts>& defaultClassCostValues();
 std::vector<std::string> weaponPictures();
 std::vector<std::string> glovePictures();
 
+// The caption a player reads under a picture: "Karambit | Venom", "50 BP",
+// "Gloves"; the picture name itself for a name of no item.
+std::string itemTitle(std::string_view pictureName);
+
+// Picture names of the four cases, by case kind number ("case_knife", ...).
+std::string casePicture(int caseKind);
+
 }  // namespace economy

@@ -1,6 +1,7 @@
 #include "economy/PointQuery.h"
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Math.h"
 
 #include <cmath>
 
@@ -39,6 +40,9 @@ ui::vec2 markerPoint(const engine::GameObject& marker) { return ui::screenRectOf
 void WheelDisc::turn(float degrees) {
     angleDegrees = std::fmod(angleDegrees + degrees, 360.0f);
     if (angleDegrees < 0.0f) angleDegrees += 360.0f;
+    // The object turns with it, so the picture shows the angle the pointer
+    // test uses (a roll is counter-clockwise on screen).
+    gameObject().transform().setLocalRotation(engine::fromEuler(0.0f, 0.0f, -angleDegrees));
 }
 
 engine::GameObject* segmentUnder(const WheelDisc& disc, ui::vec2 point) {

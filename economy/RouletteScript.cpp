@@ -96,6 +96,11 @@ void RouletteScript::startSpin() {
 void RouletteScript::payPrize(const std::string& segment) {
     lastPrize = segment;
     const WheelPrize prize = wheelPrize(segment);
+    if (ui::Text* t = prize_text.get()) t->text = "You won " + wheelPrizeTitle(prize);
+    if (ui::Image* i = prize_image.get()) {
+        i->sprite = wheelPrizePicture(prize);
+        i->gameObject().setActive(!prize.empty());
+    }
     if (prize.bp > 0) Globals::receivePoints(prize.bp);
     if (prize.knifeCases > 0) Globals::receiveCasesI(prize.knifeCases);
     if (prize.glovesCases > 0) Globals::receiveCasesIII(prize.glovesCases);

@@ -32,6 +32,8 @@ public:
     engine::Ref<ui::Text> spin_waitTime;  // the spin button's caption
     engine::Ref<WheelDisc> wheel_tr;
     engine::ObjectRef center_arrow;
+    engine::Ref<ui::Text> prize_text;    // says what the stop paid
+    engine::Ref<ui::Image> prize_image;  // shows it
     float rotationSpeed = 0.0f;  // degrees per second
     bool isRotate = false;
     engine::Ref<shopManager> shop_manager;

@@ -9,6 +9,7 @@ void menuBackKey::update() {
 }
 
 void menuBackKey::back() {
+    if (popups && popups()) return;
     for (auto& [page, beneath] : pages) {
         engine::GameObject* p = page.get();
         if (!p || !p->activeSelf()) continue;

@@ -6,6 +6,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,9 @@ public:
     engine::Ref<menuManager> menu;
     // (page, what to show when it closes), topmost first.
     std::vector<std::pair<engine::ObjectRef, engine::ObjectRef>> pages;
+    // Asked before the pages: closes a popup made at run time (a case
+    // opening, the wheel) and returns true, or returns false for none.
+    std::function<bool()> popups;
 
     void update() override;
     // What the key does; a test presses it like the key would.

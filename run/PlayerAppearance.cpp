@@ -66,8 +66,7 @@ void PlayerAppearance::showWeapon(int weaponId, int glovesId) {
     auto* look = root->getComponent<render::HandsLook>();
     if (!look) look = &root->addComponent<render::HandsLook>();
     look->held = run::heldModel(shownFamily);
-    look->weapon = run::weaponSkinColour(weaponId);
-    look->glove = run::gloveSkinColour(glovesId);
+    run::dressHands(*look, weaponId, glovesId);
     if (shownFamily < 0) {
         weaponSkin = gloveSkin = 0;  // empty hands
         return;

@@ -166,6 +166,16 @@ struct ListDef {
     const char* title;
 };
 
+// A map entry's picture (art/, drawn from the map's own file) at its left;
+// the caption starts right of it.
+constexpr float kMapCaptionLeft = 210.0f;
+void addMapPicture(engine::Engine& e, GameObject& entry, const std::string& scene) {
+    GameObject& picture = ui::makeRect(e, "picture", entry, Placement::at(kLeft, {10, 0}, {180, 101}));
+    auto& image = picture.addComponent<ui::Image>();
+    image.sprite = "map_" + scene;
+    image.raycastTarget = false;
+}
+
 GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
     menuManager& m = *b.menu;
     GameObject& list = page(e, def.name, *b.canvas, def.title, {});
@@ -242,8 +252,9 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
                                                modes->setDifficulty(k);
                                                menu->UpdateCurMap("maps/" + scene);
                                            });
+            addMapPicture(e, mapButton, scene);
             GameObject* caption = mapButton.findChild("Text");
-            caption->getComponent<ui::RectTransform>()->stretch(30, 0, 300, 0);
+            caption->getComponent<ui::RectTransform>()->stretch(kMapCaptionLeft, 0, 300, 0);
             textOf(*caption)->align = ui::TextAlign::Left;
             textOf(*caption)->text = speed ? std::string(map.speedName) : scene;
             const float best = prefs::store().getFloat(speed ? core::keys::speedRecordKey(scene) : core::keys::classicRecordKey(scene));
@@ -275,8 +286,9 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
                 modes->setDifficulty(k);
                 menu->gameLoad(scene);
             });
+        addMapPicture(e, mapButton, scene);
         GameObject* caption = mapButton.findChild("Text");
-        caption->getComponent<ui::RectTransform>()->stretch(30, 0, 300, 0);
+        caption->getComponent<ui::RectTransform>()->stretch(kMapCaptionLeft, 0, 300, 0);
         textOf(*caption)->align = ui::TextAlign::Left;
         textOf(*caption)->text = speed ? core::replace_MapID(scene) : scene;
         ui::Text& record = label(e, "record", mapButton, Placement::at(kRight, {-30, online ? -22.0f : 0.0f}, {280, 60}),
@@ -808,6 +820,11 @@ MenuScene buildMenuScene(engine::Engine& e) {
     GameObject& lobbyObject = e.createObject("multiplayerManager");
     auto& lobby = lobbyObject.addComponent<multiplayerManager>();
     lobby.map_names = m.map_names;
+    // The maps' pictures (art/), in the lobby's order.
+    lobby.MPMap_sprites.assign(core::kLeaderboardMapCount, std::string());
+    for (const core::MapInfo& map : core::allMaps())
+        if (const int i = core::MPMap_spriteIndex(map.scene); i >= 0 && i < core::kLeaderboardMapCount)
+            lobby.MPMap_sprites[static_cast<std::size_t>(i)] = "map_" + std::string(map.scene);
     lobby.online_mp = m.online_mp;
     lobby.online_mpsp = m.online_mpsp;
     lobby.EP = engine::Ref<remote::ExcelParser>(reader.getComponent<remote::ExcelParser>());
@@ -843,6 +860,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
                   {out.shopPanel, {}},
                   {out.casesPanel, {}},
                   {out.inventoryPanel, {}}};
+    keys.popups = [economyPanels] { return economy::backOutOfPopup(economyPanels); };
     for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(), &cloudPage})
         keys.pages.push_back({ObjectRef(p), ObjectRef(&main)});
     // The download failure notice, over everything but the dialogs above.

@@ -5,10 +5,11 @@
 #include "platform/render/CameraView.h"
 #include "platform/render/DesktopInput.h"
 #include "platform/render/ImGuiLayer.h"
+#include "platform/render/PictureCache.h"
+#include "platform/render/PlayerLabels.h"
 #include "platform/render/SceneItems.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Screenshot.h"
-#include "platform/render/PlayerLabels.h"
 #include "platform/render/UiPainter.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/KeyboardNavigator.h"
@@ -59,7 +60,8 @@ DesktopClient::DesktopClient(engine::Engine& engine, const WindowConfig& config)
     window_ = std::make_unique<Window>(config);
     imgui_ = std::make_unique<ImGuiLayer>(*window_);
     scene_ = std::make_unique<SceneRenderer>();
-    ui_ = std::make_unique<UiPainter>(imgui_->font(), imgui_->titleFont());
+    pictures_ = std::make_unique<PictureCache>();
+    ui_ = std::make_unique<UiPainter>(imgui_->font(), imgui_->titleFont(), pictures_.get());
     input_ = std::make_unique<DesktopInput>(engine_);
     keys_ = std::make_unique<ui::KeyboardNavigator>(engine_);
     pollerId_ = engine_.addPoller([this] { poll(); });

@@ -31,6 +31,7 @@ class KeyboardNavigator;
 namespace render {
 
 class ImGuiLayer;
+class PictureCache;
 class UiPainter;
 class DesktopInput;
 
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<ImGuiLayer> imgui_;
     std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<PictureCache> pictures_;  // before ui_, which draws with it
     std::unique_ptr<UiPainter> ui_;
     std::unique_ptr<DesktopInput> input_;
     std::unique_ptr<ui::KeyboardNavigator> keys_;

@@ -66,38 +66,125 @@ const engine::GameObject* findDescendant(const engine::GameObject& root, std::st
     return nullptr;
 }
 
-// Simple first-person hands at the lower right, in camera space (x right,
-// y up, z forward): a forearm, the glove, and what the hand holds, in the
-// skin colours of `look`.
-void addHands(const HandsLook* look, std::vector<DrawItem>& out) {
-    auto box = [&](engine::vec3 at, engine::vec3 size, glm::vec4 colour, float pitch) {
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
-        m = glm::rotate(m, glm::radians(pitch), engine::vec3(1, 0, 0));
-        out.push_back({Shape::Box, glm::scale(m, size), colour});
+// One box of the hands: its centre and size in its frame, turned by `pitch`
+// degrees about x and then `roll` about z (a roll leans it to the left).
+struct Part {
+    engine::vec3 at, size;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+};
+
+glm::mat4 partMatrix(const glm::mat4& frame, const Part& p) {
+    glm::mat4 m = glm::translate(frame, p.at);
+    m = glm::rotate(m, glm::radians(p.pitch), engine::vec3(1, 0, 0));
+    return glm::rotate(m, glm::radians(p.roll), engine::vec3(0, 0, 1));
+}
+
+// The skin's pattern on a part: boxes of the accent colour standing a
+// little proud of its surface (so they never fight it for depth), laid along
+// its longest side. Stripes cross it, spots and tiles sit in a grid over
+// its broad faces, a shine is one light band along it.
+void addPattern(const glm::mat4& frame, const Part& p, HandsLook::Pattern pattern, glm::vec4 accent,
+                std::vector<DrawItem>& out) {
+    using Pattern = HandsLook::Pattern;
+    if (pattern == Pattern::Plain) return;
+    const glm::mat4 base = partMatrix(frame, p);
+    // Axes of the part: longest, middle and thinnest.
+    int lng = 0, thin = 0;
+    for (int a = 1; a < 3; ++a) {
+        if (p.size[a] > p.size[lng]) lng = a;
+        if (p.size[a] < p.size[thin]) thin = a;
+    }
+    if (lng == thin) thin = (lng + 1) % 3;
+    const int mid = 3 - lng - thin;
+    auto piece = [&](float along, float across, float lengthShare, float widthShare, bool wrap) {
+        engine::vec3 at(0.0f), size(0.0f);
+        at[lng] = p.size[lng] * along;
+        at[mid] = p.size[mid] * across;
+        size[lng] = p.size[lng] * lengthShare;
+        size[mid] = wrap ? p.size[mid] * 1.08f + 0.002f : p.size[mid] * widthShare;
+        size[thin] = p.size[thin] * 1.1f + 0.002f;
+        out.push_back({Shape::Box, glm::scale(glm::translate(base, at), size), accent});
     };
+    switch (pattern) {
+        case Pattern::Plain:
+            break;
+        case Pattern::Stripes:
+            for (int i = 0; i < 5; ++i) piece(-0.4f + 0.2f * static_cast<float>(i), 0.0f, 0.08f, 1.0f, true);
+            break;
+        case Pattern::Spots:
+        case Pattern::Tiles: {
+            const bool tiles = pattern == Pattern::Tiles;
+            for (int row = 0; row < 2; ++row)
+                for (int col = 0; col < 5; ++col) {
+                    if (!tiles && (row + col) % 2) continue;
+                    piece(-0.4f + 0.2f * static_cast<float>(col), row ? 0.24f : -0.24f, tiles ? 0.19f : 0.11f,
+                          tiles ? 0.46f : 0.26f, false);
+                }
+            break;
+        }
+        case Pattern::Shine:
+            piece(0.0f, 0.28f, 0.96f, 0.16f, false);
+            break;
+    }
+}
+
+// First-person hands at the lower right, in camera space (x right, y up, z
+// forward): the forearm, the glove with its knuckles, and the held model
+// (knife, pistol, rifle or sniper) in the colours and patterns of `look`.
+// A knife stands up out of the fist with its flat towards the camera; a
+// firearm points ahead, turned a little inwards so its side shows.
+void addHands(const HandsLook* look, std::vector<DrawItem>& out) {
     const HandsLook plain;
     const HandsLook& l = look ? *look : plain;
     const glm::vec4 dark = l.weapon * glm::vec4(0.45f, 0.45f, 0.45f, 1.0f);  // grips and barrels
-    box({0.28f, -0.30f, 0.45f}, {0.09f, 0.09f, 0.42f}, kSkin, -12.0f);
-    box({0.28f, -0.26f, 0.66f}, {0.11f, 0.11f, 0.10f}, l.glove, -12.0f);
+    const glm::vec4 steel(0.70f, 0.72f, 0.76f, 1.0f);
+    const glm::mat4 camera(1.0f);
+    auto box = [&](const glm::mat4& frame, const Part& p, glm::vec4 colour) {
+        out.push_back({Shape::Box, glm::scale(partMatrix(frame, p), p.size), colour});
+    };
+    auto skinned = [&](const glm::mat4& frame, const Part& p) {
+        box(frame, p, l.weapon);
+        addPattern(frame, p, l.weaponPattern, l.weaponAccent, out);
+    };
+    box(camera, {{0.30f, -0.34f, 0.50f}, {0.09f, 0.09f, 0.42f}, -12.0f}, kSkin);
+    const Part glove{{0.30f, -0.28f, 0.70f}, {0.12f, 0.11f, 0.11f}, -12.0f};
+    box(camera, glove, l.glove);
+    addPattern(camera, glove, l.glovePattern, l.gloveAccent, out);
+    box(camera, {{0.30f, -0.225f, 0.735f}, {0.125f, 0.03f, 0.05f}, -12.0f},
+        l.glove * glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));  // knuckles
+
+    // The held model's frame: in the fist, yawed inwards.
+    glm::mat4 held = glm::translate(camera, engine::vec3(0.28f, -0.22f, 0.74f));
+    held = glm::rotate(held, glm::radians(-25.0f), engine::vec3(0, 1, 0));
     switch (l.held) {
         case HandsLook::Held::Nothing: break;
-        case HandsLook::Held::Knife:
-            box({0.28f, -0.22f, 0.80f}, {0.015f, 0.05f, 0.22f}, l.weapon, -20.0f);
+        case HandsLook::Held::Knife: {
+            const glm::mat4 knife =
+                glm::rotate(held, glm::radians(25.0f), engine::vec3(0, 1, 0));  // flat to the camera
+            box(knife, {{0.0f, 0.02f, 0.0f}, {0.04f, 0.08f, 0.03f}, 0.0f, 20.0f}, dark);          // handle
+            box(knife, {{-0.012f, 0.065f, 0.0f}, {0.075f, 0.012f, 0.035f}, 0.0f, 20.0f}, steel);  // guard
+            skinned(knife, {{-0.04f, 0.15f, 0.0f}, {0.05f, 0.17f, 0.01f}, 0.0f, 20.0f});          // blade
             break;
+        }
         case HandsLook::Held::Pistol:
-            box({0.28f, -0.20f, 0.76f}, {0.04f, 0.06f, 0.20f}, l.weapon, -8.0f);   // slide
-            box({0.28f, -0.25f, 0.70f}, {0.035f, 0.09f, 0.05f}, dark, -8.0f);     // grip
+            skinned(held, {{0.0f, 0.05f, 0.06f}, {0.045f, 0.055f, 0.22f}, -4.0f});    // slide
+            box(held, {{0.0f, 0.015f, 0.04f}, {0.04f, 0.03f, 0.17f}, -4.0f}, dark);   // frame
+            box(held, {{0.0f, -0.03f, -0.02f}, {0.04f, 0.10f, 0.05f}, 12.0f}, dark);  // grip
             break;
         case HandsLook::Held::Rifle:
-            box({0.26f, -0.20f, 0.78f}, {0.05f, 0.08f, 0.40f}, l.weapon, -6.0f);  // body
-            box({0.26f, -0.26f, 0.80f}, {0.035f, 0.10f, 0.05f}, dark, 6.0f);      // magazine
-            box({0.26f, -0.17f, 1.02f}, {0.02f, 0.02f, 0.20f}, dark, -6.0f);      // barrel
+            skinned(held, {{0.0f, 0.05f, 0.10f}, {0.055f, 0.08f, 0.36f}, -4.0f});     // receiver
+            skinned(held, {{0.0f, 0.055f, 0.36f}, {0.05f, 0.06f, 0.18f}, -4.0f});     // handguard
+            box(held, {{0.0f, -0.02f, 0.14f}, {0.04f, 0.12f, 0.05f}, 14.0f}, dark);   // magazine
+            box(held, {{0.0f, 0.07f, 0.52f}, {0.02f, 0.02f, 0.16f}, -4.0f}, dark);    // barrel
+            box(held, {{0.0f, 0.10f, 0.06f}, {0.02f, 0.03f, 0.10f}, -4.0f}, dark);    // sight
+            box(held, {{0.0f, 0.04f, -0.14f}, {0.045f, 0.07f, 0.14f}, -4.0f}, dark);  // stock
             break;
         case HandsLook::Held::Sniper:
-            box({0.26f, -0.20f, 0.82f}, {0.05f, 0.07f, 0.50f}, l.weapon, -5.0f);  // body
-            box({0.26f, -0.15f, 0.78f}, {0.03f, 0.03f, 0.20f}, dark, -5.0f);      // scope
-            box({0.26f, -0.18f, 1.12f}, {0.018f, 0.018f, 0.26f}, dark, -5.0f);    // barrel
+            skinned(held, {{0.0f, 0.05f, 0.14f}, {0.055f, 0.075f, 0.50f}, -3.0f});   // body
+            box(held, {{0.0f, 0.115f, 0.12f}, {0.04f, 0.04f, 0.24f}, -3.0f}, dark);  // scope
+            box(held, {{0.0f, 0.115f, 0.25f}, {0.05f, 0.05f, 0.03f}, -3.0f}, dark);  // scope lens ring
+            box(held, {{0.0f, 0.06f, 0.54f}, {0.02f, 0.02f, 0.32f}, -3.0f}, dark);   // barrel
             break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/render/DropdownLayout.h"
+#include "platform/render/PictureCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,8 +109,8 @@ bool hasTextChild(const engine::GameObject& o) {
     return false;
 }
 
-// Rank pictures ("rank_00" .. "rank_23", lowest first) are drawn, not
-// loaded: a round badge in the colour of its group of six (bronze, silver,
+// Rank pictures ("rank_00" .. "rank_23", lowest first) where the build has
+// no picture files: a round badge in the colour of its group of six (bronze, silver,
 // gold, diamond) with the rank's number. False for any other picture name.
 bool drawRankBadge(ImDrawList* draw, ImFont* font, const ui::Rect& r, const std::string& sprite) {
     if (sprite.rfind("rank_", 0) != 0 || sprite.size() != 7) return false;
@@ -157,7 +159,7 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
                 drawText(draw, text->fontSize * s > kLargeTextPixels ? titleFont_ : font_, r, text->text,
                          text->fontSize * s, colour(text->color), text->align, text->fromTop);
             else if (const auto* image = dynamic_cast<const ui::Image*>(g);
-                     !image || !drawRankBadge(draw, font_, r, image->sprite))
+                     !image || !drawPicture(draw, r, *image, rollOf(object)))
                 fillRect(draw, r, colour(g->color), rollOf(object));
         }
         if (const auto* slider = object.getComponent<ui::Slider>(); slider && slider->enabled()) {
@@ -169,7 +171,12 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
             draw->AddCircleFilled(ImVec2(r.x + r.width * t, r.y + r.height * 0.5f), knob,
                                   colour(ui::colors::white));
         }
-        if (const auto* toggle = object.getComponent<ui::Toggle>(); toggle && toggle->enabled()) {
+        if (const auto* toggle = object.getComponent<ui::Toggle>();
+            toggle && toggle->enabled() && toggle->look == ui::Toggle::Look::Frame) {
+            if (toggle->isOn())
+                draw->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), colour(kFill), 0.0f, 0,
+                              std::max(2.0f, 6.0f * scaler_.scale()));
+        } else if (toggle && toggle->enabled()) {
             // A check box at the left edge, filled when on.
             const float side = std::min(r.height, r.width) * 0.8f;
             const ui::Rect box{r.x + r.height * 0.1f, r.y + (r.height - side) * 0.5f, side, side};
@@ -192,7 +199,13 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
             }
         }
     }
+    const bool clip = object.getComponent<ui::RectMask>() && object.getComponent<ui::RectTransform>();
+    if (clip) {
+        const ui::Rect r = scaler_.toWindow(ui::screenRectOf(object));
+        draw->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), true);
+    }
     for (const engine::GameObject* child : object.children()) paintObject(*child, draw);
+    if (clip) draw->PopClipRect();
     // Over the widget and its label: the hover light and the focus frame.
     if (const auto* selectable = object.getComponent<ui::Selectable>();
         selectable && (selectable == hover_ || selectable == focus_) && object.getComponent<ui::RectTransform>()) {
@@ -202,6 +215,22 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
             draw->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), colour(kFill), 0.0f, 0,
                           std::max(2.0f, 4.0f * scaler_.scale()));
     }
+}
+
+bool UiPainter::drawPicture(ImDrawList* draw, const ui::Rect& r, const ui::Image& image, float rollDegrees) {
+    const unsigned texture = pictures_ ? pictures_->texture(image.sprite) : 0;
+    if (!texture) return drawRankBadge(draw, font_, r, image.sprite);  // a build without pictures
+    // The picture fills the rectangle, turned with it about its centre.
+    const float a = rollDegrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    const engine::vec2 centre = r.center();
+    auto corner = [&](float dx, float dy) {
+        return ImVec2(centre.x + dx * c + dy * s, centre.y - dx * s + dy * c);
+    };
+    const float hw = r.width * 0.5f, hh = r.height * 0.5f;
+    draw->AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), corner(-hw, -hh),
+                       corner(hw, -hh), corner(hw, hh), corner(-hw, hh), ImVec2(0, 0), ImVec2(1, 0),
+                       ImVec2(1, 1), ImVec2(0, 1), colour(image.color));
+    return true;
 }
 
 void UiPainter::paintOverlays(const engine::Engine& engine, ImDrawList* draw) {

@@ -15,15 +15,22 @@ class Engine;
 class GameObject;
 }  // namespace engine
 namespace ui {
+class Image;
 class Selectable;
+struct Rect;
 }
 
 namespace render {
 
+class PictureCache;
+
 class UiPainter {
 public:
     // titleFont: the same face rasterised larger, for big texts (may be font).
-    explicit UiPainter(ImFont* font, ImFont* titleFont = nullptr) : font_(font), titleFont_(titleFont ? titleFont : font) {}
+    // pictures: where image widgets find their sprite (nullptr: none, every
+    // image draws as its tinted rectangle).
+    explicit UiPainter(ImFont* font, ImFont* titleFont = nullptr, PictureCache* pictures = nullptr)
+        : font_(font), titleFont_(titleFont ? titleFont : font), pictures_(pictures) {}
 
     // width and height in ImGui display units (window units).
     void paint(const engine::Engine& engine, ImDrawList* draw, float width, float height);
@@ -38,9 +45,12 @@ public:
 private:
     void paintObject(const engine::GameObject& object, ImDrawList* draw);
     void paintOverlays(const engine::Engine& engine, ImDrawList* draw);
+    // An image's picture (a rank badge or a loaded texture); false when it has none.
+    bool drawPicture(ImDrawList* draw, const ui::Rect& r, const ui::Image& image, float rollDegrees);
 
     ImFont* font_;
     ImFont* titleFont_;
+    PictureCache* pictures_;
     ui::ReferenceScaler scaler_;
     const ui::Selectable* hover_ = nullptr;
     const ui::Selectable* focus_ = nullptr;

@@ -48,4 +48,8 @@ public:
     bool fromTop = false;  // lines start at the top of the box (lists); otherwise centred in it
 };
 
+// Children show only inside this object's rectangle (a scrolling strip in
+// its window). Drawing only: touches are not clipped.
+class RectMask : public engine::Component {};
+
 }  // namespace ui

@@ -9,6 +9,10 @@ namespace ui {
 class Toggle : public Selectable {
 public:
     Event<bool> onValueChanged;
+    // How it shows its state: a check box at its left edge (settings), or a
+    // frame round the whole widget when on (a slot with a picture in it).
+    enum class Look { CheckBox, Frame };
+    Look look = Look::CheckBox;
 
     bool isOn() const { return isOn_; }
     void setIsOn(bool on) {

@@ -218,3 +218,20 @@ TEST_F(ReelTest, TheReelTicksForEveryCellThatReachesTheLine) {
     EXPECT_GT(ticks, 20);
     services::setAudio(nullptr);
 }
+
+// A reel left alone does not move: a strip that ran from the moment its
+// panel opened was past its last cell after about 11 s, and its spin then
+// paid nothing.
+TEST_F(ReelTest, AReelLeftAloneStandsStillAndItsLateSpinStillPays) {
+    Globals::receiveCasesI(1);
+    openPanel();
+    economy::CaseScript* reel = openOne(0);
+    ASSERT_NE(reel, nullptr);
+    const float start = reel->sp->getComponent<ui::RectTransform>()->anchoredPosition.x;
+    for (int i = 0; i < 20 * 60; ++i) e.runFrame(1.0 / 60.0);
+    EXPECT_EQ(reel->sp->getComponent<ui::RectTransform>()->anchoredPosition.x, start);
+    paintAll(*reel, "points20");
+    spinToTheEnd(*reel);
+    EXPECT_EQ(Globals::points, 20);
+    EXPECT_EQ(panels.dropPanel->findChild("ItemName")->getComponent<ui::Text>()->text, "20 BP");
+}

@@ -119,8 +119,14 @@ TEST(SceneItems, HandsWearTheirSkinColoursAndHoldTheirModel) {
     EXPECT_GT(rifle.size(), plainParts);
     EXPECT_NE(std::find(rifle.begin(), rifle.end(), look.weapon), rifle.end());
     EXPECT_NE(std::find(rifle.begin(), rifle.end(), look.glove), rifle.end());
+    look.weaponPattern = render::HandsLook::Pattern::Stripes;  // tiger stripes over the gold
+    look.weaponAccent = {0.05f, 0.05f, 0.05f, 1.0f};
+    const std::vector<glm::vec4> striped = colours();
+    EXPECT_GT(std::count(striped.begin(), striped.end(), look.weaponAccent), 4);
     look.held = render::HandsLook::Held::Nothing;  // empty hands: arm and glove only
-    EXPECT_EQ(colours().size(), 2u);
+    const std::vector<glm::vec4> empty = colours();
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), look.weapon), 0);
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), look.weaponAccent), 0);
 }
 
 TEST(SceneItems, SpinnersAndBillboardsFollowTheirObjects) {
