@@ -2,11 +2,15 @@
 
 #include "analytics/ReportFormat.h"
 #include "platform/engine/Log.h"
+#include "server/ServerSecrets.h"
 #include "server/Storage.h"
+#include "server/games/Credentials.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace server {
 
@@ -84,10 +88,22 @@ bool parseBatch(const std::string& text, Batch& out, std::string& error) {
     return true;
 }
 
+constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return a > kMaxCount - b ? kMaxCount : a + b; }
+
+// A sum the database took as a double (it cannot overflow there), as a count.
+std::int64_t countOf(double sum) {
+    if (!(sum > 0)) return 0;
+    return sum >= 9.2e18 ? kMaxCount : static_cast<std::int64_t>(std::llround(sum));
+}
+
 }  // namespace
 
 bool AnalyticsModule::open(ModuleContext& context, std::string& error) {
     storage_ = &context.storage;
+    operatorToken_ = context.secrets.get(kOperatorTokenName);
+    if (operatorToken_.empty()) return error = "cannot store the operator token in secrets.json", false;
     return storage_->migrate("analytics", kSchema, error);
 }
 
@@ -135,11 +151,19 @@ void AnalyticsModule::postReports(const HttpRequest& req, HttpResponse& res) {
     res.json(200, json{{"accepted", batch.reports.size()}, {"stored", stored}}.dump());
 }
 
-void AnalyticsModule::getSummary(const HttpRequest&, HttpResponse& res) {
+void AnalyticsModule::getSummary(const HttpRequest& req, HttpResponse& res) {
+    const std::string given = req.header("Authorization");
+    if (!games::sameSecret(given, "Bearer " + operatorToken_)) {
+        jsonError(res, 401, "unauthorized", "the summary is for the operator: send the operator token");
+        return;
+    }
     SqlResult counts = storage_->execute(
         "SELECT kind, name, COUNT(*) FROM analytics_reports GROUP BY kind, name ORDER BY kind, name");
-    SqlResult dropped = storage_->execute("SELECT COALESCE(SUM(dropped), 0) FROM analytics_clients");
+    // Summed as doubles: each client's count may be as large as any 64-bit number.
+    SqlResult dropped =
+        storage_->execute("SELECT COALESCE(SUM(CAST(dropped AS DOUBLE PRECISION)), 0) FROM analytics_clients");
     if (!counts.ok || !dropped.ok) {
+        engine::log::error("analytics: cannot read the summary: " + (counts.ok ? dropped.error : counts.error));
         jsonError(res, 500, "storage_error", "the summary could not be read");
         return;
     }
@@ -148,9 +172,10 @@ void AnalyticsModule::getSummary(const HttpRequest&, HttpResponse& res) {
     for (const SqlRow& row : counts.rows) {
         const std::int64_t n = sqlInt(row[2]);
         (sqlText(row[0]) == "error" ? errors : events)[sqlText(row[1])] = n;
-        total += n;
+        total = saturatingAdd(total, n);
     }
-    const std::int64_t lost = dropped.rows.empty() ? 0 : sqlInt(dropped.rows[0][0]);
+    const SqlValue& sum = dropped.rows.empty() ? SqlValue{nullptr} : dropped.rows[0][0];
+    const std::int64_t lost = std::holds_alternative<double>(sum) ? countOf(std::get<double>(sum)) : sqlInt(sum);
     res.json(200, json{{"reports", total}, {"events", events}, {"errors", errors}, {"dropped", lost}}
                       .dump(-1, ' ', false, json::error_handler_t::replace));
 }

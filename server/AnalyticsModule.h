@@ -1,11 +1,12 @@
 // The analytics intake: the game's analytics SDK posts batches of event and
 // error reports (analytics/ReportFormat.h has the format and its limits);
 // they are stored, each (client, sequence number) once, and a summary per
-// event name answers operators and tests. A malformed or oversize batch is
-// answered 4xx and stores nothing.
+// event name answers the operator. A malformed or oversize batch is
+// answered 4xx and stores nothing. Counts saturate at the largest 64-bit
+// number instead of overflowing.
 //
 //   POST /analytics/reports   form field "batch"
-//   GET  /analytics/summary
+//   GET  /analytics/summary   "Authorization: Bearer <operator_token of secrets.json>"
 #pragma once
 
 #include "server/ServerModule.h"
@@ -25,6 +26,7 @@ private:
     void postReports(const HttpRequest& req, HttpResponse& res);
     void getSummary(const HttpRequest& req, HttpResponse& res);
     Storage* storage_ = nullptr;
+    std::string operatorToken_;
 };
 
 }  // namespace server
