@@ -277,7 +277,8 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
         return jsonError(res, 401, "bad_credential", "This device credential does not match its account.");
     if (!ok) return storageFailed(res, failure);
     sessions_.dropAccount(accountId);  // the sign-in ended its oldest sessions
-    if (created) engine::log::info("games: new account " + accountId);
+    // Never the id: it is the account's cloud-save identity.
+    if (created) engine::log::info("games: new account");
     answer(res, 200,
            {{"token", sessionId + "." + tokenSecret},
             {"player_id", accountId},
