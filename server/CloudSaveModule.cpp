@@ -1,5 +1,6 @@
 #include "server/CloudSaveModule.h"
 
+#include "server/HttpLimits.h"
 #include "server/ServerSecrets.h"
 #include "server/Storage.h"
 
@@ -79,6 +80,9 @@ bool CloudSaveModule::open(ModuleContext& context, std::string& error) {
         error = "cannot store the cloud-save secrets in " + context.secrets.file().string();
         return false;
     }
+    QuotaSettings quotas;
+    if (!loadQuotaSettings(context.dataDir / kServerSettingsFile, quotas, error)) return false;
+    newAccounts_.setAllowance(quotas.cloudSaveNewAccountsPerAddressPerHour);
     return storage_->migrate("cloudsave", kMigrations, error);
 }
 
@@ -119,18 +123,21 @@ std::string CloudSaveModule::legacyAccountKey(std::string_view username, std::st
     return cloudSaveLegacyAccountKey(accountHashKey_, username, userId);
 }
 
-std::string CloudSaveModule::resolveAccount(std::string_view username, std::string_view userId, bool create,
-                                            bool& failed) const {
-    failed = false;
-    const std::string account = accountKey(userId);
+CloudSaveModule::Resolved CloudSaveModule::resolveAccount(std::string_view username, std::string_view userId,
+                                                          bool create, const std::string& address,
+                                                          std::string& account) const {
+    account = accountKey(userId);
     const std::string legacy = legacyAccountKey(username, userId);
     auto found = storage_->execute("SELECT account_key FROM cloudsave_accounts WHERE account_key = ? OR account_key = ?",
                                    {account, legacy});
-    if (!found.ok) return failed = true, "";
+    if (!found.ok) return Resolved::Failed;
     bool current = false, old = false;
     for (const auto& row : found.rows) (sqlText(row[0]) == account ? current : old) = true;
-    if (current && !old) return account;
-    if (!old && !create) return "";
+    if (current && !old) return Resolved::Found;
+    if (!current && !old) {
+        if (!create) return Resolved::Missing;
+        if (!newAccounts_.take(address)) return Resolved::OverQuota;
+    }
     // Made now, or carried over from the old key: both in one transaction,
     // so a save under the old key and a request under the new never split.
     const bool ok = storage_->transaction([&](Storage& db) {
@@ -148,8 +155,7 @@ std::string CloudSaveModule::resolveAccount(std::string_view username, std::stri
                db.execute("DELETE FROM cloudsave_values WHERE account_key = ?", {legacy}).ok &&
                db.execute("DELETE FROM cloudsave_accounts WHERE account_key = ?", {legacy}).ok;
     });
-    if (!ok) return failed = true, "";
-    return account;
+    return ok ? Resolved::Found : Resolved::Failed;
 }
 
 void CloudSaveModule::handle(const HttpRequest& req, HttpResponse& res) const {
@@ -183,10 +189,15 @@ void CloudSaveModule::handle(const HttpRequest& req, HttpResponse& res) const {
     if (!isUtf8Text(value)) return jsonError(res, 400, "bad_value", "\"data-value\" is not UTF-8 text");
 
     const bool create = req.hasParam("create-account");
-    bool failed = false;
-    const std::string account = resolveAccount(username, userId, create, failed);
-    if (failed) return jsonError(res, 500, "storage_error", "the account could not be read");
-    if (account.empty()) return jsonError(res, 404, "no_account", "no such account; send \"create-account\" to make it");
+    std::string account;
+    switch (resolveAccount(username, userId, create, req.remoteAddr, account)) {
+        case Resolved::Found: break;
+        case Resolved::Missing:
+            return jsonError(res, 404, "no_account", "no such account; send \"create-account\" to make it");
+        case Resolved::OverQuota:
+            return jsonError(res, 429, "quota", "too many new accounts from this address; try again in an hour");
+        case Resolved::Failed: return jsonError(res, 500, "storage_error", "the account could not be read");
+    }
 
     if (save) {
         int status = 200;

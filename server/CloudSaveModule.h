@@ -10,6 +10,7 @@
 // own values.
 #pragma once
 
+#include "server/Quotas.h"
 #include "server/ServerModule.h"
 #include "server/TextChecks.h"
 
@@ -52,14 +53,17 @@ private:
     void handle(const HttpRequest& req, HttpResponse& res) const;
     std::string accountKey(std::string_view userId) const;
     std::string legacyAccountKey(std::string_view username, std::string_view userId) const;
-    // The account's key, after moving a save from its old name + id key
-    // (once); "" with `failed` set when the storage fails, "" alone when
-    // there is no account and `create` is false.
-    std::string resolveAccount(std::string_view username, std::string_view userId, bool create, bool& failed) const;
+    enum class Resolved { Found, Missing, OverQuota, Failed };
+    // The account's key in `account`, made when `create` (within the
+    // address's quota of new accounts), after moving a save from its old
+    // name + id key (once).
+    Resolved resolveAccount(std::string_view username, std::string_view userId, bool create,
+                            const std::string& address, std::string& account) const;
 
     Storage* storage_ = nullptr;
     std::string secretKey_;
     std::string accountHashKey_;
+    mutable AddressQuota newAccounts_;
 };
 
 }  // namespace server

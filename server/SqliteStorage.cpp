@@ -52,9 +52,10 @@ bool isFileFault(int code) {
 // on a connection of its own, runs them instead: passive checkpoints, which
 // never block readers or the writer, woken when the WAL has grown past
 // kCheckpointPages and once a second otherwise. Should that thread fall
-// behind (starved of CPU, a slow disk), the writer checkpoints itself past
-// kWriterCheckpointPages, as SQLite's own auto-checkpoint would, so the WAL
-// stays bounded whatever the load.
+// behind (starved of CPU, a slow disk, writes faster than it copies), the
+// writer checkpoints itself past kWriterCheckpointPages and starts the WAL
+// over, holding the writes for that while, so the WAL stays bounded
+// whatever the load.
 class Checkpointer {
 public:
     static constexpr int kCheckpointPages = 1000;
@@ -84,7 +85,11 @@ public:
     // writer's thread with no transaction open.
     void walGrew(sqlite3* writer, int pages) {
         if (pages >= kWriterCheckpointPages) {
-            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // Waits for the thread's checkpoint (SQLite would answer busy at
+            // once while it runs) and, within the busy timeout, for readers
+            // of the old frames; copies everything and starts the WAL over.
+            std::lock_guard one(checkpointing_);
+            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
             return;
         }
         if (pages < kCheckpointPages) return;
@@ -103,7 +108,11 @@ private:
             const bool last = stopping_;
             due_ = false;
             lock.unlock();
-            const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int rc;
+            {
+                std::lock_guard one(checkpointing_);
+                rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
             if (rc != SQLITE_OK && rc != SQLITE_BUSY && !warned_) {
                 warned_ = true;  // once: a fault here repeats every second
                 engine::log::error(std::string("storage: checkpoint failed: ") + sqlite3_errmsg(db_));
@@ -114,6 +123,7 @@ private:
     }
 
     sqlite3* db_;
+    std::mutex checkpointing_;  // one checkpoint at a time: the thread's or the writer's
     std::mutex mutex_;
     std::condition_variable wake_;
     bool due_ = false;
