@@ -15,6 +15,8 @@ command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 1; }
 
 data=$(mktemp -d)
 out="$data/server.out"
+# 500 accounts from one address: past the per-address quota of new accounts.
+printf '{"quotas": {"cloud_save_new_accounts_per_address_per_hour": 0}}\n' >"$data/server-settings.json"
 "$server" --data "$data" --http 127.0.0.1:0 >"$out" 2>/dev/null &
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$data"' EXIT

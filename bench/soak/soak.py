@@ -94,6 +94,12 @@ class Server:
     def __init__(self, binary, work):
         self.data = os.path.join(work, "server-data")
         os.makedirs(self.data)
+        # Every client comes from 127.0.0.1: the per-address quotas would
+        # count them all as one player (a load balancer's case).
+        with open(os.path.join(self.data, "server-settings.json"), "w") as f:
+            json.dump({"quotas": {"cloud_save_new_accounts_per_address_per_hour": 0,
+                                  "cloud_prefs_new_uids_per_address_per_hour": 0,
+                                  "analytics_reports_per_address_per_hour": 0}}, f)
         self.out_path = os.path.join(work, "server.out")
         self.log_path = os.path.join(work, "server.log")
         self.proc = subprocess.Popen(
