@@ -248,6 +248,7 @@ private:
     // read the storage. Meanwhile nothing reads from the socket.
     void admit() {
         const HttpRouter::Route* route = reader_->route();
+        phase_ = Phase::Admitting;
         auto decided = [this](bool ok, HttpResponse res) {
             if (phase_ != Phase::Admitting) return;
             phase_ = Phase::Reading;
@@ -255,22 +256,23 @@ private:
             reader_->admit();
             process();
         };
+        auto check = [route](const HttpRequest& header, HttpResponse& res) {
+            try {
+                return route->options.admit(header, res);
+            } catch (...) {
+                engine::log::error("server: " + route->method + " " + route->path + ": the header check failed");
+                res = transportAnswer(500);
+                return false;
+            }
+        };
         if (route->options.nonBlocking) {
-            phase_ = Phase::Admitting;
             HttpResponse res;
-            const bool ok = route->options.admit(reader_->request(), res);
+            const bool ok = check(reader_->request(), res);
             return decided(ok, std::move(res));
         }
-        phase_ = Phase::Admitting;
-        auto job = [self = shared_from_this(), route, decided]() mutable {
+        auto job = [self = shared_from_this(), check, decided]() mutable {
             HttpResponse res;
-            bool ok = false;
-            try {
-                ok = route->options.admit(self->reader_->request(), res);
-            } catch (const std::exception& e) {
-                engine::log::error("server: " + route->method + " " + route->path + " check failed: " + e.what());
-                res = transportAnswer(500);
-            }
+            const bool ok = check(self->reader_->request(), res);
             auto& context = self->io_.context;
             asio::post(context, [self = std::move(self), decided, ok, res = std::move(res)]() mutable {
                 decided(ok, std::move(res));
