@@ -67,6 +67,11 @@ std::string SaveGameClient::fetchedValue(const std::string& defaultValue) const 
     return value_ ? *value_ : defaultValue;
 }
 
+bool SaveGameClient::hasFetchedValue() const {
+    readAnswer();
+    return value_.has_value();
+}
+
 bool SaveGameClient::isNetworkError() const {
     if (!request_) return !localError_.empty();
     return request_->done() && !request_->responded();

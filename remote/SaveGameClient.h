@@ -33,6 +33,8 @@ public:
     // The fetched text, or `defaultValue` when the service holds nothing
     // under the identifier (or nothing was fetched).
     std::string fetchedValue(const std::string& defaultValue) const;
+    // The service holds a value under the fetched identifier.
+    bool hasFetchedValue() const;
     // The finished request: an answer that is not a success (any non-2xx
     // status, or a success the client cannot read), or no answer at all.
     bool isHttpError() const;

@@ -181,6 +181,13 @@ engine::Routine cloudsaveManager::download(std::string id, remote::CloudValueKin
         engine::log::warn("cloud load: \"" + id + "\" kept: " + client.errorText());
         co_return;
     }
+    // Nothing saved under the key (a new account, an older save without it):
+    // the local value stays. Writing a default here once turned a device's
+    // BP 555 into 0 on a load from an empty account.
+    if (!client.hasFetchedValue()) {
+        engine::log::info("cloud load: \"" + id + "\" kept: nothing saved under it");
+        co_return;
+    }
     const std::string text = client.fetchedValue(defaultValue);
     prefs::PreferenceStore& s = prefs::store();
     if (kind == remote::CloudValueKind::Integer) {

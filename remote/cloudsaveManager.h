@@ -47,7 +47,9 @@ public:
     std::string password;         // the signed-in user's id
     std::string secretKey;        // the service's key; never shown or logged
     std::string url;              // the cloud-save address
-    std::string defaultValue = "0";  // what a load reads for a key the service does not hold
+    // Scene data. A key the service does not hold keeps its local value, so
+    // this is read only for a value the service holds.
+    std::string defaultValue = "0";
 
     // Refreshed after a load, in this order after Globals. Any may be empty.
     engine::Ref<engine::Component> _invManager;

@@ -2,11 +2,16 @@
 
 #include "analytics/ReportFormat.h"
 #include "platform/engine/Log.h"
+#include "server/HttpLimits.h"
+#include "server/ServerSecrets.h"
 #include "server/Storage.h"
+#include "server/games/Credentials.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace server {
 
@@ -19,7 +24,11 @@ const std::vector<std::string> kSchema = {
     "CREATE TABLE analytics_reports (client TEXT NOT NULL, seq BIGINT NOT NULL, kind TEXT NOT NULL, "
     "name TEXT NOT NULL, params TEXT NOT NULL, received_at BIGINT NOT NULL, PRIMARY KEY (client, seq))",
     "CREATE TABLE analytics_clients (client TEXT PRIMARY KEY, dropped BIGINT NOT NULL, last_seen BIGINT NOT NULL)",
+    // Old reports are aged out by their arrival.
+    "CREATE INDEX analytics_reports_received ON analytics_reports (received_at)",
 };
+
+constexpr std::int64_t kAgeEverySeconds = 3600;
 
 struct Report {
     std::int64_t seq;
@@ -84,11 +93,35 @@ bool parseBatch(const std::string& text, Batch& out, std::string& error) {
     return true;
 }
 
+constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return a > kMaxCount - b ? kMaxCount : a + b; }
+
+// A sum the database took as a double (it cannot overflow there), as a count.
+std::int64_t countOf(double sum) {
+    if (!(sum > 0)) return 0;
+    return sum >= 9.2e18 ? kMaxCount : static_cast<std::int64_t>(std::llround(sum));
+}
+
 }  // namespace
 
 bool AnalyticsModule::open(ModuleContext& context, std::string& error) {
     storage_ = &context.storage;
-    return storage_->migrate("analytics", kSchema, error);
+    operatorToken_ = context.secrets.get(kOperatorTokenName);
+    if (operatorToken_.empty()) return error = "cannot store the operator token in secrets.json", false;
+    if (!loadQuotaSettings(context.dataDir / kServerSettingsFile, quotas_, error)) return false;
+    reportsPerAddress_.setAllowance(quotas_.analyticsReportsPerAddressPerHour);
+    if (!storage_->migrate("analytics", kSchema, error)) return false;
+    ageOut(static_cast<std::int64_t>(std::time(nullptr)));
+    return true;
+}
+
+void AnalyticsModule::ageOut(std::int64_t now) {
+    agedAt_.store(now, std::memory_order_relaxed);
+    const std::int64_t before = now - std::int64_t{quotas_.analyticsKeepDays} * 24 * 3600;
+    SqlResult a = storage_->execute("DELETE FROM analytics_reports WHERE received_at < ?", {before});
+    SqlResult c = storage_->execute("DELETE FROM analytics_clients WHERE last_seen < ?", {before});
+    if (!a.ok || !c.ok) engine::log::error("analytics: cannot delete old reports: " + (a.ok ? c.error : a.error));
 }
 
 void AnalyticsModule::addRoutes(HttpRouter& routes) {
@@ -108,10 +141,25 @@ void AnalyticsModule::postReports(const HttpRequest& req, HttpResponse& res) {
         jsonError(res, 400, "malformed_batch", error);
         return;
     }
+    if (!reportsPerAddress_.take(req.remoteAddr, static_cast<std::int64_t>(batch.reports.size()))) {
+        jsonError(res, 429, "quota", "too many reports from this address; try again in an hour");
+        return;
+    }
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    if (std::int64_t last = agedAt_.load(std::memory_order_relaxed);
+        now - last >= kAgeEverySeconds && agedAt_.compare_exchange_strong(last, now))
+        ageOut(now);
     std::int64_t stored = 0;
     const bool ok = storage_->transaction([&](Storage& s) {
+        // Past its quota a client's reports are accepted and not kept.
+        std::int64_t room = std::numeric_limits<std::int64_t>::max();
+        if (quotas_.analyticsReportsPerClient > 0) {
+            SqlResult held = s.execute("SELECT COUNT(*) FROM analytics_reports WHERE client = ?", {batch.client});
+            if (!held.ok || held.rows.empty()) return error = held.error, false;
+            room = quotas_.analyticsReportsPerClient - sqlInt(held.rows[0][0]);
+        }
         for (const Report& r : batch.reports) {
+            if (stored >= room) break;
             SqlResult q = s.execute(
                 "INSERT INTO analytics_reports (client, seq, kind, name, params, received_at) VALUES (?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT (client, seq) DO NOTHING",
@@ -135,11 +183,19 @@ void AnalyticsModule::postReports(const HttpRequest& req, HttpResponse& res) {
     res.json(200, json{{"accepted", batch.reports.size()}, {"stored", stored}}.dump());
 }
 
-void AnalyticsModule::getSummary(const HttpRequest&, HttpResponse& res) {
+void AnalyticsModule::getSummary(const HttpRequest& req, HttpResponse& res) {
+    const std::string given = req.header("Authorization");
+    if (!games::sameSecret(given, "Bearer " + operatorToken_)) {
+        jsonError(res, 401, "unauthorized", "the summary is for the operator: send the operator token");
+        return;
+    }
     SqlResult counts = storage_->execute(
         "SELECT kind, name, COUNT(*) FROM analytics_reports GROUP BY kind, name ORDER BY kind, name");
-    SqlResult dropped = storage_->execute("SELECT COALESCE(SUM(dropped), 0) FROM analytics_clients");
+    // Summed as doubles: each client's count may be as large as any 64-bit number.
+    SqlResult dropped =
+        storage_->execute("SELECT COALESCE(SUM(CAST(dropped AS DOUBLE PRECISION)), 0) FROM analytics_clients");
     if (!counts.ok || !dropped.ok) {
+        engine::log::error("analytics: cannot read the summary: " + (counts.ok ? dropped.error : counts.error));
         jsonError(res, 500, "storage_error", "the summary could not be read");
         return;
     }
@@ -148,9 +204,10 @@ void AnalyticsModule::getSummary(const HttpRequest&, HttpResponse& res) {
     for (const SqlRow& row : counts.rows) {
         const std::int64_t n = sqlInt(row[2]);
         (sqlText(row[0]) == "error" ? errors : events)[sqlText(row[1])] = n;
-        total += n;
+        total = saturatingAdd(total, n);
     }
-    const std::int64_t lost = dropped.rows.empty() ? 0 : sqlInt(dropped.rows[0][0]);
+    const SqlValue& sum = dropped.rows.empty() ? SqlValue{nullptr} : dropped.rows[0][0];
+    const std::int64_t lost = std::holds_alternative<double>(sum) ? countOf(std::get<double>(sum)) : sqlInt(sum);
     res.json(200, json{{"reports", total}, {"events", events}, {"errors", errors}, {"dropped", lost}}
                       .dump(-1, ' ', false, json::error_handler_t::replace));
 }

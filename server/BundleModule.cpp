@@ -90,7 +90,9 @@ void BundleModule::serve(const HttpRequest& req, HttpResponse& res) const {
         return;
     }
     const auto file = folder_ / std::string(rest.substr(wanted.size()));
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking: opening a FIFO (or a device) would otherwise wait for a
+    // writer, holding the worker for good; only a regular file is served.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st{};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::size_t>(st.st_size) > bundle::kMaxBundleBytes) {

@@ -1,6 +1,7 @@
 #include "server/CloudPrefsModule.h"
 
 #include "server/CloudSaveModule.h"
+#include "server/HttpLimits.h"
 #include "server/ServerSecrets.h"
 #include "server/Storage.h"
 
@@ -47,6 +48,9 @@ bool CloudPrefsModule::open(ModuleContext& context, std::string& error) {
         error = "cannot store the cloud-prefs password in " + context.secrets.file().string();
         return false;
     }
+    QuotaSettings quotas;
+    if (!loadQuotaSettings(context.dataDir / kServerSettingsFile, quotas, error)) return false;
+    newUids_.setAllowance(quotas.cloudPrefsNewUidsPerAddressPerHour);
     return storage_->migrate("cloudprefs", kMigrations, error);
 }
 
@@ -98,13 +102,22 @@ void CloudPrefsModule::handle(const HttpRequest& req, HttpResponse& res) const {
     const std::string type = typeName(req.param("type"));
     if (type.empty()) return jsonError(res, 400, "bad_type", "\"type\" is INT, FLOAT or STRING");
 
-    bool full = false;
+    bool full = false, overQuota = false;
     const bool stored = storage_->transaction([&](Storage& db) {
         auto count = db.execute("SELECT COUNT(*) FROM cloudprefs_values WHERE uid = ? AND pref_key <> ?", {uid, key});
         if (!count.ok || count.rows.empty()) return false;
         if (sqlInt(count.rows[0][0]) >= kCloudPrefsMaxKeysPerUid) {
             full = true;
             return false;
+        }
+        if (sqlInt(count.rows[0][0]) == 0) {
+            // Perhaps the uid's first key: a new uid counts against its address.
+            auto same = db.execute("SELECT 1 FROM cloudprefs_values WHERE uid = ? AND pref_key = ?", {uid, key});
+            if (!same.ok) return false;
+            if (same.rows.empty() && !newUids_.take(req.remoteAddr)) {
+                overQuota = true;
+                return false;
+            }
         }
         return db
             .execute(
@@ -115,6 +128,7 @@ void CloudPrefsModule::handle(const HttpRequest& req, HttpResponse& res) const {
             .ok;
     });
     if (full) return jsonError(res, 409, "too_many_keys", "this user id holds 1000 keys already");
+    if (overQuota) return jsonError(res, 429, "quota", "too many new user ids from this address; try again in an hour");
     if (!stored) return jsonError(res, 500, "storage_error", "the value could not be stored");
     done(res);
 }

@@ -8,6 +8,7 @@
 // docs/cloud.md describes the answers for operators.
 #pragma once
 
+#include "server/Quotas.h"
 #include "server/ServerModule.h"
 
 #include <cstddef>
@@ -35,6 +36,7 @@ private:
 
     Storage* storage_ = nullptr;
     std::string password_;
+    mutable AddressQuota newUids_;
 };
 
 }  // namespace server

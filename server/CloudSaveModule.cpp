@@ -1,5 +1,6 @@
 #include "server/CloudSaveModule.h"
 
+#include "server/HttpLimits.h"
 #include "server/ServerSecrets.h"
 #include "server/Storage.h"
 
@@ -79,6 +80,9 @@ bool CloudSaveModule::open(ModuleContext& context, std::string& error) {
         error = "cannot store the cloud-save secrets in " + context.secrets.file().string();
         return false;
     }
+    QuotaSettings quotas;
+    if (!loadQuotaSettings(context.dataDir / kServerSettingsFile, quotas, error)) return false;
+    newAccounts_.setAllowance(quotas.cloudSaveNewAccountsPerAddressPerHour);
     return storage_->migrate("cloudsave", kMigrations, error);
 }
 
@@ -88,18 +92,70 @@ void CloudSaveModule::addRoutes(HttpRouter& routes) {
     routes.post(kCloudSavePath, [this](const HttpRequest& req, HttpResponse& res) { handle(req, res); }, options);
 }
 
-// HMAC-SHA256 over the length-prefixed name and id: the same player always
-// reaches the same account, and the stored key reveals neither id nor a way
-// to test guesses without the server's key.
-std::string CloudSaveModule::accountKey(std::string_view username, std::string_view userId) const {
+namespace {
+
+std::string hmacHex(std::string_view key, std::string_view message) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+         message.size(), mac, &length);
+    return hex(mac, length);
+}
+
+}  // namespace
+
+std::string cloudSaveLegacyAccountKey(std::string_view hashKey, std::string_view username, std::string_view userId) {
     std::string message = std::to_string(username.size()) + ":";
     message.append(username);
     message.append(userId);
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), accountHashKey_.data(), static_cast<int>(accountHashKey_.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &length);
-    return hex(mac, length);
+    return hmacHex(hashKey, message);
+}
+
+// HMAC-SHA256 of the id: the same player always reaches the same account,
+// whatever their name, and the stored key reveals neither the id nor a way
+// to test guesses without the server's key. (The prefix keeps these keys
+// apart from the old ones, whose messages start with a digit.)
+std::string CloudSaveModule::accountKey(std::string_view userId) const {
+    return hmacHex(accountHashKey_, "account:" + std::string(userId));
+}
+
+std::string CloudSaveModule::legacyAccountKey(std::string_view username, std::string_view userId) const {
+    return cloudSaveLegacyAccountKey(accountHashKey_, username, userId);
+}
+
+CloudSaveModule::Resolved CloudSaveModule::resolveAccount(std::string_view username, std::string_view userId,
+                                                          bool create, const std::string& address,
+                                                          std::string& account) const {
+    account = accountKey(userId);
+    const std::string legacy = legacyAccountKey(username, userId);
+    auto found = storage_->execute("SELECT account_key FROM cloudsave_accounts WHERE account_key = ? OR account_key = ?",
+                                   {account, legacy});
+    if (!found.ok) return Resolved::Failed;
+    bool current = false, old = false;
+    for (const auto& row : found.rows) (sqlText(row[0]) == account ? current : old) = true;
+    if (current && !old) return Resolved::Found;
+    if (!current && !old) {
+        if (!create) return Resolved::Missing;
+        if (!newAccounts_.take(address)) return Resolved::OverQuota;
+    }
+    // Made now, or carried over from the old key: both in one transaction,
+    // so a save under the old key and a request under the new never split.
+    const bool ok = storage_->transaction([&](Storage& db) {
+        if (!db.execute("INSERT INTO cloudsave_accounts (account_key, username, created_at) VALUES (?, ?, ?) "
+                        "ON CONFLICT (account_key) DO NOTHING",
+                        {account, std::string(username), nowSeconds()})
+                 .ok)
+            return false;
+        // The old account's values win only where the new one has none.
+        return db.execute("INSERT INTO cloudsave_values (account_key, data_key, data_value, updated_at) "
+                          "SELECT ?, data_key, data_value, updated_at FROM cloudsave_values WHERE account_key = ? "
+                          "ON CONFLICT (account_key, data_key) DO NOTHING",
+                          {account, legacy})
+                   .ok &&
+               db.execute("DELETE FROM cloudsave_values WHERE account_key = ?", {legacy}).ok &&
+               db.execute("DELETE FROM cloudsave_accounts WHERE account_key = ?", {legacy}).ok;
+    });
+    return ok ? Resolved::Found : Resolved::Failed;
 }
 
 void CloudSaveModule::handle(const HttpRequest& req, HttpResponse& res) const {
@@ -124,35 +180,31 @@ void CloudSaveModule::handle(const HttpRequest& req, HttpResponse& res) const {
     if (!validDataKey(key))
         return jsonError(res, 400, "bad_key", "\"data-key\" is 1 to 128 printable ASCII characters without spaces");
 
-    const std::string account = accountKey(username, userId);
+    const bool save = action == "save";
+    if (save && !req.hasParam("data-value"))
+        return jsonError(res, 400, "missing_field", "the form has no \"data-value\"");
+    const std::string value = save ? req.param("data-value") : std::string();
+    if (value.size() > kCloudSaveMaxValue)
+        return jsonError(res, 413, "value_too_large", "\"data-value\" is longer than 4096 bytes");
+    if (!isUtf8Text(value)) return jsonError(res, 400, "bad_value", "\"data-value\" is not UTF-8 text");
+
     const bool create = req.hasParam("create-account");
+    std::string account;
+    switch (resolveAccount(username, userId, create, req.remoteAddr, account)) {
+        case Resolved::Found: break;
+        case Resolved::Missing:
+            return jsonError(res, 404, "no_account", "no such account; send \"create-account\" to make it");
+        case Resolved::OverQuota:
+            return jsonError(res, 429, "quota", "too many new accounts from this address; try again in an hour");
+        case Resolved::Failed: return jsonError(res, 500, "storage_error", "the account could not be read");
+    }
 
-    if (action == "save") {
-        if (!req.hasParam("data-value")) return jsonError(res, 400, "missing_field", "the form has no \"data-value\"");
-        const std::string value = req.param("data-value");
-        if (value.size() > kCloudSaveMaxValue)
-            return jsonError(res, 413, "value_too_large", "\"data-value\" is longer than 4096 bytes");
-        if (!isUtf8Text(value)) return jsonError(res, 400, "bad_value", "\"data-value\" is not UTF-8 text");
-
+    if (save) {
         int status = 200;
         std::string code;
         std::string message;
         const bool committed = storage_->transaction([&](Storage& db) {
             const std::int64_t now = nowSeconds();
-            if (create) {
-                auto made = db.execute(
-                    "INSERT INTO cloudsave_accounts (account_key, username, created_at) VALUES (?, ?, ?) "
-                    "ON CONFLICT (account_key) DO NOTHING",
-                    {account, username, now});
-                if (!made.ok) return false;
-            } else {
-                auto found = db.execute("SELECT 1 FROM cloudsave_accounts WHERE account_key = ?", {account});
-                if (!found.ok) return false;
-                if (found.rows.empty()) {
-                    status = 404, code = "no_account", message = "no such account; send \"create-account\" to make it";
-                    return false;
-                }
-            }
             auto count = db.execute("SELECT COUNT(*) FROM cloudsave_values WHERE account_key = ? AND data_key <> ?",
                                     {account, key});
             if (!count.ok || count.rows.empty()) return false;
@@ -174,17 +226,7 @@ void CloudSaveModule::handle(const HttpRequest& req, HttpResponse& res) const {
         return answer(res, {{"action", "save"}, {"key", key}});
     }
 
-    // load: reads only, unless the account has to be made first.
-    auto found = storage_->execute("SELECT 1 FROM cloudsave_accounts WHERE account_key = ?", {account});
-    if (!found.ok) return jsonError(res, 500, "storage_error", "the account could not be read");
-    if (found.rows.empty()) {
-        if (!create) return jsonError(res, 404, "no_account", "no such account; send \"create-account\" to make it");
-        auto made = storage_->execute(
-            "INSERT INTO cloudsave_accounts (account_key, username, created_at) VALUES (?, ?, ?) "
-            "ON CONFLICT (account_key) DO NOTHING",
-            {account, username, nowSeconds()});
-        if (!made.ok) return jsonError(res, 500, "storage_error", "the account could not be stored");
-    }
+    // load: reads only (the account exists by now).
     auto got = storage_->execute("SELECT data_value FROM cloudsave_values WHERE account_key = ? AND data_key = ?",
                                  {account, key});
     if (!got.ok) return jsonError(res, 500, "storage_error", "the value could not be read");

@@ -36,6 +36,7 @@ const Key kKeys[] = {
     {"max_target_bytes", &ServerLimits::maxTargetBytes, 64, 1 << 20},
     {"max_header_bytes", &ServerLimits::maxHeaderBytes, 1024, 16 << 20},
     {"max_header_count", &ServerLimits::maxHeaderCount, 1, 1e5},
+    {"max_body_bytes_in_flight", &ServerLimits::maxBodyBytesInFlight, 64 << 10, 1LL << 40},
     {"request_timeout_seconds", &ServerLimits::requestTimeoutSeconds, 0.05, kDay},
     {"idle_timeout_seconds", &ServerLimits::idleTimeoutSeconds, 0.05, kDay},
     {"write_timeout_seconds", &ServerLimits::writeTimeoutSeconds, 0.05, kDay},

@@ -26,6 +26,9 @@ struct ServerLimits {
     int maxHeaderCount = 100;                // header fields; beyond: 431
     // Bodies are capped per route (RouteOptions::maxBody): 413, decided from
     // Content-Length before the body is read, chunked bodies as they arrive.
+    // All bodies being read or handled at once: a body past it is refused
+    // with 503 before it is read.
+    std::size_t maxBodyBytesInFlight = 128u << 20;
 
     double requestTimeoutSeconds = 10;  // a whole request, from its first byte; beyond: 408 and close
     double idleTimeoutSeconds = 10;     // keep-alive wait for the next request; beyond: close

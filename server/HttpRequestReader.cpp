@@ -49,7 +49,7 @@ private:
     void on_header_impl(beast::error_code&) override { reader_.onHeader(keep_alive()); }
     void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code& ec) override {
         if (!length) return;
-        if (reader_.acceptBodySize(*length))
+        if (reader_.acceptBodySize(*length) && reader_.holdBody(*length))
             reader_.request_.body.reserve(static_cast<std::size_t>(*length));
         else
             ec = bhttp::error::body_limit;
@@ -60,7 +60,8 @@ private:
         return body.size();
     }
     void on_chunk_header_impl(std::uint64_t size, beast::string_view, beast::error_code& ec) override {
-        if (!reader_.acceptBodySize(reader_.request_.body.size() + size)) ec = bhttp::error::body_limit;
+        if (!reader_.acceptBodySize(reader_.request_.body.size() + size) || !reader_.holdBody(size))
+            ec = bhttp::error::body_limit;
     }
     std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code& ec) override {
         reader_.appendBody(std::string_view(body.data(), body.size()));
@@ -72,15 +73,17 @@ private:
     HttpRequestReader& reader_;
 };
 
-HttpRequestReader::HttpRequestReader(const ServerLimits& limits, const HttpRouter& router)
-    : limits_(limits), router_(router), parser_(std::make_unique<Parser>(*this)) {
+HttpRequestReader::HttpRequestReader(const ServerLimits& limits, const HttpRouter& router, HttpBodyBudget* budget)
+    : limits_(limits), router_(router), budget_(budget), parser_(std::make_unique<Parser>(*this)) {
     // Beast's own header limit stays out of the way (it counts differently
     // when a header arrives whole or in pieces); feed() keeps ours.
     parser_->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(limits.maxHeaderBytes * 2 + 1024, 1u << 30)));
     // Each route has its own limit, kept here. (Not boost::none: Beast 1.74
     // compares a Content-Length with an empty limit as "too large".)
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    parser_->eager(true);
+    // One element (the header, a chunk) per put(), so feed() can stop after
+    // the header while the route checks it.
+    parser_->eager(false);
 }
 
 HttpRequestReader::~HttpRequestReader() = default;
@@ -107,6 +110,10 @@ bool HttpRequestReader::headerDone() const { return parser_->is_header_done(); }
 
 bool HttpRequestReader::expectsContinue() const {
     return expect100_ && headerDone() && !done_ && !failed();
+}
+
+bool HttpRequestReader::awaitingAdmission() const {
+    return headerDone() && !done_ && !failed() && route_ && route_->options.admit && !admitted_;
 }
 
 void HttpRequestReader::fail(int status) {
@@ -149,7 +156,7 @@ std::size_t HttpRequestReader::feed(std::string_view bytes) {
                 fail(400);  // the reader's own reasons are already set
             break;
         }
-        if (n == 0) break;
+        if (n == 0 || awaitingAdmission()) break;
     }
     // Beast looks at the body only once a byte of it is here: judge the
     // announced length as soon as the header is complete, so a refusal
@@ -194,6 +201,7 @@ void HttpRequestReader::onHeader(bool keepAlive) {
     expect100_ = containsNoCase(request_.header("Expect"), "100-continue");
     bool pathKnown = false;
     if (const auto* route = router_.find(request_.method, request_.path, &pathKnown)) {
+        route_ = route;
         bodyLimit_ = route->options.maxBody;
     } else {
         // Nobody takes a body here: the answer says why, without reading it.
@@ -208,6 +216,12 @@ bool HttpRequestReader::acceptBodySize(std::uint64_t total) {
         return false;
     }
     return true;
+}
+
+bool HttpRequestReader::holdBody(std::uint64_t bytes) {
+    if (hold_.add(budget_, static_cast<std::size_t>(bytes))) return true;
+    fail(503);
+    return false;
 }
 
 void HttpRequestReader::appendBody(std::string_view part) {

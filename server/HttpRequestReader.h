@@ -2,10 +2,12 @@
 // the server's limits: the target (414), the header count and bytes (431),
 // the body the route accepts (413, judged from Content-Length before any
 // body byte is read, chunked bodies as they arrive) and well-formed HTTP/1.x
-// (400). Sockets stay outside: the connection feeds what it received, and
+// (400), the bytes of all bodies in flight (503) and the route's own check
+// of the header before its body is read. Sockets stay outside: the connection feeds what it received, and
 // the fuzz target feeds raw bytes the same way.
 #pragma once
 
+#include "server/HttpBodyBudget.h"
 #include "server/HttpLimits.h"
 #include "server/HttpMessage.h"
 #include "server/HttpRouter.h"
@@ -18,7 +20,8 @@ namespace server {
 
 class HttpRequestReader {
 public:
-    HttpRequestReader(const ServerLimits& limits, const HttpRouter& router);
+    // Bodies are counted in `budget` while held (none: not counted).
+    HttpRequestReader(const ServerLimits& limits, const HttpRouter& router, HttpBodyBudget* budget = nullptr);
     ~HttpRequestReader();
     HttpRequestReader(const HttpRequestReader&) = delete;
     HttpRequestReader& operator=(const HttpRequestReader&) = delete;
@@ -41,6 +44,14 @@ public:
     bool expectsContinue() const;
     bool keepAlive() const { return keepAlive_; }
     bool isHead() const { return request_.method == "HEAD"; }
+    // The header is in and its route checks it before the body is read
+    // (RouteOptions::admit): feed() takes no body byte until admit().
+    bool awaitingAdmission() const;
+    const HttpRouter::Route* route() const { return route_; }
+    void admit() { admitted_ = true; }
+    // The budget's bytes held for this request's body, to keep until its
+    // answer is out.
+    HttpBodyHold takeHold() { return std::move(hold_); }
 
     // What has been read so far: method and path for log lines; the whole
     // request once done(). take() leaves the reader spent.
@@ -58,11 +69,16 @@ private:
     void onField(std::string_view name, std::string_view value);
     void onHeader(bool keepAlive);
     bool acceptBodySize(std::uint64_t total);
+    bool holdBody(std::uint64_t bytes);
     void appendBody(std::string_view part);
     void onFinish();
 
     const ServerLimits& limits_;
     const HttpRouter& router_;
+    HttpBodyBudget* budget_;
+    HttpBodyHold hold_;
+    const HttpRouter::Route* route_ = nullptr;
+    bool admitted_ = false;
     std::unique_ptr<Parser> parser_;
     HttpRequest request_;
     std::size_t bodyLimit_ = 0;

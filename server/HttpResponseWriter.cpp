@@ -137,31 +137,14 @@ HttpResponse transportAnswer(int status) {
     return res;
 }
 
-std::string escapeForLog(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c > 0x7e || c == '\\') {
-            out += "\\x";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return out;
-}
-
 std::string requestLogLine(std::string_view remoteAddr, std::string_view method, std::string_view path,
                            int status, std::size_t bodyBytes) {
     std::string line = "server: ";
     line += remoteAddr;
     line += ' ';
-    line += method.empty() ? std::string("-") : escapeForLog(method);
+    line += method.empty() ? std::string("-") : std::string(method);
     line += ' ';
-    line += path.empty() ? std::string("-") : escapeForLog(path);
+    line += path.empty() ? std::string("-") : std::string(path);
     line += ' ';
     line += std::to_string(status);
     line += ' ';

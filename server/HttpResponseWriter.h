@@ -27,12 +27,10 @@ void appendResponseHead(const HttpResponse& res, bool keepAlive, std::string& ou
 // A short text answer for a status the transport decides alone.
 HttpResponse transportAnswer(int status);
 
-// "server: ADDR METHOD PATH STATUS BYTES" with control bytes, bytes above
-// 0x7e and backslashes of the (untrusted) method and path as \xNN, so no
-// request can forge a line or send escapes to an operator's terminal. The
-// query never appears: it may carry secrets.
+// "server: ADDR METHOD PATH STATUS BYTES". The log escapes the (untrusted)
+// method and path as it does every line. The query never appears: it may
+// carry secrets.
 std::string requestLogLine(std::string_view remoteAddr, std::string_view method, std::string_view path,
                            int status, std::size_t bodyBytes);
-std::string escapeForLog(std::string_view text);
 
 }  // namespace server

@@ -1,7 +1,8 @@
 // Routes of the HTTP services: method + exact path, or method + path prefix
 // (the longest matching prefix wins; exact routes win over prefixes). Each
 // route states the largest body it accepts; a bigger one is answered 413
-// before the handler runs. Modules add their routes before the server
+// before the handler runs, and a route may check the header before its
+// body is read (RouteOptions::admit). Modules add their routes before the server
 // starts; the table is read-only while serving.
 #pragma once
 
@@ -22,6 +23,11 @@ struct RouteOptions {
     // long): it runs on the network thread, skipping the hand-off to a
     // worker. Everything else runs on the worker pool.
     bool nonBlocking = false;
+    // Checked on the header alone, before any byte of the body is read (on a
+    // worker unless nonBlocking): false, with `res` filled, refuses the
+    // request and leaves the body unread. Routes that need a session token
+    // check it here, so no body is held for a client that cannot send one.
+    std::function<bool(const HttpRequest&, HttpResponse&)> admit = nullptr;
 };
 
 class HttpRouter {

@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include "platform/engine/Log.h"
+#include "server/HttpBodyBudget.h"
 #include "server/HttpRequestReader.h"
 #include "server/HttpResponseWriter.h"
 #include "server/HttpWorkerPool.h"
@@ -65,6 +66,7 @@ public:
     Transport(HttpServer& owner, const ServerLimits& limits)
         : owner_(owner),
           limits_(limits),
+          budget_(limits.maxBodyBytesInFlight),
           io_(static_cast<std::size_t>(limits.resolvedIoThreads())),
           acceptor_(io_[0].context),
           acceptRetry_(io_[0].context),
@@ -82,6 +84,7 @@ public:
     const ServerLimits& limits() const { return limits_; }
     const HttpRouter& router() const { return owner_.router_; }
     HttpWorkerPool& pool() { return pool_; }
+    HttpBodyBudget& budget() { return budget_; }
     void logRequest(std::string_view addr, std::string_view method, std::string_view path, int status,
                     std::size_t bytes) {
         engine::log::write(owner_.requestLogLevel_.load(std::memory_order_relaxed),
@@ -97,6 +100,7 @@ private:
 
     HttpServer& owner_;
     const ServerLimits limits_;
+    HttpBodyBudget budget_;  // before the connections, which give back to it as they go
     std::vector<IoThread> io_;
     tcp::acceptor acceptor_;
     asio::steady_timer acceptRetry_;
@@ -146,6 +150,7 @@ public:
             case Phase::Idle:
             case Phase::Writing:
             case Phase::Lingering: close(); break;
+            case Phase::Admitting:
             case Phase::Handling:
             case Phase::Closed: break;
         }
@@ -170,7 +175,7 @@ public:
     }
 
 private:
-    enum class Phase { Idle, Reading, Handling, Writing, Lingering, Closed };
+    enum class Phase { Idle, Reading, Admitting, Handling, Writing, Lingering, Closed };
 
     static Clock::duration sweepGrace() { return std::chrono::seconds(1); }
 
@@ -213,13 +218,14 @@ private:
     }
 
     void process() {
-        if (!reader_) reader_.emplace(limits_, transport_.router());
+        if (!reader_) reader_.emplace(limits_, transport_.router(), &transport_.budget());
         const auto data = in_.data();
         const std::size_t used = reader_->feed(std::string_view(static_cast<const char*>(data.data()), data.size()));
         in_.consume(used);
         if (reader_->failed()) return refuse(reader_->errorStatus());
         if (reader_->started() && phase_ == Phase::Idle) beginReading();
         if (reader_->done()) return handle();
+        if (reader_->awaitingAdmission()) return admit();
         if (reader_->expectsContinue() && !continueSent_) return sendContinue();
         if (in_.size() >= in_.max_size()) return refuse(reader_->headerDone() ? 400 : 431);
         waitReadable();
@@ -237,7 +243,49 @@ private:
                           });
     }
 
+    // The route checks the header before any of the body is read (or a
+    // "100 Continue" asks for it): on a worker, since a token check may
+    // read the storage. Meanwhile nothing reads from the socket.
+    void admit() {
+        const HttpRouter::Route* route = reader_->route();
+        phase_ = Phase::Admitting;
+        auto decided = [this](bool ok, HttpResponse res) {
+            if (phase_ != Phase::Admitting) return;
+            phase_ = Phase::Reading;
+            if (!ok) return refuse(std::move(res));
+            reader_->admit();
+            process();
+        };
+        auto check = [route](const HttpRequest& header, HttpResponse& res) {
+            try {
+                return route->options.admit(header, res);
+            } catch (...) {
+                engine::log::error("server: " + route->method + " " + route->path + ": the header check failed");
+                res = transportAnswer(500);
+                return false;
+            }
+        };
+        if (route->options.nonBlocking) {
+            HttpResponse res;
+            const bool ok = check(reader_->request(), res);
+            return decided(ok, std::move(res));
+        }
+        auto job = [self = shared_from_this(), check, decided]() mutable {
+            HttpResponse res;
+            const bool ok = check(self->reader_->request(), res);
+            auto& context = self->io_.context;
+            asio::post(context, [self = std::move(self), decided, ok, res = std::move(res)]() mutable {
+                decided(ok, std::move(res));
+            });
+        };
+        if (!transport_.pool().submit(std::move(job))) {
+            phase_ = Phase::Reading;
+            refuse(503);
+        }
+    }
+
     void handle() {
+        bodyHeld_ = reader_->takeHold();
         request_ = reader_->take();
         request_.remoteAddr = address_;
         head_ = request_.method == "HEAD";
@@ -269,7 +317,8 @@ private:
     }
 
     // An answer the transport gives alone; the connection ends after it.
-    void refuse(int status) {
+    void refuse(int status) { refuse(transportAnswer(status)); }
+    void refuse(HttpResponse res) {
         if (reader_) {
             request_.method = reader_->request().method;
             request_.path = reader_->request().path;
@@ -277,7 +326,7 @@ private:
         }
         keepAlive_ = false;
         head_ = request_.method == "HEAD";
-        answer(transportAnswer(status));
+        answer(std::move(res));
     }
 
     void answer(HttpResponse res) {
@@ -287,6 +336,7 @@ private:
         body_ = head_ || !statusHasBody(response_.status) ? std::string_view() : response_.bodyView();
         transport_.logRequest(address_, request_.method, request_.path, response_.status, response_.bodySize());
         request_ = {};
+        bodyHeld_.reset();
         phase_ = Phase::Writing;
         written_ = 0;
         deadline_ = Clock::now() + seconds(limits_.writeTimeoutSeconds);
@@ -378,6 +428,7 @@ private:
     std::size_t lingered_ = 0;
 
     HttpRequest request_;  // read by a worker while Handling
+    HttpBodyHold bodyHeld_;  // the budget's bytes for request_'s body
     bool head_ = false;
     bool keepAlive_ = true;
     HttpResponse response_;  // owns the body being written (shared bodies too)
@@ -576,6 +627,12 @@ void HttpServer::stop() {
     if (!transport_) return;
     transport_->stop();
     transport_.reset();
+}
+
+std::size_t HttpServer::bodyBytesInFlight() const { return transport_ ? transport_->budget().held() : 0; }
+
+std::uint64_t HttpServer::bodyBudgetRefusals() const {
+    return transport_ ? transport_->budget().refusals() : 0;
 }
 
 std::string HttpServer::baseUrl() const {

@@ -15,6 +15,7 @@
 #include "server/HttpRouter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,10 @@ public:
     int port() const { return port_; }
     const std::string& host() const { return host_; }
     std::string baseUrl() const;  // "http://host:port"
+    // Bytes of request bodies held now (being read or handled), and the
+    // bodies refused for want of room (max_body_bytes_in_flight).
+    std::size_t bodyBytesInFlight() const;
+    std::uint64_t bodyBudgetRefusals() const;
 
     // Level of the per-request log lines: info for the server program; the
     // game's built-in server writes them at debug, since its clock poll asks

@@ -42,6 +42,10 @@ private:
     std::map<std::string, std::string> values_;
 };
 
+// The operator's token: routes for the operator only (the analytics
+// summary) want "Authorization: Bearer <it>".
+inline constexpr const char* kOperatorTokenName = "operator_token";
+
 // `bytes` random bytes from the OS as lower-case hex.
 std::string randomHex(std::size_t bytes);
 

@@ -51,12 +51,24 @@ bool isFileFault(int code) {
 // milliseconds to a second, with every request waiting). A thread of its own,
 // on a connection of its own, runs them instead: passive checkpoints, which
 // never block readers or the writer, woken when the WAL has grown past
-// kCheckpointPages and once a second otherwise.
+// kCheckpointPages and once a second otherwise. Should that thread fall
+// behind (starved of CPU, a slow disk, writes faster than it copies), the
+// writer checkpoints itself past kWriterCheckpointPages and starts the WAL
+// over, holding the writes for that while, so the WAL stays bounded
+// whatever the load.
 class Checkpointer {
 public:
     static constexpr int kCheckpointPages = 1000;
+    static constexpr int kWriterCheckpointPages = 4 * kCheckpointPages;
 
-    explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
+    explicit Checkpointer(sqlite3* db) : db_(db) {
+        sqlite3_busy_timeout(db_, 5000);
+        // A connection opens the WAL only when it first reads the file; until
+        // then a checkpoint on it returns SQLITE_OK and copies nothing.
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        thread_ = std::thread([this] { run(); });
+    }
     ~Checkpointer() {
         {
             std::lock_guard lock(mutex_);
@@ -69,8 +81,17 @@ public:
     Checkpointer(const Checkpointer&) = delete;
     Checkpointer& operator=(const Checkpointer&) = delete;
 
-    // From the serving connection's commits (sqlite3_wal_hook).
-    void walGrew(int pages) {
+    // From the serving connection's commits (sqlite3_wal_hook), on the
+    // writer's thread with no transaction open.
+    void walGrew(sqlite3* writer, int pages) {
+        if (pages >= kWriterCheckpointPages) {
+            // Waits for the thread's checkpoint (SQLite would answer busy at
+            // once while it runs) and, within the busy timeout, for readers
+            // of the old frames; copies everything and starts the WAL over.
+            std::lock_guard one(checkpointing_);
+            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            return;
+        }
         if (pages < kCheckpointPages) return;
         {
             std::lock_guard lock(mutex_);
@@ -87,17 +108,27 @@ private:
             const bool last = stopping_;
             due_ = false;
             lock.unlock();
-            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int rc;
+            {
+                std::lock_guard one(checkpointing_);
+                rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY && !warned_) {
+                warned_ = true;  // once: a fault here repeats every second
+                engine::log::error(std::string("storage: checkpoint failed: ") + sqlite3_errmsg(db_));
+            }
             lock.lock();
             if (last) return;
         }
     }
 
     sqlite3* db_;
+    std::mutex checkpointing_;  // one checkpoint at a time: the thread's or the writer's
     std::mutex mutex_;
     std::condition_variable wake_;
     bool due_ = false;
     bool stopping_ = false;
+    bool warned_ = false;
     std::thread thread_;
 };
 
@@ -494,8 +525,8 @@ public:
         checkpointer_ = std::move(checkpointer);
         sqlite3_wal_hook(
             writer_.connection().handle(),
-            [](void* self, sqlite3*, const char*, int pages) {
-                static_cast<Checkpointer*>(self)->walGrew(pages);
+            [](void* self, sqlite3* db, const char*, int pages) {
+                static_cast<Checkpointer*>(self)->walGrew(db, pages);
                 return SQLITE_OK;
             },
             checkpointer_.get());
@@ -593,6 +624,8 @@ bool moveAside(const std::string& path, std::string& aside) {
 
 enum class Opened { Ok, Unreadable, Failed };
 
+constexpr std::int64_t kWalSizeLimit = 16 << 20;
+
 // Opens the file in WAL mode and checks it. Unreadable: not a database, or
 // damaged; Failed: it cannot be used now (permissions, a lock) and must be
 // left alone.
@@ -637,6 +670,9 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
     // is in the WAL file when it returns, so a crash of the process loses
     // nothing; only a power cut may lose the last commits before a sync.
     storage->execute("PRAGMA synchronous=NORMAL", {});
+    // Once checkpointed, the WAL starts over from its beginning; past this
+    // size the file is cut back then, so one burst does not keep its disk.
+    storage->execute("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimit), {});
     storage->execute("PRAGMA foreign_keys=ON", {});
     sqlite3* second = nullptr;
     if (sqlite3_open_v2(path.c_str(), &second, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {

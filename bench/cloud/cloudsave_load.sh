@@ -17,6 +17,8 @@ data=$(mktemp -d)
 . "$here/../../scripts/lib/own-home.sh"
 own_home "$data"
 out="$data/server.out"
+# 500 accounts from one address: past the per-address quota of new accounts.
+printf '{"quotas": {"cloud_save_new_accounts_per_address_per_hour": 0}}\n' >"$data/server-settings.json"
 "$server" --data "$data" --http 127.0.0.1:0 >"$out" 2>/dev/null &
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$data"' EXIT

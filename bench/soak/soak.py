@@ -94,9 +94,13 @@ class Server:
     def __init__(self, binary, work):
         self.data = os.path.join(work, "server-data")
         os.makedirs(self.data)
-        # Every client signs in from this one address: no limit on new accounts.
+        # Every client comes from 127.0.0.1: the per-address limits would
+        # count them all as one player (a load balancer's case).
         with open(os.path.join(self.data, "server-settings.json"), "w") as f:
-            f.write('{"accounts": {"new_per_address": 0}}\n')
+            json.dump({"accounts": {"new_per_address": 0},
+                       "quotas": {"cloud_save_new_accounts_per_address_per_hour": 0,
+                                  "cloud_prefs_new_uids_per_address_per_hour": 0,
+                                  "analytics_reports_per_address_per_hour": 0}}, f)
         self.out_path = os.path.join(work, "server.out")
         self.log_path = os.path.join(work, "server.log")
         self.proc = subprocess.Popen(

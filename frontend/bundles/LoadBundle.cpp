@@ -87,6 +87,7 @@ engine::Routine LoadBundle::download(std::string name) {
     }
     http::Options options;
     options.timeoutSeconds = kDownloadTimeoutSeconds;
+    options.maxAnswerBytes = bundle::kMaxBundleBytes;  // a bundle's own bound, not the generic answer's
     request_ = client->get(url, options);
     co_await http::untilDone(request_);
     http::RequestPtr done = std::move(request_);

@@ -42,7 +42,59 @@ const char* levelName(Level level) {
     return "off";
 }
 
+// Length of the valid UTF-8 sequence at the start of `s` (shortest form, no
+// surrogates, at most U+10FFFF), 0 when there is none.
+std::size_t utf8Length(std::string_view s) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    std::size_t n;
+    char32_t cp;
+    if (c < 0x80) return 1;
+    if (c >= 0xc2 && c <= 0xdf) n = 2, cp = c & 0x1f;
+    else if (c >= 0xe0 && c <= 0xef) n = 3, cp = c & 0x0f;
+    else if (c >= 0xf0 && c <= 0xf4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (s.size() < n) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xc0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i) & 0x3f);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff))
+        return 0;
+    if (cp >= 0x80 && cp <= 0x9f) return 0;  // C1 controls: a terminal may take them as escapes
+    return n;
+}
+
+bool plain(unsigned char c) { return c >= 0x20 && c < 0x7f && c != '\\'; }
+
 }  // namespace
+
+std::string escape(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && plain(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == line.size()) return std::string(line);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(line.substr(0, i));
+    out.reserve(line.size() + 16);
+    while (i < line.size()) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (plain(c)) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (const std::size_t n = c >= 0x80 ? utf8Length(line.substr(i)) : 0; n > 0) {
+            out.append(line.substr(i, n));
+            i += n;
+            continue;
+        }
+        out += "\\x";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+        ++i;
+    }
+    return out;
+}
 
 bool parseLevel(std::string_view text, Level& out) {
     static const std::pair<std::string_view, Level> names[] = {
@@ -57,8 +109,10 @@ bool parseLevel(std::string_view text, Level& out) {
     return false;
 }
 
-void write(Level level, std::string_view line) {
+void write(Level level, std::string_view raw) {
     State& s = state();
+    const std::string escaped = escape(raw);
+    const std::string_view line = escaped;
     // One write per line, outside the lock: a busy server logs every
     // request from many threads, and the kernel keeps each line whole.
     std::string text;

@@ -1,6 +1,9 @@
 // Engine log: plain lines with a level, written to stderr and, when set, a
 // file. Tests and tools can add sinks to capture lines. The starting level
 // comes from AIRSTRAFE_LOG_LEVEL (debug, info, warn, error, off).
+// Every line is escaped here, once, for every component and every sink:
+// text from outside (a path, a room name, a version) can neither forge a
+// line nor send escape sequences to a terminal.
 #pragma once
 
 #include <functional>
@@ -14,6 +17,10 @@ enum class Level { Debug = 0, Info = 1, Warn = 2, Error = 3, Off = 4 };
 using Sink = std::function<void(Level, std::string_view)>;
 
 void write(Level level, std::string_view line);
+// What write() makes of a line: control bytes (newlines, ESC, DEL, the C1
+// controls), bytes that are not valid UTF-8 and backslashes as "\xNN";
+// printable UTF-8 as it is.
+std::string escape(std::string_view line);
 inline void debug(std::string_view line) { write(Level::Debug, line); }
 inline void info(std::string_view line) { write(Level::Info, line); }
 inline void warn(std::string_view line) { write(Level::Warn, line); }

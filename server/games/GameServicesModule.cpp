@@ -177,6 +177,8 @@ void GameServicesModule::addRoutes(HttpRouter& routes) {
     // A report carries its run's replay in Base64 (4/3 of its size), form-escaped.
     RouteOptions report;
     report.maxBody = proofs_.maxReplayBytes * 2 + 16 * 1024;
+    // No replay is read for a client without a session.
+    report.admit = [this](const HttpRequest& q, HttpResponse& r) { return requireSession(q, r).has_value(); };
     routes.post(p + "scores", [this](const HttpRequest& q, HttpResponse& r) { reportScore(q, r); }, report);
     routes.addPrefix("GET", p + "scores/reports/", [this](const HttpRequest& q, HttpResponse& r) { reportStatus(q, r); });
     routes.get(p + "scores/replay", [this](const HttpRequest& q, HttpResponse& r) { replayOfRank(q, r); });
@@ -292,7 +294,8 @@ void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
     }
     if (!ok) return storageFailed(res, failure);
     sessions_.dropAccount(accountId);  // the sign-in ended its oldest sessions
-    if (created) engine::log::info("games: new account " + accountId);
+    // Never the id: it is the account's cloud-save identity.
+    if (created) engine::log::info("games: new account");
     answer(res, 200,
            {{"token", sessionId + "." + tokenSecret},
             {"player_id", accountId},

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using analytics::AnalyticsQueue;
@@ -47,6 +49,7 @@ public:
     }
     void stop() { modules_.stop(); }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string operatorToken() { return modules_.secrets()->get(server::kOperatorTokenName); }
 
 private:
     testutil::TempFolder data_;
@@ -75,8 +78,13 @@ protected:
         EXPECT_TRUE(testutil::runFramesUntil(e, [&] { return r->done(); }));
         return r;
     }
+    http::RequestPtr summaryRequest(const std::string& authorization) {
+        http::Options o;
+        if (!authorization.empty()) o.headers = {{"Authorization", authorization}};
+        return finish(client.get(backend.url("/analytics/summary"), o));
+    }
     json summary() {
-        http::RequestPtr r = finish(client.get(backend.url("/analytics/summary")));
+        http::RequestPtr r = summaryRequest("Bearer " + backend.operatorToken());
         EXPECT_EQ(r->status(), 200) << r->body();
         return json::parse(r->body(), nullptr, false);
     }
@@ -179,4 +187,24 @@ TEST_F(IntakeTest, MalformedOrOversizeBatchesGet4xxAndChangeNothing) {
     const std::string huge(analytics::wire::kMaxBodyBytes + 1, 'a');
     EXPECT_EQ(postBatch(huge)->status(), 413);
     EXPECT_EQ(summary().dump(), before);
+}
+
+// Counts a client sends may be any 64-bit number: the sums saturate instead
+// of overflowing (two such batches once broke the summary for good).
+TEST_F(IntakeTest, HugeDroppedCountsSaturateTheSummary) {
+    for (const char* id : {"one", "two"})
+        ASSERT_EQ(postBatch(R"({"client":")" + std::string(id) + R"(","dropped":9223372036854775807,"reports":[]})")->status(),
+                  200);
+    const json s = summary();
+    EXPECT_EQ(s["dropped"], std::numeric_limits<std::int64_t>::max());
+}
+
+// The summary is the operator's: no token or a wrong one gets 401.
+TEST_F(IntakeTest, TheSummaryWantsTheOperatorToken) {
+    for (const std::string& authorization : {std::string(), std::string("Bearer wrong"), backend.operatorToken()}) {
+        SCOPED_TRACE(authorization);
+        http::RequestPtr r = summaryRequest(authorization);
+        EXPECT_EQ(r->status(), 401) << r->body();
+    }
+    EXPECT_EQ(summaryRequest("Bearer " + backend.operatorToken())->status(), 200);
 }

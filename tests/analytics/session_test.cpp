@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "platform/http/HttpClient.h"
 #include "tests/core/Isolation.h"
+#include "server/ServerSecrets.h"
 #include "tests/server/TestServer.h"
 
 #include <nlohmann/json.hpp>
@@ -31,7 +32,12 @@ TEST(AnalyticsSession, ReportsReachTheBuiltInServer) {
     engine::Engine& e = session.engine();
     ASSERT_TRUE(testutil::runFramesUntil(e, [&] { return analytics::AnalyticsQueue::Queue.empty() && sdk->pending() == 0; }));
 
-    auto request = http::Client::current()->get(core::settings().services.analyticsUrl + "summary");
+    server::ServerSecrets secrets;
+    std::string secretsError;
+    ASSERT_TRUE(secrets.open(options.dataDir, secretsError)) << secretsError;
+    http::Options withToken;
+    withToken.headers = {{"Authorization", "Bearer " + secrets.get(server::kOperatorTokenName)}};
+    auto request = http::Client::current()->get(core::settings().services.analyticsUrl + "summary", withToken);
     ASSERT_TRUE(testutil::runFramesUntil(e, [&] { return request->done(); }));
     const auto summary = nlohmann::json::parse(request->body(), nullptr, false);
     EXPECT_EQ(summary["events"]["Shop"], 2) << request->body();

@@ -126,6 +126,19 @@ TEST_F(Bundles, AFailedDownloadDoesNotBlockTheQueueAndATryAfterItSucceeds) {
     EXPECT_EQ(listener_->heard[2], "bhop_eazy");
 }
 
+// A bundle may be up to 16 MiB: one of 3 MB (past the web client's generic
+// 1 MiB answer cap) downloads and loads.
+TEST_F(Bundles, ABundleLargerThanOneMegabyteIsFetched) {
+    std::ifstream seeded(served("bhop_eazy"), std::ios::binary);
+    const bundle::Unpacked real = bundle::unpack(std::string(std::istreambuf_iterator<char>(seeded), {}), "bhop_eazy");
+    ASSERT_TRUE(real.ok()) << real.error;
+    seeded.close();
+    std::ofstream(served("bhop_eazy"), std::ios::binary) << bundle::pack("bhop_eazy", real.content + std::string(3 << 20, ' '));
+    queue_->AddToQueue("maps/bhop_eazy", {listener_});
+    ASSERT_TRUE(waitHeard(1));
+    EXPECT_EQ(listener_->heard[0], "bhop_eazy") << listener_->lastError;
+}
+
 TEST_F(Bundles, CorruptTruncatedOrBadMapBundlesAreRefusedAndNeverKept) {
     std::string real;
     {

@@ -200,12 +200,12 @@ TEST_F(CloudSave, ReceivedTextsThatAreNoValueOfTheirKeyKeepTheLocalOnes) {
     prefs::store().setIntArray(kKnivesSlotsID, slots({1, 2}));
     prefs::store().setIntArray(kGlovesSlotsID, slots({1, 3}));
     const auto loaded = transfer(false);
-    EXPECT_EQ(loaded.errors, 4) << "bpoints, CasesI_count, knives_slotsID and gloves_slotsID kept";
+    EXPECT_EQ(loaded.errors, 3) << "bpoints, CasesI_count and knives_slotsID refused; nothing saved is no error";
     EXPECT_EQ(prefs::store().getInt(kBpoints), 5);
     EXPECT_EQ(prefs::store().getInt(kCasesI_count), 3) << "out of the int range";
     EXPECT_EQ(prefs::store().getIntArray(kKnivesSlotsID), slots({1, 2}));
     EXPECT_EQ(prefs::store().getIntArray(kGlovesSlotsID), slots({1, 3})) << "nothing saved: the inventory stays";
-    EXPECT_EQ(prefs::store().getInt(kRank), 0) << "nothing saved: the default value 0";
+    EXPECT_EQ(prefs::store().getInt(kRank), 8) << "nothing saved: the local value stays";
     EXPECT_EQ(prefs::store().getInt(kCasesIII_count), 7) << "the other keys still load";
 }
 
@@ -243,8 +243,30 @@ TEST_F(CloudSave, OneAccountNeverLoadsAnothersValues) {
     prefs::store().setInt(kBpoints, 77);
     testutil::ProviderScope bob("bob", "g-0815");
     transfer(false);
-    EXPECT_EQ(prefs::store().getInt(kBpoints), 0) << "bob's account holds nothing: the default, not ana's 1234";
+    EXPECT_EQ(prefs::store().getInt(kBpoints), 77) << "bob's account holds nothing: his own 77, not ana's 1234";
     EXPECT_FALSE(prefs::store().hasKey(kKnivesSlotsID));
+}
+
+// The account is the player's id: after a rename the save is still theirs,
+// and a load from an account that holds nothing leaves the device's progress.
+TEST_F(CloudSave, ARenameKeepsTheSaveAndAnEmptyAccountKeepsLocalValues) {
+    fillProgress();
+    const auto saved = progressTexts();
+    {
+        testutil::ProviderScope ana("ana", "g-4711");
+        ASSERT_EQ(transfer(true).errors, 0);
+    }
+    freshDevice();
+    {
+        testutil::ProviderScope renamed("ana the quick", "g-4711");
+        EXPECT_EQ(transfer(false).errors, 0);
+        EXPECT_EQ(progressTexts(), saved);
+    }
+    freshDevice();
+    prefs::store().setInt(kBpoints, 555);
+    testutil::ProviderScope newcomer("carl", "g-9999");
+    EXPECT_EQ(transfer(false).errors, 0);
+    EXPECT_EQ(prefs::store().getInt(kBpoints), 555);
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ TEST_F(CloudSaveService, StoresOneValuePerIdentifierAndAnswersNullForNone) {
     EXPECT_EQ(server::sqlInt(rows.rows.at(0).at(0)), 3);
 }
 
-TEST_F(CloudSaveService, AccountsAreNameAndIdAndNeverSeeEachOther) {
+TEST_F(CloudSaveService, AccountsAreTheIdAndNeverSeeEachOther) {
     ASSERT_EQ(save("ana", "g-1", "bpoints", "10")->status(), 200);
     EXPECT_EQ(load("bob", "g-2", "bpoints"), json());
     EXPECT_EQ(load("ana", "g-2", "bpoints"), json()) << "same name, other id: another account";
-    EXPECT_EQ(load("bob", "g-1", "bpoints"), json()) << "same id, other name";
+    EXPECT_EQ(load("anna", "g-1", "bpoints"), "10") << "same id, other name: the same account, renamed";
     ASSERT_EQ(save("bob", "g-2", "bpoints", "99")->status(), 200);
     EXPECT_EQ(load("ana", "g-1", "bpoints"), "10") << "bob's save left ana's value alone";
     // The provider's id is a password here: it is nowhere in the database.
@@ -83,6 +83,27 @@ TEST_F(CloudSaveService, AccountsAreNameAndIdAndNeverSeeEachOther) {
         for (const auto& row : rows.rows)
             for (const auto& cell : row) EXPECT_EQ(server::sqlText(cell).find("g-1"), std::string::npos) << table;
     }
+}
+
+// Saves made when an account was its name + id (an older server) are found
+// by that pair and move to the id's account, so a later rename keeps them.
+TEST_F(CloudSaveService, SavesUnderTheOldNameAndIdKeyAreCarriedOver) {
+    auto* db = server_.modules().storage();
+    const std::string old = server::cloudSaveLegacyAccountKey(
+        server_.modules().secrets()->get(server::kCloudSaveAccountKeyName), "ana", "g-1");
+    ASSERT_TRUE(db->execute("INSERT INTO cloudsave_accounts (account_key, username, created_at) VALUES (?, 'ana', 1)",
+                            {old})
+                    .ok);
+    for (const auto& [key, value] : {std::pair{"bpoints", "555"}, std::pair{"rank", "12"}})
+        ASSERT_TRUE(db->execute("INSERT INTO cloudsave_values (account_key, data_key, data_value, updated_at) "
+                                "VALUES (?, ?, ?, 1)",
+                                {old, std::string(key), std::string(value)})
+                        .ok);
+    EXPECT_EQ(load("bob", "g-1", "bpoints"), json()) << "only the pair finds the old save";
+    EXPECT_EQ(load("ana", "g-1", "bpoints"), "555");
+    EXPECT_EQ(load("anna", "g-1", "rank"), "12") << "moved: a rename keeps it";
+    const auto left = db->execute("SELECT COUNT(*) FROM cloudsave_values WHERE account_key = ?", {old});
+    EXPECT_EQ(server::sqlInt(left.rows.at(0).at(0)), 0);
 }
 
 TEST_F(CloudSaveService, RefusesBadFormsWithClearAnswersAndStoresNothing) {

@@ -77,7 +77,8 @@ TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     EXPECT_FALSE(beganFrom(ra.log).empty());
     EXPECT_EQ(beganFrom(ra.log), beganFrom(rb.log));
 
-    // Exactly one winner, the same on every copy, paid twice the reward.
+    // Exactly one winner, the same on every copy, paid twice the reward. (The
+    // log writes the message's line breaks as \x0a, as every line's.)
     const nlohmann::json winner = ra.summary["race"]["winner"];
     ASSERT_TRUE(winner == "anna" || winner == "bert") << winner;
     EXPECT_EQ(rb.summary["race"]["winner"], winner);
@@ -87,11 +88,11 @@ TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     EXPECT_EQ(won.summary["race"]["won"], 1);
     EXPECT_EQ(won.summary["race"]["bp_won"], kRaceWinBP);
     EXPECT_EQ(won.summary["bp_after"].get<int>() - won.summary["bp_before"].get<int>(), kRaceWinBP);
-    EXPECT_NE(won.log.find("You win!!!\nTime: "), std::string::npos);
+    EXPECT_NE(won.log.find("You win!!!\\x0aTime: "), std::string::npos);
     EXPECT_NE(won.log.find("You earned: " + std::to_string(kRaceWinBP) + " BP"), std::string::npos);
     EXPECT_EQ(lost.summary["race"]["won"], 0);
     EXPECT_EQ(lost.summary["bp_after"], lost.summary["bp_before"]);
-    EXPECT_NE(lost.log.find(winner.get<std::string>() + " wins!!!\nTime: "), std::string::npos);
+    EXPECT_NE(lost.log.find(winner.get<std::string>() + " wins!!!\\x0aTime: "), std::string::npos);
 
     // The late host watched the race and came back as a racer for the result.
     EXPECT_NE(rc.log.find("arrived after the start; watching this race"), std::string::npos);
@@ -119,7 +120,7 @@ TEST(BotRace, TheLastRacerWinsWhenTheOthersLeaveAndEarnsNothing) {
     EXPECT_EQ(rs.summary["race"]["won"], 1);
     EXPECT_EQ(rs.summary["race"]["bp_won"], 0);
     EXPECT_EQ(rs.summary["bp_after"], rs.summary["bp_before"]);
-    EXPECT_NE(rs.log.find("You win!\nEveryone left the map."), std::string::npos);
+    EXPECT_NE(rs.log.find("You win!\\x0aEveryone left the map."), std::string::npos);
 }
 
 TEST(BotRace, AViewerSeesItsHostsSpeedAndClock) {

@@ -8,7 +8,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +116,23 @@ TEST(BundleFormat, RoundTripsAndRefusesWhatWasTamperedWith) {
         EXPECT_NE(u.error.find(c.because), std::string::npos) << c.what << ": " << u.error;
         EXPECT_TRUE(u.content.empty()) << c.what;
     }
+}
+
+// A FIFO in the bundle folder is refused at once: opening it for reading
+// once waited for a writer forever, holding a worker and the server's stop.
+TEST_F(Bundles, AFifoInTheBundleFolderIsRefusedWithoutBlocking) {
+    const auto fifo = folder() / "bhop_fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto r = client_.get(server_.url("/bundles/androidmaps/bhop_fifo"));
+    const bool answered = client_.wait(*r, 5.0);
+    if (!answered) {
+        // Let the old blocked open() go, so the test fails instead of hanging.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    ASSERT_TRUE(answered) << "the worker is stuck in open()";
+    EXPECT_EQ(r->status(), 404);
+    server_.stop();  // and the server still stops
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // real web client, and raw requests for what the provider never sends.
 #include "core/Settings.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
 #include "platform/services/DeviceCredential.h"
 #include "platform/services/OnlineGameServices.h"
@@ -99,6 +100,16 @@ std::string errorCode(const httplib::Result& r) {
     if (!r) return "no answer";
     json j = json::parse(r->body, nullptr, false);
     return j.is_object() && j.contains("error") ? j["error"].value("code", "") : "";
+}
+
+// The player id is the account's cloud-save identity: no log line shows it,
+// nor the session token.
+TEST_F(GameServices, ANewAccountIsLoggedWithoutItsIdOrToken) {
+    engine::log::Capture log;
+    const Account a = rawAccount();
+    EXPECT_TRUE(log.contains("games: new account")) << log.text();
+    EXPECT_FALSE(log.contains(a.playerId)) << log.text();
+    EXPECT_FALSE(log.contains(a.token.substr(a.token.find('.') + 1))) << log.text();
 }
 
 TEST_F(GameServices, OneCredentialPerDataFolderIsOneAccountAndOnlyItsHashIsStored) {
