@@ -3,6 +3,7 @@
 #include "app/ClientSession.h"
 #include "app/MenuRunRecorder.h"
 #include "core/MapCatalogue.h"
+#include "frontend/MenuPages.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/services/Services.h"
@@ -20,33 +21,10 @@ namespace app {
 
 namespace {
 
-// Each page and the buttons a player presses to get there from the main page.
-const std::vector<std::pair<std::string, std::vector<std::string>>>& pageRoutes() {
-    static const std::vector<std::pair<std::string, std::vector<std::string>>> routes = {
-        {"main", {}},
-        {"classic", {"mainmenu_panel/classicButton"}},
-        {"speedrun", {"mainmenu_panel/speedrunButton"}},
-        {"online", {"mainmenu_panel/onlineClassicButton"}},
-        {"races", {"mainmenu_panel/raceButton"}},
-        {"statistics", {"mainmenu_panel/statisticsButton"}},
-        {"splits", {"mainmenu_panel/statisticsButton", "leaderboardPanel/stat_bhop_first/splitsButton"}},  // of bhop_first
-        {"settings", {"mainmenu_panel/settingsButton"}},
-        {"graphics", {"mainmenu_panel/settingsButton", "settingsPanel/graphicsButton"}},
-        {"controls", {"mainmenu_panel/settingsButton", "settingsPanel/controlsButton"}},
-        {"shop", {"mainmenu_panel/shopButton"}},
-        {"inventory", {"mainmenu_panel/inventoryButton"}},
-        {"cases", {"mainmenu_panel/casesButton"}},
-        {"wheel", {"mainmenu_panel/wheelButton"}},
-        {"sync", {"mainmenu_panel/syncButton"}},
-        {"cloud", {"mainmenu_panel/cloudButton"}},
-    };
-    return routes;
-}
-
 bool openPage(engine::Engine& e, const std::string& page) {
-    for (const auto& [name, clicks] : pageRoutes()) {
-        if (name != page) continue;
-        for (const std::string& path : clicks) {
+    for (const frontend::MenuPage& route : frontend::menuPages()) {
+        if (route.name != page) continue;
+        for (const std::string& path : route.presses) {
             engine::GameObject* o = e.find("menuCanvas/" + path);
             ui::Button* b = o ? o->getComponent<ui::Button>() : nullptr;
             if (!b) return false;
@@ -67,7 +45,7 @@ int fail(int code, const std::string& line) {
 const std::vector<std::string>& menuPageNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const auto& route : pageRoutes()) out.push_back(route.first);
+        for (const frontend::MenuPage& route : frontend::menuPages()) out.push_back(route.name);
         return out;
     }();
     return names;

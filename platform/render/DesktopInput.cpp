@@ -1,9 +1,7 @@
 #include "platform/render/DesktopInput.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/render/DropdownLayout.h"
 #include "platform/render/MouseSteering.h"
-#include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Rect.h"
 
@@ -20,12 +18,6 @@ const char* const kLocalPlayer = "playa_local";
 // Raw stick values inside this band read as centred (worn sticks drift).
 constexpr int kStickDeadZone = 8000;
 
-ui::InputField* focusedField(const engine::Engine& engine) {
-    for (ui::InputField* field : engine.findObjectsOfType<ui::InputField>())
-        if (field->focused()) return field;
-    return nullptr;
-}
-
 void dropLastCharacter(std::string& text) {
     while (!text.empty()) {
         const unsigned char last = static_cast<unsigned char>(text.back());
@@ -36,11 +28,11 @@ void dropLastCharacter(std::string& text) {
 }  // namespace
 
 DesktopInput::DesktopInput(engine::Engine& engine, std::vector<KeyBinding> bindings)
-    : engine_(engine), dispatcher_(engine), bindings_(std::move(bindings)) {}
+    : engine_(engine), pointer_(engine), bindings_(std::move(bindings)) {}
 
 DesktopInput::~DesktopInput() {
     setCaptured(false, capturedWindow_);
-    dispatcher_.cancelAll();
+    pointer_.cancelAll();
     if (controller_) SDL_GameControllerClose(controller_);
 }
 
@@ -63,7 +55,7 @@ void DesktopInput::beginFrame(int width, int height) {
 
 bool DesktopInput::canCapture(engine::vec2 reference) const {
     return engine_.find(kLocalPlayer) && engine_.find(kJoystickControl) && joystickTouch_ < 0 &&
-           !dispatcher_.hitTest(reference);
+           !pointer_.dispatcher().hitTest(reference);
 }
 
 void DesktopInput::setCaptured(bool on, SDL_Window* window) {
@@ -111,7 +103,7 @@ float DesktopInput::horizontalAxis() const {
         if (raw > kStickDeadZone || raw < -kStickDeadZone)
             return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
     }
-    if (focusedField(engine_)) return 0.0f;  // typing is not steering
+    if (ui::focusedField(engine_)) return 0.0f;  // typing is not steering
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     return (keys[SDL_SCANCODE_D] ? 1.0f : 0.0f) - (keys[SDL_SCANCODE_A] ? 1.0f : 0.0f);
 }
@@ -126,7 +118,7 @@ void DesktopInput::touchEvent(int touchId, float windowX, float windowY, ui::Poi
         it->second.position = pixels;
         if (phase == ui::PointerPhase::Up || phase == ui::PointerPhase::Cancel) it->second.released = true;
     }
-    const engine::vec2 reference = scaler_.toReference({windowX, windowY});
+    const engine::vec2 reference = pointer_.scaler().toReference({windowX, windowY});
     joystickDrag(touchId, reference, phase);
     pointer(touchId, windowX, windowY, phase);
 }
@@ -153,32 +145,7 @@ void DesktopInput::joystickDrag(int touchId, engine::vec2 reference, ui::Pointer
 }
 
 void DesktopInput::pointer(int touchId, float windowX, float windowY, ui::PointerPhase phase) {
-    const engine::vec2 reference = scaler_.toReference({windowX, windowY});
-    if (phase == ui::PointerPhase::Down) {
-        // A press ends text entry elsewhere, as leaving the field would.
-        if (ui::InputField* field = focusedField(engine_); field && dispatcher_.hitTest(reference) != field)
-            field->endEdit();
-        if (dropdownRowPress(reference)) return;
-    }
-    dispatcher_.dispatch(touchId, reference, phase);
-}
-
-// An open drop-down owns the next press: a row picks its option, anywhere
-// else closes the list.
-bool DesktopInput::dropdownRowPress(engine::vec2 reference) {
-    for (ui::Dropdown* dropdown : engine_.findObjectsOfType<ui::Dropdown>()) {
-        if (!dropdown->expanded()) continue;
-        const ui::Rect base = ui::screenRectOf(dropdown->gameObject());
-        for (int i = 0; i < static_cast<int>(dropdown->options().size()); ++i) {
-            if (dropdownRowRect(base, i).contains(reference)) {
-                dropdown->choose(i);
-                return true;
-            }
-        }
-        dropdown->click();
-        return true;
-    }
-    return false;
+    pointer_.touch(touchId, {windowX, windowY}, phase);
 }
 
 void DesktopInput::pressKey(const SDL_Event& event, bool down) {
@@ -188,19 +155,13 @@ void DesktopInput::pressKey(const SDL_Event& event, bool down) {
         bool& held = keyTouchDown_[id];
         if (held == down) continue;
         held = down;
-        if (!down) {
-            dispatcher_.dispatch(id, {}, ui::PointerPhase::Up);
-            continue;
-        }
-        engine::GameObject* control = engine_.find(bindings_[i].control);
-        if (!control) continue;
-        const ui::Rect r = ui::screenRectOf(*control);
-        dispatcher_.dispatch(id, r.center(), ui::PointerPhase::Down);
+        if (down) pointer_.pressControl(id, bindings_[i].control);
+        else pointer_.releaseControl(id);
     }
 }
 
 void DesktopInput::typeText(const SDL_Event& event) {
-    ui::InputField* field = focusedField(engine_);
+    ui::InputField* field = ui::focusedField(engine_);
     if (!field) return;
     if (event.type == SDL_TEXTINPUT) {
         field->setText(field->text() + event.text.text);
@@ -216,7 +177,7 @@ void DesktopInput::typeText(const SDL_Event& event) {
 void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
-    scaler_.setWindowSize(static_cast<float>(ww), static_cast<float>(wh));
+    pointer_.setWindowSize(static_cast<float>(ww), static_cast<float>(wh));
     windowScale_ = ww > 0 ? static_cast<float>(width_) / static_cast<float>(ww) : 1.0f;
 
     switch (event.type) {
@@ -230,7 +191,7 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
                                                                      : 2] = true;
             if (event.button.button != SDL_BUTTON_LEFT) break;
             if (event.type == SDL_MOUSEBUTTONDOWN && !captured_ &&
-                canCapture(scaler_.toReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)})))
+                canCapture(pointer_.scaler().toReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)})))
                 setCaptured(true, window);  // the click still goes on as the touch that starts the run
             touchEvent(kMouseTouch, static_cast<float>(event.button.x), static_cast<float>(event.button.y),
                        event.type == SDL_MOUSEBUTTONDOWN ? ui::PointerPhase::Down : ui::PointerPhase::Up);
@@ -258,7 +219,7 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (focusedField(engine_)) {
+            if (ui::focusedField(engine_)) {
                 if (event.type == SDL_KEYDOWN) typeText(event);
                 break;
             }
@@ -293,7 +254,7 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
                 for (auto& [id, finger] : fingers_) finger.released = true;
                 joystickTouch_ = -1;
                 joystickAxis_ = 0.0f;
-                dispatcher_.cancelAll();
+                pointer_.cancelAll();
                 keyTouchDown_.clear();
             }
             break;

@@ -13,8 +13,7 @@
 
 #include "platform/input/Input.h"
 #include "platform/render/KeyBindings.h"
-#include "platform/ui/PointerDispatcher.h"
-#include "platform/ui/ReferenceScaler.h"
+#include "platform/ui/ScreenPointer.h"
 
 #include <functional>
 #include <map>
@@ -71,14 +70,12 @@ private:
     float horizontalAxis() const;
     void pointer(int touchId, float windowX, float windowY, ui::PointerPhase phase);
     void pressKey(const SDL_Event& event, bool down);
-    bool dropdownRowPress(engine::vec2 reference);
     void typeText(const SDL_Event& event);
     bool canCapture(engine::vec2 reference) const;
     void setCaptured(bool on, SDL_Window* window);
 
     engine::Engine& engine_;
-    ui::PointerDispatcher dispatcher_;
-    ui::ReferenceScaler scaler_;
+    ui::ScreenPointer pointer_;
     std::vector<KeyBinding> bindings_;
     std::map<int, bool> keyTouchDown_;  // binding index -> held
     std::map<int, Finger> fingers_;     // by touch id

@@ -1,7 +1,7 @@
 #include "platform/render/UiPainter.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/render/DropdownLayout.h"
+#include "platform/ui/DropdownLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
@@ -210,7 +210,7 @@ void UiPainter::paintOverlays(const engine::Engine& engine, ImDrawList* draw) {
         if (!dropdown->expanded() || !dropdown->isActiveAndEnabled()) continue;
         const ui::Rect base = ui::screenRectOf(dropdown->gameObject());
         for (int i = 0; i < static_cast<int>(dropdown->options().size()); ++i) {
-            const ui::Rect row = scaler_.toWindow(dropdownRowRect(base, i));
+            const ui::Rect row = scaler_.toWindow(ui::dropdownRowRect(base, i));
             fillRect(draw, row, colour(i == dropdown->value() ? kFill : kListBack));
             drawText(draw, font_, row, dropdown->options()[static_cast<std::size_t>(i)], row.height * 0.5f,
                      colour(ui::colors::white), ui::TextAlign::Center);

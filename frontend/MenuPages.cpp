@@ -1,0 +1,27 @@
+#include "frontend/MenuPages.h"
+
+namespace frontend {
+
+const std::vector<MenuPage>& menuPages() {
+    static const std::vector<MenuPage> pages = {
+        {"main", {}},
+        {"classic", {"mainmenu_panel/classicButton"}},
+        {"speedrun", {"mainmenu_panel/speedrunButton"}},
+        {"online", {"mainmenu_panel/onlineClassicButton"}},
+        {"races", {"mainmenu_panel/raceButton"}},
+        {"statistics", {"mainmenu_panel/statisticsButton"}},
+        {"splits", {"mainmenu_panel/statisticsButton", "leaderboardPanel/stat_bhop_first/splitsButton"}},  // of bhop_first
+        {"settings", {"mainmenu_panel/settingsButton"}},
+        {"graphics", {"mainmenu_panel/settingsButton", "settingsPanel/graphicsButton"}},
+        {"controls", {"mainmenu_panel/settingsButton", "settingsPanel/controlsButton"}},
+        {"shop", {"mainmenu_panel/shopButton"}},
+        {"inventory", {"mainmenu_panel/inventoryButton"}},
+        {"cases", {"mainmenu_panel/casesButton"}},
+        {"wheel", {"mainmenu_panel/wheelButton"}},
+        {"sync", {"mainmenu_panel/syncButton"}},
+        {"cloud", {"mainmenu_panel/cloudButton"}},
+    };
+    return pages;
+}
+
+}  // namespace frontend

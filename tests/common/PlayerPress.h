@@ -1,0 +1,264 @@
+// Presses as a player does: clicks and taps at pixels of a window of a
+// given size, through the same path the desktop window's mouse and fingers
+// take (ui::ScreenPointer: the 1920 x 1080 reference screen fitted into the
+// window, an open drop-down's rows, the hit test and the dispatcher). A
+// control covered by another, hidden or outside the screen is not pressed,
+// exactly as in the game; nothing here calls a handler directly.
+//
+// layoutFaults() lists what a player would see wrong on the screen shown:
+// two reachable controls that overlap, a control whose centre another one
+// takes, a control partly off the screen, a text of the page under or over
+// a control, a label spilling out of its control. Texts are measured with
+// the width of the game's bold sans (about 0.62 of the size per character,
+// lines 1.15 of the size apart), close enough to see a spill or an overlap.
+#pragma once
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/ScreenPointer.h"
+#include "platform/ui/Selectable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace playertest {
+
+class PlayerPress {
+public:
+    explicit PlayerPress(engine::Engine& engine, int width = 1280, int height = 720)
+        : engine_(engine), pointer_(engine) {
+        setWindow(width, height);
+    }
+
+    void setWindow(int width, int height) {
+        width_ = width;
+        height_ = height;
+        pointer_.setWindowSize(static_cast<float>(width), static_cast<float>(height));
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    ui::ScreenPointer& pointer() { return pointer_; }
+
+    // Down and up at a window pixel (origin top left). Returns the widget
+    // the press reached, nullptr when it reached none.
+    ui::Selectable* click(engine::vec2 pixel) {
+        const int id = nextTouch_++;
+        ui::Selectable* down = pointer_.touch(id, pixel, ui::PointerPhase::Down);
+        pointer_.touch(id, pixel, ui::PointerPhase::Up);
+        return down;
+    }
+    ui::Selectable* click(float x, float y) { return click(engine::vec2{x, y}); }
+
+    // A finger put down at `from`, moved to `to` in `steps`, lifted there.
+    void drag(engine::vec2 from, engine::vec2 to, int steps = 4) {
+        const int id = nextTouch_++;
+        pointer_.touch(id, from, ui::PointerPhase::Down);
+        for (int i = 1; i <= steps; ++i)
+            pointer_.touch(id, from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)),
+                           ui::PointerPhase::Move);
+        pointer_.touch(id, to, ui::PointerPhase::Up);
+    }
+
+    // Where an object is drawn: the centre of its rectangle in window pixels.
+    engine::vec2 pixelOf(const engine::GameObject& o) const {
+        return pointer_.scaler().toWindow(ui::screenRectOf(o).center());
+    }
+    ui::Rect pixelRectOf(const engine::GameObject& o) const { return pointer_.scaler().toWindow(ui::screenRectOf(o)); }
+
+    // Clicks where the shown object at this path is drawn (a button, or a
+    // label on one); whatever lies on top there takes the press.
+    ui::Selectable* clickOn(const std::string& path) {
+        engine::GameObject* o = engine_.find(path);
+        if (!o) {
+            ADD_FAILURE() << "nothing shown at " << path;
+            return nullptr;
+        }
+        return click(pixelOf(*o));
+    }
+    // Clicks the middle of a shown text, as a player aims at a word.
+    ui::Selectable* clickText(const std::string& text) {
+        const ui::Text* found = shownText(engine_, text);
+        if (!found) {
+            ADD_FAILURE() << "no text \"" << text << "\" on the screen";
+            return nullptr;
+        }
+        return click(pixelOf(found->gameObject()));
+    }
+    // What a press at this pixel would reach.
+    ui::Selectable* hitAt(engine::vec2 pixel) const { return pointer_.hitTest(pixel); }
+
+    // A key bound to an on-screen control: pressed and released at the
+    // control's centre. False when no such control is shown.
+    bool key(const std::string& control) {
+        const int id = nextTouch_++;
+        if (!pointer_.pressControl(id, control)) return false;
+        pointer_.releaseControl(id);
+        return true;
+    }
+
+    // The last shown text with exactly this string (the one drawn last).
+    static const ui::Text* shownText(const engine::Engine& engine, const std::string& text) {
+        const ui::Text* found = nullptr;
+        for (const ui::Text* t : engine.findObjectsOfType<ui::Text>())
+            if (t->text == text && t->isActiveAndEnabled() && onShownCanvas(t->gameObject())) found = t;
+        return found;
+    }
+
+    static bool onShownCanvas(const engine::GameObject& o) {
+        for (const engine::GameObject* p = &o; p; p = p->parent())
+            if (const ui::Canvas* c = p->getComponent<ui::Canvas>()) return c->isActiveAndEnabled();
+        return false;
+    }
+
+    // Controls a player can see and press on the screen shown now: active,
+    // interactable, on a shown canvas, and not hidden under a panel drawn
+    // over them (a popup). A control whose centre another control takes is
+    // listed too, with `coveredBy` set: that is a fault of its own.
+    struct Control {
+        const ui::Selectable* widget;
+        std::string path;
+        ui::Rect rect;  // reference units
+        const ui::Selectable* coveredBy = nullptr;
+    };
+    std::vector<Control> reachableControls() const {
+        std::vector<Control> out;
+        for (const ui::Selectable* s : engine_.findObjectsOfType<ui::Selectable>()) {
+            if (!s->isInteractable() || !onShownCanvas(s->gameObject())) continue;
+            const ui::Rect r = ui::screenRectOf(s->gameObject());
+            if (r.width <= 0.0f || r.height <= 0.0f) continue;
+            const ui::Selectable* top = pointer_.dispatcher().hitTest(r.center());
+            if (top == s) {
+                out.push_back({s, s->gameObject().path(), r});
+            } else if (top && !related(*top, *s)) {
+                out.push_back({s, s->gameObject().path(), r, top});
+            }
+            // else: under a panel drawn over it (or its own blocking child)
+        }
+        return out;
+    }
+
+    // Every fault of the screen shown, one line each; empty when none.
+    std::vector<std::string> layoutFaults() const {
+        std::vector<std::string> faults;
+        const std::vector<Control> controls = reachableControls();
+        const ui::Rect screen{0.0f, 0.0f, ui::kReferenceSize.x, ui::kReferenceSize.y};
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const Control& a = controls[i];
+            if (a.coveredBy) {
+                faults.push_back(a.path + " is covered by " + a.coveredBy->gameObject().path());
+                continue;
+            }
+            if (a.rect.x < screen.x - 0.5f || a.rect.y < screen.y - 0.5f || a.rect.max().x > screen.width + 0.5f ||
+                a.rect.max().y > screen.height + 0.5f)
+                faults.push_back(a.path + " lies partly off the screen");
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                const Control& b = controls[j];
+                if (b.coveredBy || related(*a.widget, *b.widget)) continue;
+                if (a.rect.overlaps(b.rect)) faults.push_back(a.path + " overlaps " + b.path);
+            }
+        }
+        constexpr float kSlack = 4.0f;  // reference units a glyph may reach past its box
+        for (const ShownText& t : readableTexts()) {
+            const std::string path = t.text->gameObject().path();
+            if (t.owner) {
+                const ui::Rect own = ui::screenRectOf(t.owner->gameObject());
+                if (t.ink.x < own.x - kSlack || t.ink.y < own.y - kSlack || t.ink.max().x > own.max().x + kSlack ||
+                    t.ink.max().y > own.max().y + kSlack)
+                    faults.push_back("\"" + t.text->text + "\" spills out of " + t.owner->gameObject().path());
+                continue;
+            }
+            for (const Control& c : controls)
+                if (!c.coveredBy && t.ink.overlaps(c.rect) && !within(&c.widget->gameObject(), &t.text->gameObject()))
+                    faults.push_back("text \"" + t.text->text + "\" (" + path + ") overlaps " + c.path);
+        }
+        return faults;
+    }
+
+    // The box a text's glyphs cover, in reference units: the lines as the
+    // painter wraps them, aligned in the text's rectangle.
+    static ui::Rect inkOf(const ui::Text& t) {
+        const ui::Rect box = ui::screenRectOf(t.gameObject());
+        const float charWidth = t.fontSize * kCharWidth;
+        float widest = 0.0f;
+        int lines = 0;
+        std::size_t start = 0;
+        while (start <= t.text.size()) {
+            const std::size_t end = std::min(t.text.find('\n', start), t.text.size());
+            const float w = charWidth * static_cast<float>(utf8Length(t.text.substr(start, end - start)));
+            const int wrapped = box.width > 0.0f && w > box.width ? static_cast<int>(w / box.width) + 1 : 1;
+            lines += wrapped;
+            widest = std::max(widest, wrapped > 1 ? box.width : w);
+            start = end + 1;
+        }
+        const float height = t.fontSize * 1.15f * static_cast<float>(lines);
+        float x = box.x;
+        if (t.align == ui::TextAlign::Center) x = box.x + (box.width - widest) * 0.5f;
+        if (t.align == ui::TextAlign::Right) x = box.x + box.width - widest;
+        const float y = t.fromTop ? box.y : box.y + (box.height - height) * 0.5f;
+        return {x, y, widest, height};
+    }
+
+    // Texts on the screen shown that a player can read (not under a popup).
+    // `owner` is the control the text labels, or nullptr for a page's text.
+    struct ShownText {
+        const ui::Text* text;
+        const ui::Selectable* owner;
+        ui::Rect ink;
+    };
+    std::vector<ShownText> readableTexts() const {
+        std::vector<ShownText> out;
+        for (const ui::Text* t : engine_.findObjectsOfType<ui::Text>()) {
+            if (t->text.empty() || !t->isActiveAndEnabled() || !onShownCanvas(t->gameObject())) continue;
+            const ui::Selectable* owner = nullptr;
+            for (const engine::GameObject* p = &t->gameObject(); p && !owner; p = p->parent())
+                if (const auto* s = p->getComponent<ui::Selectable>(); s && s->enabled()) owner = s;
+            const ui::Rect ink = inkOf(*t);
+            if (ink.width <= 0.0f) continue;
+            // Hidden when what takes touches at its middle is drawn over it
+            // and is neither its own page nor a control (a popup's backdrop).
+            const engine::GameObject* top = pointer_.dispatcher().topmostAt(ui::screenRectOf(t->gameObject()).center());
+            if (top && !within(&t->gameObject(), top) && !topIsControl(top)) continue;
+            out.push_back({t, owner, ink});
+        }
+        return out;
+    }
+
+private:
+    static constexpr float kCharWidth = 0.62f;
+
+    static bool topIsControl(const engine::GameObject* top) {
+        for (const engine::GameObject* p = top; p; p = p->parent())
+            if (const auto* s = p->getComponent<ui::Selectable>(); s && s->enabled()) return true;
+        return false;
+    }
+    static std::size_t utf8Length(const std::string& s) {
+        std::size_t n = 0;
+        for (unsigned char c : s)
+            if ((c & 0xC0) != 0x80) ++n;
+        return n;
+    }
+    static bool within(const engine::GameObject* inner, const engine::GameObject* outer) {
+        for (const engine::GameObject* p = inner; p; p = p->parent())
+            if (p == outer) return true;
+        return false;
+    }
+
+    // One inside the other (a list and its rows): not two controls side by side.
+    static bool related(const ui::Selectable& a, const ui::Selectable& b) {
+        return within(&a.gameObject(), &b.gameObject()) || within(&b.gameObject(), &a.gameObject());
+    }
+
+    engine::Engine& engine_;
+    ui::ScreenPointer pointer_;
+    int width_ = 1280;
+    int height_ = 720;
+    int nextTouch_ = 5000;
+};
+
+}  // namespace playertest
