@@ -9,6 +9,7 @@ const std::vector<MenuPage>& menuPages() {
         {"speedrun", {"mainmenu_panel/speedrunButton"}},
         {"online", {"mainmenu_panel/onlineClassicButton"}},
         {"races", {"mainmenu_panel/raceButton"}},
+        {"newrace", {"mainmenu_panel/raceButton", "race_panel/newClassicRace"}},
         {"statistics", {"mainmenu_panel/statisticsButton"}},
         {"splits", {"mainmenu_panel/statisticsButton", "leaderboardPanel/stat_bhop_first/splitsButton"}},  // of bhop_first
         {"settings", {"mainmenu_panel/settingsButton"}},

@@ -315,12 +315,13 @@ GameObject& buildRacePlace(engine::Engine& e, Built& b) {
     menuManager& m = *b.menu;
 
     // New races: the mode buttons set the race mode, then open the panel.
-    button(e, "newClassicRace", race, Placement::at(kTopRight, {-620, 40}, {400, 90}), "New classic race",
+    // Under the title and the balance, above the race list.
+    button(e, "newClassicRace", race, Placement::at(kTopLeft, {260, 150}, {440, 90}), "New classic race",
            [menu = b.menu, modes = b.modes] {
                if (modes) modes->setMode_MP_RaceBhop();
                if (menu) menu->SelectRaceMode(0);
            });
-    button(e, "newSpeedRace", race, Placement::at(kTopRight, {-180, 40}, {400, 90}), "New speed race",
+    button(e, "newSpeedRace", race, Placement::at(kTopLeft, {720, 150}, {440, 90}), "New speed race",
            [menu = b.menu, modes = b.modes] {
                if (modes) modes->setMode_MP_RaceSpeed();
                if (menu) menu->SelectRaceMode(1);
@@ -359,10 +360,11 @@ GameObject& buildRacePlace(engine::Engine& e, Built& b) {
     // The map of a new race: the leaderboard maps in build order, stepped
     // through with two arrows (fifty would not fit an open list).
     GameObject& create = *screens.createRoomPanel;
-    label(e, "mapLabel", create, Placement::at(kTopLeft, {100, 400}, {200, 64}), "Map", 32.0f).color = kMuted;
+    constexpr float kMapRow = 470;  // under the password field, clear of Create
+    label(e, "mapLabel", create, Placement::at(kTopLeft, {100, kMapRow}, {180, 64}), "Map", 32.0f).color = kMuted;
     std::vector<std::string> names;
     for (int p = core::kFirstMapPosition; p <= core::kLastMapPosition; ++p) names.push_back(core::sceneAtPosition(p));
-    ui::Text& shownMap = label(e, "raceMapName", create, Placement::at(kTopLeft, {390, 400}, {420, 64}), names.front(),
+    ui::Text& shownMap = label(e, "raceMapName", create, Placement::at(kTopLeft, {390, kMapRow}, {420, 64}), names.front(),
                                32.0f, ui::TextAlign::Center);
     auto step = [menu = b.menu, names, shown = engine::Ref<ui::Text>(&shownMap)](int by) {
         if (!menu || !shown) return;
@@ -372,8 +374,8 @@ GameObject& buildRacePlace(engine::Engine& e, Built& b) {
         menu->SelectRaceMap(names[static_cast<std::size_t>(i)]);
         shown->text = names[static_cast<std::size_t>(i)];
     };
-    button(e, "racePrevMap", create, Placement::at(kTopLeft, {300, 400}, {80, 64}), "<", [step] { step(-1); });
-    button(e, "raceNextMap", create, Placement::at(kTopLeft, {820, 400}, {80, 64}), ">", [step] { step(1); });
+    button(e, "racePrevMap", create, Placement::at(kTopLeft, {300, kMapRow}, {80, 64}), "<", [step] { step(-1); });
+    button(e, "raceNextMap", create, Placement::at(kTopLeft, {820, kMapRow}, {80, 64}), ">", [step] { step(1); });
     m.SelectRaceMap(names.front());
     return race;
 }
@@ -776,6 +778,9 @@ MenuScene buildMenuScene(engine::Engine& e) {
     out.cloudPanel = ObjectRef(&cloudPage);
     // The economy: the BP text (top right, over every page) and its panels.
     const economy::EconomyPanels economyPanels = economy::buildEconomyPanels(e, canvas);
+    // The balance draws over every page and popup, so it shows wherever BP is spent.
+    GameObject& balance = ui::makeCanvas(e, "balanceCanvas", 5);
+    economyPanels.bpText->setParent(&balance, false);
     m.shop_manager = ObjectRef(economyPanels.root);
     out.shopPanel = ObjectRef(economyPanels.shopPanel);
     out.casesPanel = ObjectRef(economyPanels.casePanel);

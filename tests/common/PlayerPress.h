@@ -9,7 +9,7 @@
 // two reachable controls that overlap, a control whose centre another one
 // takes, a control partly off the screen, a text of the page under or over
 // a control, a label spilling out of its control. Texts are measured with
-// the width of the game's bold sans (about 0.62 of the size per character,
+// the width of the game's bold sans (about 0.52 of the size per character,
 // lines 1.15 of the size apart), close enough to see a spill or an overlap.
 #pragma once
 
@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,14 +118,16 @@ public:
     }
 
     // Controls a player can see and press on the screen shown now: active,
-    // interactable, on a shown canvas, and not hidden under a panel drawn
-    // over them (a popup). A control whose centre another control takes is
-    // listed too, with `coveredBy` set: that is a fault of its own.
+    // interactable, on a shown canvas, and not hidden under a popup drawn
+    // over them. A control whose centre another control takes is listed
+    // too, with `coveredBy` set, and one that a popup too thin to hide it
+    // lies over, with `showsThrough`: those are faults of their own.
     struct Control {
         const ui::Selectable* widget;
         std::string path;
         ui::Rect rect;  // reference units
         const ui::Selectable* coveredBy = nullptr;
+        const engine::GameObject* showsThrough = nullptr;
     };
     std::vector<Control> reachableControls() const {
         std::vector<Control> out;
@@ -132,20 +135,66 @@ public:
             if (!s->isInteractable() || !onShownCanvas(s->gameObject())) continue;
             const ui::Rect r = ui::screenRectOf(s->gameObject());
             if (r.width <= 0.0f || r.height <= 0.0f) continue;
-            const ui::Selectable* top = pointer_.dispatcher().hitTest(r.center());
-            if (top == s) {
-                out.push_back({s, s->gameObject().path(), r});
-            } else if (top && !related(*top, *s)) {
-                out.push_back({s, s->gameObject().path(), r, top});
+            Control c{s, s->gameObject().path(), r};
+            const Cover cover = coverAt(s->gameObject(), r.center());
+            if (cover.backdrop) {
+                if (opaqueEnough(*cover.backdrop)) continue;  // hidden under a popup, as it should be
+                c.showsThrough = cover.backdrop;
+            } else if (cover.control) {
+                c.coveredBy = cover.control;
             }
-            // else: under a panel drawn over it (or its own blocking child)
+            out.push_back(c);
         }
         return out;
+    }
+
+    // What lies over `under` at a point: nothing, a control of its own
+    // layer drawn over it, or the backdrop of a popup (a graphic that is
+    // no control's own) drawn over it.
+    struct Cover {
+        const ui::Selectable* control = nullptr;
+        const engine::GameObject* backdrop = nullptr;
+    };
+    Cover coverAt(const engine::GameObject& under, engine::vec2 point) const {
+        const engine::GameObject* top = pointer_.dispatcher().topmostAt(point);
+        if (!top || within(top, &under) || within(&under, top) || !drawnAfter(*top, under)) return {};
+        Cover cover;
+        // Up from the top object to just below the nearest ancestor it
+        // shares with `under`: the covering subtree.
+        for (const engine::GameObject* p = top; p && !within(&under, p); p = p->parent()) {
+            if (const auto* sel = p->getComponent<ui::Selectable>(); sel && sel->enabled()) {
+                if (!cover.control) cover.control = sel;
+                continue;
+            }
+            const bool blocks = p->anyComponent<ui::Graphic>(
+                [](ui::Graphic* g) { return g->raycastTarget && g->enabled() && !dynamic_cast<ui::Text*>(g); });
+            if (blocks && ui::screenRectOf(*p).contains(point)) {
+                // The first graphic over it, unless one further up hides it.
+                if (!cover.backdrop || opaqueEnough(*p)) cover.backdrop = p;
+                if (opaqueEnough(*p)) break;
+            }
+        }
+        if (cover.backdrop) cover.control = nullptr;
+        return cover;
+    }
+
+    // A popup hides what is under it when it is opaque, or dims the whole
+    // screen (a modal backdrop).
+    static bool opaqueEnough(const engine::GameObject& backdrop) {
+        float alpha = 0.0f;
+        backdrop.anyComponent<ui::Graphic>([&alpha](ui::Graphic* g) {
+            alpha = std::max(alpha, g->color.a);
+            return false;
+        });
+        const ui::Rect r = ui::screenRectOf(backdrop);
+        const bool fullScreen = r.width >= ui::kReferenceSize.x - 1.0f && r.height >= ui::kReferenceSize.y - 1.0f;
+        return alpha >= 0.99f || (fullScreen && alpha >= 0.5f);
     }
 
     // Every fault of the screen shown, one line each; empty when none.
     std::vector<std::string> layoutFaults() const {
         std::vector<std::string> faults;
+        std::map<std::string, std::vector<std::string>> seeThrough;  // by the thin popup
         const std::vector<Control> controls = reachableControls();
         const ui::Rect screen{0.0f, 0.0f, ui::kReferenceSize.x, ui::kReferenceSize.y};
         for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -154,29 +203,45 @@ public:
                 faults.push_back(a.path + " is covered by " + a.coveredBy->gameObject().path());
                 continue;
             }
+            if (a.showsThrough) {
+                seeThrough[a.showsThrough->path()].push_back(a.path);
+                continue;
+            }
             if (a.rect.x < screen.x - 0.5f || a.rect.y < screen.y - 0.5f || a.rect.max().x > screen.width + 0.5f ||
                 a.rect.max().y > screen.height + 0.5f)
                 faults.push_back(a.path + " lies partly off the screen");
             for (std::size_t j = i + 1; j < controls.size(); ++j) {
                 const Control& b = controls[j];
-                if (b.coveredBy || related(*a.widget, *b.widget)) continue;
+                if (b.coveredBy || b.showsThrough || related(*a.widget, *b.widget)) continue;
                 if (a.rect.overlaps(b.rect)) faults.push_back(a.path + " overlaps " + b.path);
             }
         }
         constexpr float kSlack = 4.0f;  // reference units a glyph may reach past its box
         for (const ShownText& t : readableTexts()) {
             const std::string path = t.text->gameObject().path();
-            if (t.owner) {
-                const ui::Rect own = ui::screenRectOf(t.owner->gameObject());
-                if (t.ink.x < own.x - kSlack || t.ink.y < own.y - kSlack || t.ink.max().x > own.max().x + kSlack ||
-                    t.ink.max().y > own.max().y + kSlack)
-                    faults.push_back("\"" + t.text->text + "\" spills out of " + t.owner->gameObject().path());
+            if (t.showsThrough) {
+                seeThrough[t.showsThrough->path()].push_back("\"" + t.text->text + "\"");
                 continue;
             }
+            // A label inside its control must stay inside it; any other
+            // text inside its own box, and off every control but its own.
+            const ui::Rect box = ui::screenRectOf(t.text->gameObject());
+            const ui::Rect own = t.owner ? ui::screenRectOf(t.owner->gameObject()) : ui::Rect{};
+            const bool label = t.owner && inside(box, own);
+            const ui::Rect limit = label ? own : box;
+            if (t.ink.x < limit.x - kSlack || t.ink.y < limit.y - kSlack || t.ink.max().x > limit.max().x + kSlack ||
+                t.ink.max().y > limit.max().y + kSlack)
+                faults.push_back("\"" + t.text->text + "\" spills out of " +
+                                 (label ? t.owner->gameObject().path() : path));
+            if (label) continue;
             for (const Control& c : controls)
-                if (!c.coveredBy && t.ink.overlaps(c.rect) && !within(&c.widget->gameObject(), &t.text->gameObject()))
+                if (!c.coveredBy && !c.showsThrough && c.widget != t.owner && t.ink.overlaps(c.rect) &&
+                    !within(&c.widget->gameObject(), &t.text->gameObject()))
                     faults.push_back("text \"" + t.text->text + "\" (" + path + ") overlaps " + c.path);
         }
+        for (const auto& [popup, below] : seeThrough)
+            faults.push_back(std::to_string(below.size()) + " controls and texts show through " + popup + " (" +
+                             below.front() + (below.size() > 1 ? ", " + below[1] : "") + "...)");
         return faults;
     }
 
@@ -210,6 +275,7 @@ public:
         const ui::Text* text;
         const ui::Selectable* owner;
         ui::Rect ink;
+        const engine::GameObject* showsThrough = nullptr;  // a thin popup over it
     };
     std::vector<ShownText> readableTexts() const {
         std::vector<ShownText> out;
@@ -220,17 +286,35 @@ public:
                 if (const auto* s = p->getComponent<ui::Selectable>(); s && s->enabled()) owner = s;
             const ui::Rect ink = inkOf(*t);
             if (ink.width <= 0.0f) continue;
-            // Hidden when what takes touches at its middle is drawn over it
-            // and is neither its own page nor a control (a popup's backdrop).
-            const engine::GameObject* top = pointer_.dispatcher().topmostAt(ui::screenRectOf(t->gameObject()).center());
-            if (top && !within(&t->gameObject(), top) && !topIsControl(top)) continue;
-            out.push_back({t, owner, ink});
+            // A text under a popup is hidden, or shows through a thin one.
+            const Cover cover = coverAt(t->gameObject(), ui::screenRectOf(t->gameObject()).center());
+            if (cover.backdrop && opaqueEnough(*cover.backdrop)) continue;
+            out.push_back({t, owner, ink, cover.backdrop});
         }
         return out;
     }
 
 private:
-    static constexpr float kCharWidth = 0.62f;
+    static constexpr float kCharWidth = 0.52f;
+
+    // Drawing order (Canvas.h): canvases by sort order, then depth first.
+    static std::vector<int> drawKey(const engine::GameObject& o) {
+        std::vector<int> key;
+        const engine::GameObject* p = &o;
+        for (; p->parent(); p = p->parent()) {
+            const auto& siblings = p->parent()->children();
+            key.insert(key.begin(), static_cast<int>(std::find(siblings.begin(), siblings.end(), p) - siblings.begin()));
+        }
+        const ui::Canvas* canvas = p->getComponent<ui::Canvas>();
+        key.insert(key.begin(), canvas ? canvas->sortOrder : 0);
+        return key;
+    }
+    static bool drawnAfter(const engine::GameObject& a, const engine::GameObject& b) { return drawKey(b) < drawKey(a); }
+
+    static bool inside(const ui::Rect& inner, const ui::Rect& outer) {
+        return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.max().x <= outer.max().x + 0.5f &&
+               inner.max().y <= outer.max().y + 0.5f;
+    }
 
     static bool topIsControl(const engine::GameObject* top) {
         for (const engine::GameObject* p = top; p; p = p->parent())

@@ -21,6 +21,7 @@ TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
         for (const frontend::MenuPage& page : frontend::menuPages()) {
             SCOPED_TRACE(page.name + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
             engine::Engine& e = engine;
+            menutest::clearModeFlags();  // a race page opened before would reopen itself
             start();
             playertest::PlayerPress player(e, size.width, size.height);
             for (const std::string& button : page.presses) {
