@@ -211,3 +211,55 @@ TEST_F(OptionsTest, SensitivityReadsOneAndIsWrittenOnly) {
 
 }  // namespace
 }  // namespace menutest
+
+// --- One quality value ------------------------------------------------------------------
+
+#include "platform/ui/DropdownLayout.h"
+#include "tests/common/PlayerPress.h"
+
+namespace menutest {
+namespace {
+
+// Clicked as a player would: the drop-down's Ultra row, then the panel's
+// VeryLow preset. Both controls show the same level afterwards, the store
+// holds it, and the engine's level (all the renderer draws with) is it.
+TEST_F(MenuTest, QualityIsOneValueThatTheDropDownAndTheGraphicsPanelBothShowAndSet) {
+    menuManager& m = start();
+    playertest::PlayerPress player(engine, 1280, 720);
+    player.clickText("Settings");
+    ui::Dropdown& dropdown = *m.dropdown_quality;
+    player.clickOn("menuCanvas/settingsPanel/dropdown_quality");
+    ASSERT_TRUE(dropdown.expanded());
+    const ui::Rect ultraRow = ui::dropdownRowRect(ui::screenRectOf(dropdown.gameObject()), 5);
+    player.click(player.pointer().scaler().toWindow(ultraRow.center()));
+    EXPECT_EQ(dropdown.value(), 5);
+    EXPECT_EQ(store().getInt("quality"), 5);
+    EXPECT_EQ(services::graphics().qualityLevel(), 5);
+
+    auto* options = engine.findObjectOfType<OptionsManager>();
+    ASSERT_NE(options, nullptr);
+    player.clickText("Graphics options...");
+    auto highlighted = [&](const std::string& preset) {
+        return at("PanelOptions/card/PanelGraphcsButtons/Button" + preset).getComponent<ui::Image>()->color ==
+               options->renkAktif;
+    };
+    EXPECT_TRUE(highlighted("Ultra"));
+    EXPECT_FALSE(highlighted("Medium"));
+
+    player.clickText("VeryLow");
+    engine.runFrames(8, 1.0 / 60.0);  // presets apply 0.1 s later
+    EXPECT_TRUE(highlighted("VeryLow"));
+    EXPECT_FALSE(highlighted("Ultra"));
+    EXPECT_EQ(services::graphics().qualityLevel(), 0);
+    EXPECT_EQ(dropdown.value(), 0);
+    EXPECT_EQ(store().getInt("quality"), 0);
+
+    // The next visit of the menu starts from the same value.
+    player.clickText("Close");
+    menuManager& again = start();
+    EXPECT_EQ(again.dropdown_quality->value(), 0);
+    EXPECT_EQ(services::graphics().qualityLevel(), 0);
+}
+
+}  // namespace
+}  // namespace menutest
