@@ -10,6 +10,7 @@
 #include "platform/services/SystemBrowser.h"
 #include "platform/ui/Button.h"
 #include "run/BHopController.h"
+#include "run/controls/KeyActions.h"
 #include "run/controls/MouseSensitivity.h"
 #include "scenes/MapNames.h"
 
@@ -119,6 +120,12 @@ int runGame(const GameOptions& o) {
     render::WindowOptions window = o.window;
     if (!window.screenshotPath.empty()) window.afterFrames = o.afterFrames;
     window.mouseSensitivity = [] { return run::controls::storedMouseSensitivity(); };
+    // The keys the player set on the settings page, read at every key.
+    window.keyBindings = [] {
+        std::vector<render::NamedKeyBinding> named;
+        for (const run::controls::KeyPress& k : run::controls::storedKeyPresses()) named.push_back({k.key, k.control});
+        return render::keyBindingsFromNames(named);
+    };
     // In a map the camera follows the player's "fieldofview" setting.
     window.fieldOfView = [](const engine::GameObject& camera) {
         const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;

@@ -92,9 +92,8 @@ void buildPlayerScreen(engine::Engine& e, MapScene& s) {
     ui::makeText(e, "pausedText", pause, Placement::at(kCentre, {0, -330}, {1000, 110}), "Paused", 80.0f);
     h.resumeButton = ObjectRef(&ui::makeButton(e, "resumeButton", pause, Placement::at(kCentre, {-240, -190}, kScreenButton), "Resume"));
     h.exitButton = ObjectRef(&ui::makeButton(e, "exitButton", pause, Placement::at(kCentre, {240, -190}, kScreenButton), "Menu"));
-    h.surfCoefSlider = ObjectRef(&ui::makeSlider(e, "surfCoefSlider", pause, Placement::at(kCentre, {0, -20}, {800, 50}), 0.0f, 5.0f, 1.0f, "SurfCoef: 1"));
-    h.gravitySlider = ObjectRef(&ui::makeSlider(e, "gravitySlider", pause, Placement::at(kCentre, {0, 110}, {800, 50}), 1.0f, 30.0f, 15.0f, "Gravity: 15"));
-    h.sensitivitySlider = ObjectRef(&ui::makeSlider(e, "sensitivitySlider", pause, Placement::at(kCentre, {0, 240}, {800, 50}), 0.1f, 10.0f, 1.0f, "Sensivity: 1"));
+    // Only what a player tunes mid-run: the movement's own constants stay out of reach.
+    h.sensitivitySlider = ObjectRef(&ui::makeSlider(e, "sensitivitySlider", pause, Placement::at(kCentre, {0, 40}, {800, 50}), 0.1f, 10.0f, 1.0f, "Sensivity: 1"));
     h.pauseScreen = hidden(pause);
 
     GameObject& finish = modal(e, "finishScreen", canvas);

@@ -3,6 +3,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/MouseSteering.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/KeyCapture.h"
 #include "platform/ui/Rect.h"
 
 #include <SDL.h>
@@ -49,13 +50,21 @@ void DesktopInput::beginFrame(int width, int height) {
     backDown_ = false;
     for (bool& b : mouseDown_) b = false;
     mouseDx_ = 0.0f;
-    // Back in the menu (or the player gone): the mouse is the menu's again.
-    if (captured_ && !engine_.find(kLocalPlayer)) setCaptured(false, capturedWindow_);
+    device_ = input::Device::None;
+    // Back in the menu (or the player gone), or a screen with buttons over
+    // the view: the mouse is the player's again.
+    if (captured_ && (!engine_.find(kLocalPlayer) || screenOverView())) setCaptured(false, capturedWindow_);
+}
+
+// The run's screens over the view (death, pause, finish) take touches all
+// over, the middle of the screen too; the run itself leaves it free.
+bool DesktopInput::screenOverView() const {
+    return pointer_.dispatcher().topmostAt(ui::kReferenceSize * 0.5f) != nullptr;
 }
 
 bool DesktopInput::canCapture(engine::vec2 reference) const {
     return engine_.find(kLocalPlayer) && engine_.find(kJoystickControl) && joystickTouch_ < 0 &&
-           !pointer_.dispatcher().hitTest(reference);
+           !pointer_.dispatcher().topmostAt(reference) && !screenOverView();
 }
 
 void DesktopInput::setCaptured(bool on, SDL_Window* window) {
@@ -91,6 +100,7 @@ void DesktopInput::poll(input::InputFrame& frame) {
     frame.backKeyDown = backDown_;
     for (int i = 0; i < 3; ++i) frame.mouseButtonDown[i] = mouseDown_[i];
     frame.axes[kHorizontalAxis] = horizontalAxis();
+    frame.device = device_;
 }
 
 float DesktopInput::horizontalAxis() const {
@@ -149,6 +159,7 @@ void DesktopInput::pointer(int touchId, float windowX, float windowY, ui::Pointe
 }
 
 void DesktopInput::pressKey(const SDL_Event& event, bool down) {
+    if (bindingsLookup_) bindings_ = bindingsLookup_();
     for (std::size_t i = 0; i < bindings_.size(); ++i) {
         if (bindings_[i].key != event.key.keysym.scancode) continue;
         const int id = kKeyTouchBase + static_cast<int>(i);
@@ -158,6 +169,20 @@ void DesktopInput::pressKey(const SDL_Event& event, bool down) {
         if (down) pointer_.pressControl(id, bindings_[i].control);
         else pointer_.releaseControl(id);
     }
+}
+
+// A rebinding button waiting for a key takes it; Escape gives up.
+bool DesktopInput::captureKey(const SDL_Event& event) {
+    for (ui::KeyCapture* capture : engine_.findObjectsOfType<ui::KeyCapture>()) {
+        if (!capture->listening()) continue;
+        if (event.type != SDL_KEYDOWN || event.key.repeat) return true;
+        if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+            capture->cancel();
+        else
+            capture->takeKey(SDL_GetScancodeName(event.key.keysym.scancode));
+        return true;
+    }
+    return false;
 }
 
 void DesktopInput::typeText(const SDL_Event& event) {
@@ -185,6 +210,7 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
         case SDL_MOUSEBUTTONUP:
             // SDL mirrors touches as mouse events; the finger events count.
             if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            device_ = input::Device::KeyboardMouse;
             if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button <= 3)
                 mouseDown_[event.button.button == SDL_BUTTON_LEFT    ? 0
                            : event.button.button == SDL_BUTTON_RIGHT ? 1
@@ -209,6 +235,7 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
+            device_ = input::Device::Touch;
             const ui::PointerPhase phase = event.type == SDL_FINGERDOWN ? ui::PointerPhase::Down
                                            : event.type == SDL_FINGERUP ? ui::PointerPhase::Up
                                                                         : ui::PointerPhase::Move;
@@ -219,15 +246,16 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (event.type == SDL_KEYDOWN) device_ = input::Device::KeyboardMouse;
+            if (captureKey(event)) break;
             if (ui::focusedField(engine_)) {
                 if (event.type == SDL_KEYDOWN) typeText(event);
                 break;
             }
             if (event.key.repeat) break;
-            if (captured_ && event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-                setCaptured(false, window);  // only frees the mouse; a second Escape is the back key
-                break;
-            }
+            // Escape frees a captured mouse and goes on as the back key (in a run: pause).
+            if (captured_ && event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+                setCaptured(false, window);
             if (event.type == SDL_KEYDOWN && (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
                                               event.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
                 backDown_ = true;
@@ -235,6 +263,13 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
             break;
         case SDL_TEXTINPUT:
             typeText(event);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            device_ = input::Device::Controller;
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (event.caxis.value > kStickDeadZone || event.caxis.value < -kStickDeadZone)
+                device_ = input::Device::Controller;
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (!controller_) controller_ = SDL_GameControllerOpen(event.cdevice.which);

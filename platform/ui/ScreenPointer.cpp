@@ -46,8 +46,17 @@ bool ScreenPointer::dropdownRowPress(engine::vec2 reference) {
 bool ScreenPointer::pressControl(int touchId, const std::string& control) {
     engine::GameObject* o = engine_.find(control);
     if (!o) return false;
-    dispatcher_.dispatch(touchId, screenRectOf(*o).center(), PointerPhase::Down);
+    const engine::vec2 at = screenRectOf(*o).center();
+    keyPoints_[touchId] = at;
+    dispatcher_.dispatch(touchId, at, PointerPhase::Down);
     return true;
+}
+
+void ScreenPointer::releaseControl(int touchId) {
+    const auto it = keyPoints_.find(touchId);
+    const engine::vec2 at = it == keyPoints_.end() ? engine::vec2{} : it->second;
+    if (it != keyPoints_.end()) keyPoints_.erase(it);
+    dispatcher_.dispatch(touchId, at, PointerPhase::Up);
 }
 
 }  // namespace ui

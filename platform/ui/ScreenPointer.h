@@ -9,6 +9,7 @@
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/ReferenceScaler.h"
 
+#include <map>
 #include <string>
 
 namespace engine {
@@ -37,9 +38,10 @@ public:
 
     // A key standing for an on-screen control: pressed at the centre of the
     // active object of that name, so a hidden or covered control is not
-    // pressed. Returns false when no such control is shown.
+    // pressed, and released at the same point (a button clicks). Returns
+    // false when no such control is shown.
     bool pressControl(int touchId, const std::string& control);
-    void releaseControl(int touchId) { dispatcher_.dispatch(touchId, {}, PointerPhase::Up); }
+    void releaseControl(int touchId);
 
     void cancelAll() { dispatcher_.cancelAll(); }
 
@@ -49,6 +51,7 @@ private:
     engine::Engine& engine_;
     PointerDispatcher dispatcher_;
     ReferenceScaler scaler_;
+    std::map<int, engine::vec2> keyPoints_;  // where each held key pressed
 };
 
 // The input field being typed into, or nullptr.

@@ -1,11 +1,13 @@
 // Mouse steering in a real map scene with a real window (llvmpipe under
 // Xvfb): a click captures the mouse and starts the run, horizontal motion
 // turns the player through the joystick scheme's axis, Escape frees the
-// mouse without being the back key.
+// mouse and pauses, and every screen with buttons over the view (pause,
+// death) frees it so its buttons can be clicked.
 #include "WindowFixture.h"
 #include "tests/run/SceneFixture.h"
 
 #include "platform/render/DesktopClient.h"
+#include "platform/ui/Rect.h"
 
 #include <SDL.h>
 
@@ -60,7 +62,7 @@ void pressEscape() {
 float yaw(SceneWorld& w) { return engine::yawOf(w.bhop().transform().rotation()); }
 }  // namespace
 
-TEST(MouseSteeringWindow, ACapturedMouseTurnsThePlayerAndEscapeFreesIt) {
+TEST(MouseSteeringWindow, ACapturedMouseTurnsThePlayerAndEscapeFreesItAndPauses) {
     SKIP_WITHOUT_DISPLAY();
     SceneWorld w;
     prefs::store().setInt("useButtons", 0);
@@ -94,11 +96,45 @@ TEST(MouseSteeringWindow, ACapturedMouseTurnsThePlayerAndEscapeFreesIt) {
     client.runFrame(kFrame);
     EXPECT_FALSE(client.mouseCaptured());
     EXPECT_FALSE(w.engine.quitRequested());
-    EXPECT_FALSE(w.shown("gameCanvas/pauseScreen"));
+    EXPECT_TRUE(w.shown("gameCanvas/pauseScreen"));
     const float freed = yaw(w);
     moveMouse(40);
     client.runFrame(kFrame);
     EXPECT_EQ(yaw(w), freed) << "a free mouse does not steer";
+
+    // "Resume" takes the click; the click does not capture the mouse again.
+    const ui::Rect resume = ui::screenRectOf(w.object("gameCanvas/pauseScreen/resumeButton"));
+    const float scale = static_cast<float>(kWidth) / ui::kReferenceSize.x;
+    click(static_cast<int>(resume.center().x * scale), static_cast<int>(resume.center().y * scale));
+    client.runFrame(kFrame);
+    EXPECT_FALSE(w.shown("gameCanvas/pauseScreen"));
+    EXPECT_FALSE(client.mouseCaptured());
+}
+
+TEST(MouseSteeringWindow, DeathFreesACapturedMouseAndRespawnTakesTheClick) {
+    SKIP_WITHOUT_DISPLAY();
+    SceneWorld w;
+    prefs::store().setInt("useButtons", 0);
+    prefs::store().setInt("useJoystick", 1);
+    ASSERT_TRUE(w.load());
+    render::DesktopClient client(w.engine, smallWindow());
+    click(kWidth / 2, kHeight / 2);
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    ASSERT_TRUE(client.mouseCaptured());
+
+    w.bhop().transform().setPosition({0, -8, 30});  // onto the deadly floor
+    for (int i = 0; i < 120 && !Globals::Dead; ++i) client.runFrame(kFrame);
+    ASSERT_TRUE(Globals::Dead);
+    client.runFrame(kFrame);
+    EXPECT_FALSE(client.mouseCaptured()) << "the death screen's buttons need the mouse";
+
+    const ui::Rect respawn = ui::screenRectOf(w.object("gameCanvas/deadScreen/respButton"));
+    const float scale = static_cast<float>(kWidth) / ui::kReferenceSize.x;
+    click(static_cast<int>(respawn.center().x * scale), static_cast<int>(respawn.center().y * scale));
+    client.runFrame(kFrame);
+    EXPECT_FALSE(Globals::Dead);
+    EXPECT_FALSE(w.shown("gameCanvas/deadScreen"));
 }
 
 TEST(MouseSteeringWindow, WithTheButtonSchemeAClickDoesNotCaptureTheMouse) {
