@@ -15,12 +15,14 @@ const std::vector<MenuPage>& menuPages() {
         {"settings", {"mainmenu_panel/settingsButton"}},
         {"graphics", {"mainmenu_panel/settingsButton", "settingsPanel/graphicsButton"}},
         {"controls", {"mainmenu_panel/settingsButton", "settingsPanel/controlsButton"}},
+        {"keys", {"mainmenu_panel/settingsButton", "settingsPanel/keysButton"}},
         {"shop", {"mainmenu_panel/shopButton"}},
         {"inventory", {"mainmenu_panel/inventoryButton"}},
         {"cases", {"mainmenu_panel/casesButton"}},
         {"wheel", {"mainmenu_panel/wheelButton"}},
         {"sync", {"mainmenu_panel/syncButton"}},
         {"cloud", {"mainmenu_panel/cloudButton"}},
+        {"chatmonitor", {"mainmenu_panel/chatMonitorButton"}},
     };
     return pages;
 }

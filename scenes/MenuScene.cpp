@@ -10,6 +10,7 @@
 #include "economy/RouletteScript.h"
 #include "economy/invManager.h"
 #include "economy/shopManager.h"
+#include "frontend/ChatMonitorPage.h"
 #include "frontend/LeaderboardScreen.h"
 #include "frontend/OptionsManager.h"
 #include "frontend/RanksManager.h"
@@ -30,8 +31,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/KeyCapture.h"
 #include "platform/ui/Slider.h"
 #include "remote/CloudSaveUi.h"
+#include "run/controls/KeyActions.h"
 #include "run/controls/MouseSensitivity.h"
 #include "remote/ExcelParser.h"
 #include "remote/cloudsaveManager.h"
@@ -39,6 +42,7 @@
 #include "scenes/StatisticsSplitsCard.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace scenes {
 
@@ -133,6 +137,7 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
     button(e, "wheelButton", main, column(1280, 3), "Prize wheel", [wheel = places.wheel] {
         if (wheel) wheel->openWheel();
     });
+    button(e, "chatMonitorButton", main, column(1280, 4), "Chat monitor", go(main, *places.chatMonitorPanel));
 
     // Links to the outside pages.
     const struct {
@@ -280,7 +285,7 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
         textOf(*caption)->align = ui::TextAlign::Left;
         textOf(*caption)->text = speed ? core::replace_MapID(scene) : scene;
         ui::Text& record = label(e, "record", mapButton, Placement::at(kRight, {-30, online ? -22.0f : 0.0f}, {280, 60}),
-                                 "0.00 s", 40.0f, ui::TextAlign::Right);
+                                 frontend::kNotPlayed, 40.0f, ui::TextAlign::Right);
         record.color = kAccent;
         recordTexts.emplace_back(&record);
         if (online) {
@@ -292,9 +297,15 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
     }
     // The search field: shows the entries whose scene name holds the typed text.
     auto& search = list.addComponent<frontend::mapsearchHandler>();
-    for (const ObjectRef& tab : tabs)
+    for (const ObjectRef& tab : tabs) {
+        search.tabs.push_back(tab);
         if (tab)
             for (GameObject* entry : tab->children()) search.maps_panel.emplace_back(entry);
+    }
+    for (const auto& t : toggles) search.tabToggles.push_back(t);
+    ui::Text& note = label(e, "searchNote", list, Placement::at(kBottomLeft, {120, -14}, {1000, 56}), "", 30.0f);
+    note.color = kAccent;
+    search.note = engine::Ref<ui::Text>(&note);
     label(e, "searchLabel", list, Placement::at(kBottomRight, {-600, -14}, {180, 56}), "Search", 30.0f,
           ui::TextAlign::Right)
         .color = kMuted;
@@ -422,7 +433,7 @@ GameObject& buildStatistics(engine::Engine& e, Built& b) {
         textOf(*caption)->fontSize = 24.0f;
         m.leaderboard_names.emplace_back(textOf(*caption));
         // The time opens the splits of the run that made it.
-        GameObject& time = button(e, "splitsButton", entry, Placement::at(kRight, {-6, 0}, {104, 58}), "0.00 s",
+        GameObject& time = button(e, "splitsButton", entry, Placement::at(kRight, {-6, 0}, {104, 58}), frontend::kNotPlayedShort,
                                   [menu = b.menu, s = engine::Ref(&splits), scene] {
                                       if (menu && s) s->showFor(scene, menu->stattisticType);
                                   },
@@ -474,6 +485,52 @@ void buildControlChooser(engine::Engine& e, Built& b, GameObject& settings) {
     }
     button(e, "doneButton", card, Placement::at(kBottom, {0, -30}, {300, 90}), "Done", go(chooser, settings), kAccent);
     m.selectControls = ObjectRef(&chooser);
+}
+
+// The desktop keys: one row per action, its key on a button that takes
+// the next key pressed (Escape gives up). Stored beside the other controls.
+GameObject& buildKeysPanel(engine::Engine& e, Built& b, GameObject& settings) {
+    GameObject& panel = ui::makePanel(e, "keysPanel", *b.canvas, Placement::fill(), ui::colors::dim);
+    GameObject& card = ui::makePanel(e, "card", panel, Placement::at(kCentre, {0, 0}, {1100, 920}), kCard);
+    label(e, "title", card, Placement::at(kTop, {0, 25}, {900, 70}), "Keys", 52.0f, ui::TextAlign::Center);
+    struct Row {
+        std::string id;
+        engine::Ref<ui::Text> shown;
+    };
+    auto rows = std::make_shared<std::vector<Row>>();
+    auto refresh = [rows] {
+        for (const Row& r : *rows) {
+            if (!r.shown) continue;
+            for (const run::controls::KeyAction& a : run::controls::keyActions())
+                if (a.id == r.id) {
+                    const std::string key = run::controls::storedKey(a);
+                    r.shown->text = key.empty() ? std::string("none") : key;
+                }
+        }
+    };
+    float y = 115;
+    for (const run::controls::KeyAction& a : run::controls::keyActions()) {
+        const std::string caption = a.fixedKey.empty() ? a.label : a.label + " (also " + a.fixedKey + ")";
+        label(e, "label_" + a.id, card, Placement::at(kTopLeft, {80, y}, {560, 64}), caption, 32.0f).color = kMuted;
+        GameObject& key = ui::makeRect(e, "key_" + a.id, card, Placement::at(kTopLeft, {700, y}, {320, 64}));
+        key.addComponent<ui::Image>().color = kButton;
+        auto& capture = key.addComponent<ui::KeyCapture>();
+        ui::Text& shown = label(e, "Text", key, Placement::fill(), "", 30.0f, ui::TextAlign::Center);
+        rows->push_back({a.id, engine::Ref<ui::Text>(&shown)});
+        capture.onListen.addListener([text = engine::Ref<ui::Text>(&shown)] {
+            if (text) text->text = "Press a key...";
+        });
+        capture.onKey.addListener([refresh, id = a.id](const std::string& name) {
+            run::controls::setKey(id, name);
+            refresh();
+        });
+        capture.onCancel.addListener(refresh);
+        y += 72;
+    }
+    refresh();
+    button(e, "doneButton", card, Placement::at(kBottom, {0, -30}, {300, 80}), "Done", go(panel, settings), kAccent);
+    panel.setActive(false);
+    return panel;
 }
 
 void buildGraphicsOptions(engine::Engine& e, Built& b, MenuScene& out) {
@@ -691,6 +748,30 @@ GameObject& buildSyncPage(engine::Engine& e, Built& b) {
     return p;
 }
 
+// The chat monitor: every map's chat channel watched at once, one shown at
+// a time, picked with the slider.
+GameObject& buildChatMonitorPage(engine::Engine& e, Built& b) {
+    menuManager& m = *b.menu;
+    GameObject& p = page(e, "chatMonitorPanel", *b.canvas, "Chat monitor", {});
+    p.findChild("backButton")->getComponent<ui::Button>()->onClick.addListener(go(p, *b.main));
+    label(e, "hint", p, Placement::at(kTopLeft, {120, 150}, {1400, 50}),
+          "Every map's chat, watched at once. Slide to the map to read.", 30.0f)
+        .color = kMuted;
+    const float last = static_cast<float>(std::max<std::size_t>(m.map_names.size(), 1) - 1);
+    GameObject& slider =
+        ui::makeSlider(e, "monitorSlider", p, Placement::at(kTopLeft, {120, 250}, {1200, 60}), 0.0f, last, 0.0f, "");
+    GameObject& caption = *slider.findChild("Label");
+    caption.getComponent<ui::RectTransform>()->place({1.0f, 0.5f}, {30.0f, 0.0f}, {450.0f, 60.0f}, {0.0f, 0.5f});
+    caption.getComponent<ui::Text>()->align = ui::TextAlign::Left;
+    caption.getComponent<ui::Text>()->fontSize = 36.0f;
+    GameObject& area = ui::makeRect(e, "monitorWindows", p, Placement::at(kTopLeft, {120, 340}, {1680, 720}));
+    m.chatbotArea = ObjectRef(&area);
+    auto& view = p.addComponent<ChatMonitorPage>();
+    view.menu = b.menu;
+    view.slider = refOf<ui::Slider>(slider);
+    return p;
+}
+
 // The notice the version check shows when a newer build is out.
 GameObject& buildUpdateNotice(engine::Engine& e, GameObject& canvas) {
     GameObject& notice = ui::makePanel(e, "updateNotice", canvas, Placement::fill(), ui::colors::dim);
@@ -775,6 +856,8 @@ MenuScene buildMenuScene(engine::Engine& e) {
     GameObject& settings = buildSettings(e, b, out);
     out.syncPanel = ObjectRef(&buildSyncPage(e, b));
     GameObject& cloudPage = buildCloudPage(e, b, out);
+    GameObject& monitorPage = buildChatMonitorPage(e, b);
+    out.chatMonitorPanel = ObjectRef(&monitorPage);
     out.cloudPanel = ObjectRef(&cloudPage);
     // The economy: the BP text (top right, over every page) and its panels.
     const economy::EconomyPanels economyPanels = economy::buildEconomyPanels(e, canvas);
@@ -802,6 +885,11 @@ MenuScene buildMenuScene(engine::Engine& e) {
     m.race_panel = ObjectRef(&race);
 
     buildControlChooser(e, b, settings);
+    GameObject& keysPanel = buildKeysPanel(e, b, settings);
+    button(e, "keysButton", settings, Placement::at(kTopLeft, {100, 995}, {400, 70}), "Desktop keys...",
+           [panel = ObjectRef(&keysPanel)] {
+               if (panel) panel->setActive(true);
+           });
     buildGraphicsOptions(e, b, out);
     button(e, "graphicsButton", settings, Placement::at(kTopLeft, {530, 740}, {430, 100}), "Graphics options...",
            [panel = out.options->PanelOptions] {
@@ -839,7 +927,10 @@ MenuScene buildMenuScene(engine::Engine& e) {
     auto& keys = backKey.addComponent<menuBackKey>();
     keys.menu = b.menu;
     // The modal screens first: the back key closes the topmost.
-    keys.pages = {{m.selectControls, out.settingsPanel},
+    keys.pages = {{ObjectRef(&keysPanel), out.settingsPanel},
+                  {m.createRoomPanel, {}},
+                  {m.pass_win, {}},
+                  {m.selectControls, out.settingsPanel},
                   {out.options->PanelOptions, out.settingsPanel},
                   {m.statsPanel1, m.leaderboardPanel},
                   {m.statsPanel2, m.leaderboardPanel},
@@ -848,7 +939,8 @@ MenuScene buildMenuScene(engine::Engine& e) {
                   {out.shopPanel, {}},
                   {out.casesPanel, {}},
                   {out.inventoryPanel, {}}};
-    for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(), &cloudPage})
+    for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(), &cloudPage,
+                          &monitorPage})
         keys.pages.push_back({ObjectRef(p), ObjectRef(&main)});
     // The download failure notice, over everything but the dialogs above.
     GameObject& failed = ui::makePanel(e, "downloadFailed", canvas, Placement::fill(), ui::colors::dim);

@@ -39,6 +39,7 @@ struct MenuScene {
     engine::Ref<economy::roulleteManager> wheel;
     // Cloud save's page and manager (remote::buildCloudSaveUi).
     engine::ObjectRef cloudPanel;
+    engine::ObjectRef chatMonitorPanel;  // the chat monitor page
     engine::Ref<cloudsaveManager> cloud;
     // Record synchronisation's page; its child "content" is the part's place.
     engine::ObjectRef syncPanel;

@@ -36,4 +36,40 @@ TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
     }
 }
 
+// The search looks through every tab of a list, lays the matches out
+// together, says when nothing matches, and gives the tabs back when cleared.
+TEST_F(MenuLayoutTest, SearchCoversEveryTabAndSaysWhenNothingMatches) {
+    start();
+    playertest::PlayerPress player(engine, 1280, 720);
+    player.clickText("Classic");
+    player.clickOn("menuCanvas/bhopclassic_panel/searchField");
+    ui::InputField* field = ui::focusedField(engine);
+    ASSERT_NE(field, nullptr) << "a click on the field starts typing";
+    auto shownEntry = [&](int tab, const std::string& map) {
+        return shown("bhopclassic_panel/tab_" + std::to_string(tab) + "/" + map);
+    };
+    field->setText("bhop_f");  // bhop_first on the first tab, bhop_fabrit and bhop_flyblocks further on
+    EXPECT_TRUE(shownEntry(0, "bhop_first"));
+    EXPECT_TRUE(shownEntry(2, "bhop_fabrit"));
+    EXPECT_TRUE(shownEntry(3, "bhop_flyblocks"));
+    EXPECT_FALSE(shownEntry(0, "bhop_training"));
+    EXPECT_EQ(textAt("bhopclassic_panel/searchNote"), "");
+    EXPECT_TRUE(player.layoutFaults().empty()) << ::testing::PrintToString(player.layoutFaults());
+    // A match on a later tab is pressed where it is shown.
+    EXPECT_NE(player.clickText("bhop_flyblocks"), nullptr);
+
+    menutest::clearModeFlags();
+    start();
+    player.clickText("Classic");
+    player.clickOn("menuCanvas/bhopclassic_panel/searchField");
+    field = ui::focusedField(engine);
+    ASSERT_NE(field, nullptr);
+    field->setText("zzz");
+    EXPECT_EQ(textAt("bhopclassic_panel/searchNote"), "No map matches");
+    field->setText("");
+    EXPECT_EQ(textAt("bhopclassic_panel/searchNote"), "");
+    EXPECT_TRUE(shownEntry(0, "bhop_training"));
+    EXPECT_FALSE(shown("bhopclassic_panel/tab_2")) << "the chosen tab alone again";
+}
+
 }  // namespace

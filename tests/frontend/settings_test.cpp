@@ -263,3 +263,51 @@ TEST_F(MenuTest, QualityIsOneValueThatTheDropDownAndTheGraphicsPanelBothShowAndS
 
 }  // namespace
 }  // namespace menutest
+
+// --- Desktop keys -------------------------------------------------------------------------
+
+#include "platform/ui/KeyCapture.h"
+#include "run/controls/KeyActions.h"
+
+namespace menutest {
+namespace {
+
+// A key button clicked on the settings page takes the next key (what the
+// desktop input hands it); the key is stored beside the other controls and
+// presses its control from then on; a key taken by another action leaves it.
+TEST_F(MenuTest, DesktopKeysAreReboundOnTheSettingsPageAndStored) {
+    start();
+    playertest::PlayerPress player(engine, 1920, 1080);
+    player.clickText("Settings");
+    player.clickText("Desktop keys...");
+    ASSERT_TRUE(shown("keysPanel"));
+    EXPECT_EQ(textAt("keysPanel/card/key_jump/Text"), "Space");
+    auto* jump = at("keysPanel/card/key_jump").getComponent<ui::KeyCapture>();
+    player.clickText("Space");
+    ASSERT_TRUE(jump->listening());
+    EXPECT_EQ(textAt("keysPanel/card/key_jump/Text"), "Press a key...");
+    jump->takeKey("K");
+    EXPECT_EQ(store().getString("key_jump"), "K");
+    EXPECT_EQ(textAt("keysPanel/card/key_jump/Text"), "K");
+    const auto presses = run::controls::storedKeyPresses();
+    EXPECT_NE(std::find_if(presses.begin(), presses.end(),
+                           [](const auto& p) { return p.key == "K" && p.control == "jumpButton"; }),
+              presses.end());
+
+    // Restart takes K: jump goes back to its default.
+    player.clickOn("menuCanvas/keysPanel/card/key_restart");
+    at("keysPanel/card/key_restart").getComponent<ui::KeyCapture>()->takeKey("K");
+    EXPECT_EQ(textAt("keysPanel/card/key_restart/Text"), "K");
+    EXPECT_EQ(textAt("keysPanel/card/key_jump/Text"), "Space");
+    // Escape gives up and leaves the key as it was.
+    player.clickOn("menuCanvas/keysPanel/card/key_next");
+    at("keysPanel/card/key_next").getComponent<ui::KeyCapture>()->cancel();
+    EXPECT_EQ(textAt("keysPanel/card/key_next/Text"), "N");
+    EXPECT_FALSE(run::controls::setKey("next", "Escape"));
+    player.clickText("Done");
+    EXPECT_FALSE(shown("keysPanel"));
+    EXPECT_TRUE(shown("settingsPanel"));
+}
+
+}  // namespace
+}  // namespace menutest
