@@ -194,12 +194,20 @@ void menuManager::reopenPanels() {
 
 void menuManager::multiplayerEnter() { frontend::enterLobby(*this); }
 
+namespace {
+constexpr ui::Color kRecordColour{0.95f, 0.65f, 0.15f, 1.0f};
+constexpr ui::Color kNoRecordColour{0.55f, 0.58f, 0.64f, 1.0f};
+}  // namespace
+
 void menuManager::UpdateStatRecords() {
     const prefs::PreferenceStore& s = prefs::store();
     const auto fill = [&](std::vector<Ref<ui::Text>>& list, bool speed) {
-        for (std::size_t i = 0; i < list.size() && i < map_names.size(); ++i)
-            setText(list[i], frontend::recordOrNone(s.getFloat(speed ? speedRecordKey(map_names[i])
-                                                                       : classicRecordKey(map_names[i]))));
+        for (std::size_t i = 0; i < list.size() && i < map_names.size(); ++i) {
+            const float best = s.getFloat(speed ? speedRecordKey(map_names[i]) : classicRecordKey(map_names[i]));
+            setText(list[i], frontend::recordOrNone(best));
+            // A time stands out; "not played" stays quiet.
+            if (ui::Text* t = list[i].get()) t->color = best > 0.0f ? kRecordColour : kNoRecordColour;
+        }
     };
     fill(records, false);
     fill(records_mp, false);

@@ -8,6 +8,7 @@
 #include "economy/CaseManager.h"
 #include "economy/EconomyPanels.h"
 #include "economy/RouletteScript.h"
+#include "economy/TimerController.h"
 #include "economy/invManager.h"
 #include "economy/shopManager.h"
 #include "frontend/ChatMonitorPage.h"
@@ -17,6 +18,7 @@
 #include "frontend/Sunchronization.h"
 #include "frontend/UpdatesCheker.h"
 #include "frontend/platformManager.h"
+#include "frontend/bundles/KaruselMaker.h"
 #include "frontend/bundles/MapsUpdater.h"
 #include "frontend/bundles/mapsearchHandler.h"
 #include "frontend/menuBackKey.h"
@@ -138,6 +140,24 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
         if (wheel) wheel->openWheel();
     });
     button(e, "chatMonitorButton", main, column(1280, 4), "Chat monitor", go(main, *places.chatMonitorPanel));
+
+    // The picture carousel: a few map pictures turning in the corner by the title.
+    GameObject& carousel = ui::makeRect(e, "karusel", main, Placement::at(kTopRight, {-60, 30}, {150, 150}));
+    auto& karusel = carousel.addComponent<frontend::KaruselMaker>();
+    karusel.shuffle = true;
+    karusel.rotateSpeed = 20.0f;
+    karusel.dir = {0.0f, 0.0f, 1.0f};  // in the screen's plane
+    for (std::size_t i = 0; i < b.menu->map_names.size() && i < 6; ++i) karusel.sprites.push_back(b.menu->map_names[i]);
+    karusel.itemTemplate = [&e](GameObject& parent) -> GameObject& {
+        GameObject& item = ui::makeRect(e, "item", parent, Placement::fill());
+        GameObject& frame = ui::makeRect(e, "frame", item, Placement::fill());
+        GameObject& picture = ui::makeRect(e, "picture", frame, Placement::fill(10.0f));
+        auto& image = picture.addComponent<ui::Image>();
+        image.raycastTarget = false;
+        image.color = ui::Color{0.95f, 0.65f, 0.15f, 0.2f};  // a tint under the picture
+        item.setActive(false);
+        return item;
+    };
 
     // Links to the outside pages.
     const struct {
@@ -759,12 +779,33 @@ GameObject& buildChatMonitorPage(engine::Engine& e, Built& b) {
         .color = kMuted;
     const float last = static_cast<float>(std::max<std::size_t>(m.map_names.size(), 1) - 1);
     GameObject& slider =
-        ui::makeSlider(e, "monitorSlider", p, Placement::at(kTopLeft, {120, 250}, {1200, 60}), 0.0f, last, 0.0f, "");
+        ui::makeSlider(e, "monitorSlider", p, Placement::at(kTopLeft, {120, 250}, {900, 60}), 0.0f, last, 0.0f, "");
     GameObject& caption = *slider.findChild("Label");
-    caption.getComponent<ui::RectTransform>()->place({1.0f, 0.5f}, {30.0f, 0.0f}, {450.0f, 60.0f}, {0.0f, 0.5f});
+    caption.getComponent<ui::RectTransform>()->place({1.0f, 0.5f}, {30.0f, 0.0f}, {350.0f, 60.0f}, {0.0f, 0.5f});
     caption.getComponent<ui::Text>()->align = ui::TextAlign::Left;
     caption.getComponent<ui::Text>()->fontSize = 36.0f;
-    GameObject& area = ui::makeRect(e, "monitorWindows", p, Placement::at(kTopLeft, {120, 340}, {1680, 720}));
+    GameObject& area = ui::makeRect(e, "monitorWindows", p, Placement::at(kTopLeft, {120, 400}, {1680, 640}));
+    // The uptime timer's controls: a mark, and the time since it (a restart
+    // of the device in between counts from the restart).
+    auto timer = [&e]() -> economy::TimerController* { return e.findObjectOfType<economy::TimerController>(true); };
+    label(e, "windowsLabel", p, Placement::at(kTopLeft, {120, 345}, {1200, 50}),
+          "This map's chat: the box at the top writes to it", 30.0f)
+        .color = kMuted;
+    ui::Text& elapsed = label(e, "timerReadout", p, Placement::at(kTopRight, {-40, 310}, {450, 56}), "No mark", 30.0f,
+                              ui::TextAlign::Right);
+    elapsed.color = kMuted;
+    const engine::Ref<ui::Text> readout(&elapsed);
+    button(e, "markTimeButton", p, Placement::at(kTopRight, {-270, 220}, {220, 80}), "Mark time", [timer, readout] {
+        if (economy::TimerController* t = timer()) t->SetLastTime();
+        if (readout) readout->text = "Marked";
+    });
+    button(e, "sinceMarkButton", p, Placement::at(kTopRight, {-40, 220}, {220, 80}), "Since mark", [timer, readout] {
+        economy::TimerController* t = timer();
+        if (!t || !readout) return;
+        readout->text = t->UpdateTimer() ? frontend::generalNumber(static_cast<float>(t->GetTimerValue()) / 1000.0f) +
+                                               " s since the mark"
+                                         : std::string("No mark");
+    });
     m.chatbotArea = ObjectRef(&area);
     auto& view = p.addComponent<ChatMonitorPage>();
     view.menu = b.menu;
@@ -886,7 +927,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
 
     buildControlChooser(e, b, settings);
     GameObject& keysPanel = buildKeysPanel(e, b, settings);
-    button(e, "keysButton", settings, Placement::at(kTopLeft, {100, 995}, {400, 70}), "Desktop keys...",
+    button(e, "keysButton", settings, Placement::at(kTopLeft, {1040, 930}, {430, 100}), "Desktop keys...",
            [panel = ObjectRef(&keysPanel)] {
                if (panel) panel->setActive(true);
            });

@@ -26,8 +26,7 @@ ImU32 colour(const ui::Color& c, float alphaScale = 1.0f) {
 
 const ui::Color kTrack{0.1f, 0.1f, 0.12f, 0.85f};
 const ui::Color kFill{0.95f, 0.65f, 0.15f, 1.0f};
-const ui::Color kFieldBack{1.0f, 1.0f, 1.0f, 0.9f};
-const ui::Color kFieldText{0.05f, 0.05f, 0.05f, 1.0f};
+const ui::Color kFieldBack = ui::kFieldBackground;
 const ui::Color kListBack{0.12f, 0.12f, 0.15f, 0.95f};
 // Texts drawn larger than this (pixels) use the large rasterisation.
 constexpr float kLargeTextPixels = 52.0f;
@@ -188,7 +187,8 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
                 std::string shown = shownText(*field);
                 if (field->focused()) shown += "|";
                 const ui::Rect inner{r.x + r.height * 0.2f, r.y, r.width - r.height * 0.4f, r.height};
-                drawText(draw, font_, inner, shown, r.height * 0.5f, colour(kFieldText), ui::TextAlign::Left);
+                drawText(draw, font_, inner, shown, r.height * 0.5f, colour(ui::fieldTextColour(object)),
+                         ui::TextAlign::Left);
             }
         }
     }

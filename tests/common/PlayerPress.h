@@ -8,7 +8,8 @@
 // layoutFaults() lists what a player would see wrong on the screen shown:
 // two reachable controls that overlap, a control whose centre another one
 // takes, a control partly off the screen, a text of the page under or over
-// a control, a label spilling out of its control. Texts are measured with
+// a control, a label spilling out of its control, an input field without a
+// label beside it or whose typed text would not read on it. Texts are measured with
 // the width of the game's bold sans (about 0.52 of the size per character,
 // lines 1.15 of the size apart), close enough to see a spill or an overlap.
 #pragma once
@@ -17,6 +18,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/ScreenPointer.h"
 #include "platform/ui/Selectable.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -239,6 +242,7 @@ public:
                     !within(&c.widget->gameObject(), &t.text->gameObject()))
                     faults.push_back("text \"" + t.text->text + "\" (" + path + ") overlaps " + c.path);
         }
+        fieldFaults(controls, faults);
         for (const auto& [popup, below] : seeThrough)
             faults.push_back(std::to_string(below.size()) + " controls and texts show through " + popup + " (" +
                              below.front() + (below.size() > 1 ? ", " + below[1] : "") + "...)");
@@ -294,8 +298,48 @@ public:
         return out;
     }
 
+    // Every field a player can type into says what it is for (a text just
+    // above it or to its left) and shows the typed letters with contrast.
+    void fieldFaults(const std::vector<Control>& controls, std::vector<std::string>& faults) const {
+        const std::vector<ShownText> texts = readableTexts();
+        for (const Control& c : controls) {
+            const auto* field = dynamic_cast<const ui::InputField*>(c.widget);
+            if (!field || c.coveredBy || c.showsThrough) continue;
+            const ui::Rect f = c.rect;
+            bool labelled = false;
+            for (const ShownText& t : texts) {
+                if (t.owner || t.showsThrough) continue;
+                const ui::Rect& ink = t.ink;
+                constexpr float kNear = 40.0f;  // a label further off reads as something else's
+                const bool above = ink.max().y <= f.y + 2.0f && ink.max().y >= f.y - kNear && ink.max().x > f.x &&
+                                   ink.x < f.max().x;
+                const bool left = ink.max().x <= f.x + 2.0f && ink.max().x >= f.x - kNear && ink.max().y > f.y &&
+                                  ink.y < f.max().y;
+                labelled = labelled || above || left;
+            }
+            if (!labelled) faults.push_back(c.path + " has no label");
+            if (contrast(ui::fieldTextColour(field->gameObject()), over(ui::fieldBackground(field->gameObject()))) < 4.5f)
+                faults.push_back(c.path + ": typed text does not read on the field");
+        }
+    }
+
 private:
     static constexpr float kCharWidth = 0.52f;
+
+    // A colour over the dark screens behind (the menu's backdrop).
+    static ui::Color over(const ui::Color& c) {
+        constexpr ui::Color back{0.05f, 0.07f, 0.11f, 1.0f};
+        return {c.r * c.a + back.r * (1 - c.a), c.g * c.a + back.g * (1 - c.a), c.b * c.a + back.b * (1 - c.a), 1.0f};
+    }
+    // The WCAG contrast ratio of two opaque colours (1 to 21).
+    static float contrast(const ui::Color& a, const ui::Color& b) {
+        auto lum = [](const ui::Color& c) {
+            auto ch = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+            return 0.2126f * ch(c.r) + 0.7152f * ch(c.g) + 0.0722f * ch(c.b);
+        };
+        const float la = lum(a), lb = lum(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    }
 
     // Drawing order (Canvas.h): canvases by sort order, then depth first.
     static std::vector<int> drawKey(const engine::GameObject& o) {
