@@ -12,6 +12,7 @@
 #include "economy/invManager.h"
 #include "economy/shopManager.h"
 #include "frontend/ChatMonitorPage.h"
+#include "frontend/EconomyOverMain.h"
 #include "frontend/LeaderboardScreen.h"
 #include "frontend/OptionsManager.h"
 #include "frontend/RanksManager.h"
@@ -127,17 +128,23 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
 
     label(e, "shopHeading", main, Placement::at(kTopLeft, {1280, 215}, {520, 50}), "Skins", 34.0f).color = kMuted;
     button(e, "cloudButton", main, column(700, 3), "Cloud save", go(main, *places.cloudPanel));
-    // The economy's panels open over the main page and close themselves.
-    auto show = [](const ObjectRef& panel) {
-        return [panel] {
-            if (panel) panel->setActive(true);
+    // The economy's panels open in place of the main page and close
+    // themselves; the main page comes back when they are all down.
+    const engine::Ref<EconomyOverMain> keeper = places.economyOverMain;
+    auto show = [keeper](const ObjectRef& panel) {
+        return [panel, keeper] {
+            if (!panel) return;
+            panel->setActive(true);
+            if (keeper) keeper->cover();
         };
     };
     button(e, "shopButton", main, column(1280, 0), "Case shop", show(places.shopPanel));
     button(e, "casesButton", main, column(1280, 1), "Open cases", show(places.casesPanel));
     button(e, "inventoryButton", main, column(1280, 2), "Inventory", show(places.inventoryPanel));
-    button(e, "wheelButton", main, column(1280, 3), "Prize wheel", [wheel = places.wheel] {
-        if (wheel) wheel->openWheel();
+    button(e, "wheelButton", main, column(1280, 3), "Prize wheel", [wheel = places.wheel, keeper] {
+        if (!wheel) return;
+        wheel->openWheel();
+        if (keeper && keeper->anyUp()) keeper->cover();
     });
     button(e, "chatMonitorButton", main, column(1280, 4), "Chat monitor", go(main, *places.chatMonitorPanel));
 
@@ -511,8 +518,8 @@ void buildControlChooser(engine::Engine& e, Built& b, GameObject& settings) {
 // the next key pressed (Escape gives up). Stored beside the other controls.
 GameObject& buildKeysPanel(engine::Engine& e, Built& b, GameObject& settings) {
     GameObject& panel = ui::makePanel(e, "keysPanel", *b.canvas, Placement::fill(), ui::colors::dim);
-    GameObject& card = ui::makePanel(e, "card", panel, Placement::at(kCentre, {0, 0}, {1100, 920}), kCard);
-    label(e, "title", card, Placement::at(kTop, {0, 25}, {900, 70}), "Keys", 52.0f, ui::TextAlign::Center);
+    GameObject& card = ui::makePanel(e, "card", panel, Placement::at(kCentre, {0, 20}, {1100, 880}), kCard);
+    label(e, "title", card, Placement::at(kTop, {0, 20}, {900, 70}), "Keys", 52.0f, ui::TextAlign::Center);
     struct Row {
         std::string id;
         engine::Ref<ui::Text> shown;
@@ -528,7 +535,7 @@ GameObject& buildKeysPanel(engine::Engine& e, Built& b, GameObject& settings) {
                 }
         }
     };
-    float y = 115;
+    float y = 100;
     for (const run::controls::KeyAction& a : run::controls::keyActions()) {
         const std::string caption = a.fixedKey.empty() ? a.label : a.label + " (also " + a.fixedKey + ")";
         label(e, "label_" + a.id, card, Placement::at(kTopLeft, {80, y}, {560, 64}), caption, 32.0f).color = kMuted;
@@ -910,6 +917,12 @@ MenuScene buildMenuScene(engine::Engine& e) {
     out.casesPanel = ObjectRef(economyPanels.casePanel);
     out.inventoryPanel = ObjectRef(economyPanels.inventoryPanel);
     out.wheel = engine::Ref<economy::roulleteManager>(economyPanels.wheel);
+    auto& overMain = canvas.addComponent<EconomyOverMain>();
+    overMain.main = ObjectRef(&main);
+    overMain.panels = {ObjectRef(economyPanels.shopPanel), ObjectRef(economyPanels.inventoryPanel),
+                       ObjectRef(economyPanels.casePanel), ObjectRef(economyPanels.dropPanel)};
+    overMain.holders = {ObjectRef(economyPanels.openings), ObjectRef(economyPanels.wheelParent)};
+    out.economyOverMain = engine::Ref<EconomyOverMain>(&overMain);
     // What cloud save refreshes after a load (the others join with their parts).
     if (cloudsaveManager* cloud = out.cloud.get()) {
         cloud->_invManager = engine::Ref<engine::Component>(economyPanels.inventory);

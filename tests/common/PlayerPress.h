@@ -183,12 +183,25 @@ public:
 
     // A popup hides what is under it when it is opaque, or dims the whole
     // screen (a modal backdrop).
-    static bool opaqueEnough(const engine::GameObject& backdrop) {
+    static ui::Rect intersection(const ui::Rect& a, const ui::Rect& b) {
+        const float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+        return {x, y, std::min(a.max().x, b.max().x) - x, std::min(a.max().y, b.max().y) - y};
+    }
+    // Something opaque lies over the object at this point.
+    bool hiddenAt(const engine::GameObject& o, engine::vec2 point) const {
+        const Cover cover = coverAt(o, point);
+        return cover.backdrop && alphaOf(*cover.backdrop) >= 0.99f;
+    }
+    static float alphaOf(const engine::GameObject& o) {
         float alpha = 0.0f;
-        backdrop.anyComponent<ui::Graphic>([&alpha](ui::Graphic* g) {
+        o.anyComponent<ui::Graphic>([&alpha](ui::Graphic* g) {
             alpha = std::max(alpha, g->color.a);
             return false;
         });
+        return alpha;
+    }
+    static bool opaqueEnough(const engine::GameObject& backdrop) {
+        const float alpha = alphaOf(backdrop);
         const ui::Rect r = ui::screenRectOf(backdrop);
         const bool fullScreen = r.width >= ui::kReferenceSize.x - 1.0f && r.height >= ui::kReferenceSize.y - 1.0f;
         return alpha >= 0.99f || (fullScreen && alpha >= 0.5f);
@@ -243,6 +256,12 @@ public:
                     faults.push_back("text \"" + t.text->text + "\" (" + path + ") overlaps " + c.path);
         }
         fieldFaults(controls, faults);
+        const std::vector<ShownText> dimmed = dimmedTexts();
+        for (const ShownText& t : readableTexts())
+            for (const ShownText& d : dimmed)
+                if (t.ink.overlaps(d.ink) && !hiddenAt(d.text->gameObject(), intersection(t.ink, d.ink).center()))
+                    faults.push_back("text \"" + t.text->text + "\" lies on \"" + d.text->text + "\" dimmed under " +
+                                     d.showsThrough->path());
         for (const auto& [popup, below] : seeThrough)
             faults.push_back(std::to_string(below.size()) + " controls and texts show through " + popup + " (" +
                              below.front() + (below.size() > 1 ? ", " + below[1] : "") + "...)");
@@ -294,6 +313,20 @@ public:
             const Cover cover = coverAt(t->gameObject(), ui::screenRectOf(t->gameObject()).center());
             if (cover.backdrop && opaqueEnough(*cover.backdrop)) continue;
             out.push_back({t, owner, ink, cover.backdrop});
+        }
+        return out;
+    }
+
+    // Texts under a dimming backdrop: not to be read, but still seen, so
+    // the popup's own texts must not lie on them.
+    std::vector<ShownText> dimmedTexts() const {
+        std::vector<ShownText> out;
+        for (const ui::Text* t : engine_.findObjectsOfType<ui::Text>()) {
+            if (t->text.empty() || !t->isActiveAndEnabled() || !onShownCanvas(t->gameObject())) continue;
+            const Cover cover = coverAt(t->gameObject(), ui::screenRectOf(t->gameObject()).center());
+            if (!cover.backdrop || !opaqueEnough(*cover.backdrop) || alphaOf(*cover.backdrop) >= 0.99f) continue;
+            const ui::Rect ink = inkOf(*t);
+            if (ink.width > 0.0f) out.push_back({t, nullptr, ink, cover.backdrop});
         }
         return out;
     }

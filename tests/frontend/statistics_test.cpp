@@ -197,20 +197,28 @@ TEST_F(MenuTest, SearchFieldFiltersTheListsEntries) {
 namespace menutest {
 namespace {
 
-// The economy's panels open over the main page and the back key closes
-// them; cloud save has a page of its own with its two buttons.
+// The economy's panels open in place of the main page (read over the plain
+// backdrop, not through the dimmed menu) and the back key closes them, the
+// main page back; cloud save has a page of its own with its two buttons.
 TEST_F(MenuTest, EconomyPanelsAndCloudSaveOpenFromTheMainPage) {
     start();
     auto* keys = engine.findObjectOfType<menuBackKey>();
     ASSERT_NE(keys, nullptr);
-    for (const char* open : {"shopButton", "casesButton", "inventoryButton"}) {
-        SCOPED_TRACE(open);
-        const std::size_t before = engine.findObjectsOfType<ui::Selectable>().size();
-        press(std::string("mainmenu_panel/") + open);
-        EXPECT_GT(engine.findObjectsOfType<ui::Selectable>().size(), before) << "a panel opened";
-        EXPECT_TRUE(shown("mainmenu_panel"));
+    const struct {
+        const char* button;
+        const char* panel;
+    } opens[] = {{"shopButton", "Economy/ShopPanel"}, {"casesButton", "Economy/CasePanel"},
+                 {"inventoryButton", "Economy/InventoryPanel"}};
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.button);
+        press(std::string("mainmenu_panel/") + o.button);
+        engine.runFrame(1.0 / 60.0);
+        EXPECT_TRUE(shown(o.panel));
+        EXPECT_FALSE(shown("mainmenu_panel"));
         keys->back();
-        EXPECT_EQ(engine.findObjectsOfType<ui::Selectable>().size(), before) << "and closed";
+        engine.runFrame(1.0 / 60.0);
+        EXPECT_FALSE(shown(o.panel));
+        EXPECT_TRUE(shown("mainmenu_panel"));
         EXPECT_FALSE(engine.quitRequested());
     }
     press("mainmenu_panel/cloudButton");

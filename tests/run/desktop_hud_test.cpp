@@ -71,9 +71,12 @@ TEST(DesktopHud, EveryButtonOfTheDeathPauseAndFinishScreensHasAKeyThatPressesIt)
         s.open(w);
         w.frames(1);
         ASSERT_TRUE(w.shown(std::string("gameCanvas/") + s.name));
+        for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{2400, 1080}}) {
+            playertest::PlayerPress at(w.engine, width, height);
+            const std::vector<std::string> faults = at.layoutFaults();
+            EXPECT_TRUE(faults.empty()) << width << "x" << height << ::testing::PrintToString(faults);
+        }
         playertest::PlayerPress player(w.engine, 1280, 720);
-        std::vector<std::string> faults = player.layoutFaults();
-        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
         int buttons = 0;
         for (const auto& c : player.reachableControls()) {
             const std::string name = c.widget->gameObject().name();
