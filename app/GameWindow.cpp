@@ -27,7 +27,7 @@ bool openPage(engine::Engine& e, const std::string& page) {
         if (route.name != page) continue;
         for (const std::string& path : route.presses) {
             engine::GameObject* o = e.find("menuCanvas/" + path);
-            ui::Button* b = o ? o->getComponent<ui::Button>() : nullptr;
+            ui::Selectable* b = o ? o->getComponent<ui::Selectable>() : nullptr;  // a button, or a slot to choose
             if (!b) return false;
             b->click();
         }

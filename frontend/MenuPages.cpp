@@ -18,6 +18,7 @@ const std::vector<MenuPage>& menuPages() {
         {"keys", {"mainmenu_panel/settingsButton", "settingsPanel/keysButton"}},
         {"shop", {"mainmenu_panel/shopButton"}},
         {"inventory", {"mainmenu_panel/inventoryButton"}},
+        {"item", {"mainmenu_panel/inventoryButton", "Economy/InventoryPanel/WeaponsGrid/WeaponSlot0"}},  // a skin chosen
         {"cases", {"mainmenu_panel/casesButton"}},
         {"wheel", {"mainmenu_panel/wheelButton"}},
         {"sync", {"mainmenu_panel/syncButton"}},

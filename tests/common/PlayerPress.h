@@ -120,9 +120,9 @@ public:
         return false;
     }
 
-    // Controls a player can see and press on the screen shown now: active,
-    // interactable, on a shown canvas, and not hidden under a popup drawn
-    // over them. A control whose centre another control takes is listed
+    // Controls a player can see on the screen shown now: active, on a shown
+    // canvas, and not hidden under a popup drawn over them; greyed ones are
+    // marked `disabled` (they must not lie under or over a pressable one). A control whose centre another control takes is listed
     // too, with `coveredBy` set, and one that a popup too thin to hide it
     // lies over, with `showsThrough`: those are faults of their own.
     struct Control {
@@ -131,14 +131,16 @@ public:
         ui::Rect rect;  // reference units
         const ui::Selectable* coveredBy = nullptr;
         const engine::GameObject* showsThrough = nullptr;
+        bool disabled = false;  // seen but not pressable now (a greyed button)
     };
     std::vector<Control> reachableControls() const {
         std::vector<Control> out;
         for (const ui::Selectable* s : engine_.findObjectsOfType<ui::Selectable>()) {
-            if (!s->isInteractable() || !onShownCanvas(s->gameObject())) continue;
+            if (!s->isActiveAndEnabled() || !onShownCanvas(s->gameObject())) continue;
             const ui::Rect r = ui::screenRectOf(s->gameObject());
             if (r.width <= 0.0f || r.height <= 0.0f) continue;
             Control c{s, s->gameObject().path(), r};
+            c.disabled = !s->interactable;
             const Cover cover = coverAt(s->gameObject(), r.center());
             if (cover.backdrop) {
                 if (opaqueEnough(*cover.backdrop)) continue;  // hidden under a popup, as it should be
@@ -228,7 +230,8 @@ public:
                 faults.push_back(a.path + " lies partly off the screen");
             for (std::size_t j = i + 1; j < controls.size(); ++j) {
                 const Control& b = controls[j];
-                if (b.coveredBy || b.showsThrough || related(*a.widget, *b.widget)) continue;
+                if (b.coveredBy || b.showsThrough || (a.disabled && b.disabled) || related(*a.widget, *b.widget))
+                    continue;
                 if (a.rect.overlaps(b.rect)) faults.push_back(a.path + " overlaps " + b.path);
             }
         }

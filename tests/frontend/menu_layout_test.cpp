@@ -31,7 +31,7 @@ TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
                 ASSERT_NE(player.clickOn("menuCanvas/" + button), nullptr) << "could not press " << button;
                 e.runFrame(1.0 / 60.0);
             }
-            e.runFrame(1.0 / 60.0);
+            e.runFrames(10, 1.0 / 60.0);  // as the screenshots are taken: some panels fill in later
             std::ostringstream faults;
             for (const std::string& f : player.layoutFaults()) {
                 // KNOWN, not fixed here: the economy panels' own widgets (the case
