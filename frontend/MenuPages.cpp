@@ -11,6 +11,7 @@ const std::vector<MenuPage>& menuPages() {
         {"races", {"mainmenu_panel/raceButton"}},
         {"newrace", {"mainmenu_panel/raceButton", "race_panel/newClassicRace"}},
         {"statistics", {"mainmenu_panel/statisticsButton"}},
+        {"leaderboard", {"mainmenu_panel/statisticsButton", "leaderboardPanel/stat_bhop_first"}},  // the board screen
         {"splits", {"mainmenu_panel/statisticsButton", "leaderboardPanel/stat_bhop_first/splitsButton"}},  // of bhop_first
         {"settings", {"mainmenu_panel/settingsButton"}},
         {"graphics", {"mainmenu_panel/settingsButton", "settingsPanel/graphicsButton"}},

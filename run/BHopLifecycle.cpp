@@ -286,7 +286,9 @@ void BHopController::Finish() {
     }
 
     if (!inRace) {
-        setText(yourtimeUI, "Your time: " + textOf(secondsText));
+        // The time of the finish itself (what the record and the board get);
+        // the HUD clock's text is a step older and may read a little less.
+        setText(yourtimeUI, "Your time: " + secondsTextOf(Globals::Time));
         if (valid) {
             setText(rewardUI, "You earned: " + std::to_string(rewardBP) + " BP");
             Globals::receivePoints(rewardBP);

@@ -43,6 +43,8 @@ std::string DesktopHud::keysPrompt() {
 void DesktopHud::bind(const scenes::PlayerHud& h) {
     touchControls_ = {h.leftStrafe, h.rightStrafe, h.joystick, h.jumpButton};
     startText_ = h.startText;
+    secondsText_ = h.secondsText;
+    speedText_ = h.speedText;
     pauseScreen_ = h.pauseScreen;
     deadScreen_ = h.deadScreen;
     finishScreen_ = h.finishScreen;
@@ -75,6 +77,13 @@ void DesktopHud::backKey() {
 void DesktopHud::update() {
     const input::Input& in = input::get();
     if (in.backKeyDown() && !in.replaying()) backKey();
+
+    const int clock = shown(finishScreen_) ? 0 : 1;
+    if (clock != clockState_) {
+        clockState_ = clock;
+        for (const engine::ObjectRef& o : {secondsText_, speedText_})
+            if (o) setGraphicsShown(*o, clock == 1);
+    }
 
     const bool touch = in.usingTouch();
     showTouchControls(touch && !in.replaying());

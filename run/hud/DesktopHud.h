@@ -5,6 +5,8 @@
 // a touch prompt, but a short hint of the keys, and every button of the
 // death, pause and finish screens names its key. Replays show no touch
 // controls. Escape (the back key) pauses the run, and closes the pause.
+// While the finish screen shows, the run's clock and speed at the top give
+// way to it (the screen says the time itself, labelled).
 #pragma once
 
 #include "platform/engine/Component.h"
@@ -39,6 +41,8 @@ private:
 
     std::vector<engine::ObjectRef> touchControls_;
     std::vector<Labelled> labelled_;
+    engine::ObjectRef secondsText_, speedText_;
+    int clockState_ = -1;  // the HUD clock: -1 not yet set, 0 hidden, 1 shown
     engine::ObjectRef startText_, pauseScreen_, deadScreen_, finishScreen_, pauseButton_, resumeButton_;
     int shownState_ = -1;  // touch controls: -1 not yet set, 0 hidden, 1 shown
     bool touchLabels_ = true;

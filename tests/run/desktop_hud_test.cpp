@@ -71,6 +71,8 @@ TEST(DesktopHud, EveryButtonOfTheDeathPauseAndFinishScreensHasAKeyThatPressesIt)
         s.open(w);
         w.frames(1);
         ASSERT_TRUE(w.shown(std::string("gameCanvas/") + s.name));
+        // The finish screen says the time itself: the run's clock gives way.
+        EXPECT_EQ(drawn(w.object("hudTexts/SecondsText")), std::string(s.name) != "finishScreen");
         for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{2400, 1080}}) {
             playertest::PlayerPress at(w.engine, width, height);
             const std::vector<std::string> faults = at.layoutFaults();
