@@ -82,8 +82,9 @@ void addGameOptions(CLI::App& cli, GameOptions& o) {
         ->needs(shot);
     cli.footer(R"(In the menu: click or touch; the arrow keys and Tab move the focus, Enter or
 Space presses, Escape goes back (on the main page it quits the game). In a
-map: the first click starts the run, A/D or the arrows steer (see
-airstrafe play --help). F11 fullscreen, F12 screenshot.
+map: the first click starts the run, A/D or the arrows steer, Escape pauses,
+R restarts, Return respawns, N/L/M are next map, records and menu (Settings,
+Desktop keys changes them). F11 fullscreen, F12 screenshot.
 Exit codes: 0 window closed, 1 could not start or the --screenshot file
 could not be written, 2 bad arguments, 3 no window could be opened.)");
 }
