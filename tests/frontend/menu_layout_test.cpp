@@ -2,6 +2,7 @@
 // window pixels: no two controls a player can reach overlap, none takes
 // another's centre, none lies off the screen.
 #include "frontend/MenuPages.h"
+#include "platform/input/ScriptedInput.h"
 #include "tests/common/PlayerPress.h"
 #include "tests/frontend/MenuFixture.h"
 
@@ -45,6 +46,14 @@ TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
                 faults << "\n  " << f;
             }
             EXPECT_TRUE(faults.str().empty()) << faults.str();
+            // Where BP are spent, the balance is in sight.
+            if (page.name == "shop" || page.name == "cases" || page.name == "wheel" || page.name == "item" ||
+                page.name == "races" || page.name == "main") {
+                bool balance = false;
+                for (const auto& t : player.readableTexts())
+                    balance = balance || (t.text->gameObject().name() == "BPText" && !t.showsThrough);
+                EXPECT_TRUE(balance) << "the BP balance is hidden";
+            }
         }
     }
     for (const std::string& f : known) std::cout << "known economy layout fault: " << f << '\n';
@@ -84,6 +93,32 @@ TEST_F(MenuLayoutTest, SearchCoversEveryTabAndSaysWhenNothingMatches) {
     EXPECT_EQ(textAt("bhopclassic_panel/searchNote"), "");
     EXPECT_TRUE(shownEntry(0, "bhop_training"));
     EXPECT_FALSE(shown("bhopclassic_panel/tab_2")) << "the chosen tab alone again";
+}
+
+
+// Escape backs out of the popup on top, as the phone's back key does.
+TEST_F(MenuLayoutTest, TheBackKeyClosesThePopupOnTopFirst) {
+    input::ScriptedInput keys;
+    input::InputPoller poller(engine, keys);
+    start();
+    playertest::PlayerPress player(engine, 1280, 720);
+    player.clickText("Races");
+    player.clickText("New classic race");
+    ASSERT_TRUE(shown("createRoomPanel"));
+    keys.pressBack();
+    engine.runFrame(1.0 / 60.0);
+    EXPECT_FALSE(shown("createRoomPanel"));
+    EXPECT_TRUE(shown("race_panel")) << "the page under the popup stays";
+    keys.pressBack();
+    engine.runFrame(1.0 / 60.0);
+    EXPECT_TRUE(shown("mainmenu_panel"));
+
+    player.clickText("Settings");
+    player.clickText("Desktop keys...");
+    keys.pressBack();
+    engine.runFrame(1.0 / 60.0);
+    EXPECT_FALSE(shown("keysPanel"));
+    EXPECT_TRUE(shown("settingsPanel"));
 }
 
 }  // namespace
