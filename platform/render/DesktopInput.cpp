@@ -51,6 +51,12 @@ void DesktopInput::beginFrame(int width, int height) {
     for (bool& b : mouseDown_) b = false;
     mouseDx_ = 0.0f;
     device_ = input::Device::None;
+    // A machine without a touch screen plays by keyboard and mouse from the
+    // first frame: no touch prompt, no touch buttons before the first key.
+    if (!deviceGuessed_) {
+        deviceGuessed_ = true;
+        if (SDL_GetNumTouchDevices() == 0) device_ = input::Device::KeyboardMouse;
+    }
     // Back in the menu (or the player gone), or a screen with buttons over
     // the view: the mouse is the player's again.
     if (captured_ && (!engine_.find(kLocalPlayer) || screenOverView())) setCaptured(false, capturedWindow_);

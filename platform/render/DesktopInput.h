@@ -91,6 +91,7 @@ private:
     std::vector<KeyBinding> bindings_;
     std::function<std::vector<KeyBinding>()> bindingsLookup_;
     input::Device device_ = input::Device::None;  // used this poll
+    bool deviceGuessed_ = false;                    // the first frame's guess made
     std::map<int, bool> keyTouchDown_;  // binding index -> held
     std::map<int, Finger> fingers_;     // by touch id
     int joystickTouch_ = -1;            // touch holding the on-screen joystick

@@ -37,7 +37,7 @@ std::string keyOf(const std::string& actionId) {
 }  // namespace
 
 std::string DesktopHud::keysPrompt() {
-    return "Click to start\n" + keyOf("left") + " / " + keyOf("right") + " or the arrows strafe, Esc pauses";
+    return "Click to start\n" + keyOf("left") + " / " + keyOf("right") + " strafe, Esc pauses";
 }
 
 void DesktopHud::bind(const scenes::PlayerHud& h) {
