@@ -96,6 +96,23 @@ TEST_F(MenuLayoutTest, SearchCoversEveryTabAndSaysWhenNothingMatches) {
 }
 
 
+// The password prompt of a locked race (opened by a tap on its slot in the
+// lobby's list): labelled fields, nothing showing through, at every size.
+TEST_F(MenuLayoutTest, TheRacePasswordPromptIsLaidOutByTheSameRule) {
+    for (const WindowSize size : kSizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        menutest::clearModeFlags();
+        start();
+        playertest::PlayerPress player(engine, size.width, size.height);
+        player.clickText("Races");
+        at("pass_win").setActive(true);  // as a tap on a locked race's slot does
+        engine.runFrame(1.0 / 60.0);
+        EXPECT_TRUE(player.layoutFaults().empty()) << ::testing::PrintToString(player.layoutFaults());
+        player.clickText("X");
+        EXPECT_FALSE(shown("pass_win"));
+    }
+}
+
 // Escape backs out of the popup on top, as the phone's back key does.
 TEST_F(MenuLayoutTest, TheBackKeyClosesThePopupOnTopFirst) {
     input::ScriptedInput keys;
