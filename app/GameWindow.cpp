@@ -27,7 +27,8 @@ bool openPage(engine::Engine& e, const std::string& page) {
         if (route.name != page) continue;
         for (const std::string& path : route.presses) {
             engine::GameObject* o = e.find("menuCanvas/" + path);
-            ui::Selectable* b = o ? o->getComponent<ui::Selectable>() : nullptr;  // a button, or a slot to choose
+            ui::Selectable* b =
+                o ? o->getComponent<ui::Selectable>() : nullptr;  // a button, or a slot to choose
             if (!b) return false;
             b->click();
         }
@@ -124,7 +125,8 @@ int runGame(const GameOptions& o) {
     // The keys the player set on the settings page, read at every key.
     window.keyBindings = [] {
         std::vector<render::NamedKeyBinding> named;
-        for (const run::controls::KeyPress& k : run::controls::storedKeyPresses()) named.push_back({k.key, k.control});
+        for (const run::controls::KeyPress& k : run::controls::storedKeyPresses())
+            named.push_back({k.key, k.control});
         return render::keyBindingsFromNames(named);
     };
     // In a map the camera follows the player's "fieldofview" setting.

@@ -12,8 +12,8 @@
 class EconomyOverMain : public engine::Component {
 public:
     engine::ObjectRef main;
-    std::vector<engine::ObjectRef> panels;     // up while active
-    std::vector<engine::ObjectRef> holders;    // up while any child is active
+    std::vector<engine::ObjectRef> panels;   // up while active
+    std::vector<engine::ObjectRef> holders;  // up while any child is active
 
     // Hides the main page until every panel is down again.
     void cover();

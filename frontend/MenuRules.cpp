@@ -14,7 +14,9 @@ std::string recordText(float seconds) {
     return text;
 }
 
-std::string recordOrNone(float seconds, const char* none) { return seconds > 0.0f ? recordText(seconds) : none; }
+std::string recordOrNone(float seconds, const char* none) {
+    return seconds > 0.0f ? recordText(seconds) : none;
+}
 
 std::string generalNumber(float value) {
     char text[32];

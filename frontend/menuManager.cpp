@@ -203,7 +203,8 @@ void menuManager::UpdateStatRecords() {
     const prefs::PreferenceStore& s = prefs::store();
     const auto fill = [&](std::vector<Ref<ui::Text>>& list, bool speed) {
         for (std::size_t i = 0; i < list.size() && i < map_names.size(); ++i) {
-            const float best = s.getFloat(speed ? speedRecordKey(map_names[i]) : classicRecordKey(map_names[i]));
+            const float best =
+                s.getFloat(speed ? speedRecordKey(map_names[i]) : classicRecordKey(map_names[i]));
             setText(list[i], frontend::recordOrNone(best));
             // A time stands out; "not played" stays quiet.
             if (ui::Text* t = list[i].get()) t->color = best > 0.0f ? kRecordColour : kNoRecordColour;
@@ -288,4 +289,6 @@ void menuManager::enableChatBot() {
     for (std::size_t k = 0; k < copies.size() && k < chatbotctas.size(); ++k) chatbotctas[k] = copies[k];
 }
 
-void menuManager::activateBotChat(ui::Slider& slider) { multiplayer::activateBotChat(slider, chatbotctas, map_names); }
+void menuManager::activateBotChat(ui::Slider& slider) {
+    multiplayer::activateBotChat(slider, chatbotctas, map_names);
+}

@@ -8,10 +8,10 @@
 #include "frontend/menuManager.h"
 
 #include "frontend/OptionsManager.h"
-#include "platform/ui/Dropdown.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Graphics.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"

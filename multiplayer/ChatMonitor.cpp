@@ -36,7 +36,8 @@ engine::GameObject& makeChatWindow(engine::Engine& e, const std::string& name, e
     return root;
 }
 
-std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at, const std::vector<std::string>& map_names,
+std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at,
+                                             const std::vector<std::string>& map_names,
                                              const std::vector<std::string>& map_chatids,
                                              engine::GameObject* parent) {
     // The engine copies resources, not objects: each copy is built as the

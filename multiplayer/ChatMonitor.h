@@ -30,7 +30,8 @@ namespace multiplayer {
 // per map, at the menu object's place, each enabled on map_names[k] with
 // map_chatids[k] and opened. With a parent, the copies are placed in it
 // (the monitor page's area) so their windows show there.
-std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at, const std::vector<std::string>& map_names,
+std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at,
+                                             const std::vector<std::string>& map_names,
                                              const std::vector<std::string>& map_chatids,
                                              engine::GameObject* parent = nullptr);
 // The slider picks a map: its first text child names it, and only that

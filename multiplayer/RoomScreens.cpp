@@ -31,7 +31,8 @@ ui::InputField& makeInput(engine::Engine& e, const std::string& name, engine::Ga
 }
 
 // What a field is for, just above it.
-void fieldLabel(engine::Engine& e, engine::GameObject& parent, const std::string& name, float top, const std::string& text) {
+void fieldLabel(engine::Engine& e, engine::GameObject& parent, const std::string& name, float top,
+                const std::string& text) {
     ui::makeText(e, name, parent, Placement::at({0.0f, 0.0f}, {100.0f, top}, {800.0f, 50.0f}), text, 32.0f)
         .getComponent<ui::Text>()
         ->color = kMuted;
@@ -40,9 +41,11 @@ void fieldLabel(engine::Engine& e, engine::GameObject& parent, const std::string
 
 // A popup: the page behind is dimmed and cannot be pressed; the card in the
 // middle holds the popup's own widgets as the popup's children.
-engine::GameObject& modal(engine::Engine& e, const std::string& name, engine::GameObject& canvas, ui::vec2 size) {
+engine::GameObject& modal(engine::Engine& e, const std::string& name, engine::GameObject& canvas,
+                          ui::vec2 size) {
     engine::GameObject& popup = ui::makeRect(e, name, canvas, Placement::at({0.5f, 0.5f}, {}, size));
-    const float sideMargin = (ui::kReferenceSize.x - size.x) * 0.5f, topMargin = (ui::kReferenceSize.y - size.y) * 0.5f;
+    const float sideMargin = (ui::kReferenceSize.x - size.x) * 0.5f,
+                topMargin = (ui::kReferenceSize.y - size.y) * 0.5f;
     ui::makePanel(e, "shade", popup, Placement::fill(), ui::colors::dim)
         .getComponent<ui::RectTransform>()
         ->stretch(-sideMargin, -topMargin, -sideMargin, -topMargin);
@@ -115,18 +118,23 @@ RoomScreens buildRoomScreens(engine::Engine& e, engine::GameObject& canvas) {
 
     // Title, password and (added by the menu at kRaceMapRowTop) the map.
     engine::GameObject& create = modal(e, "createRoomPanel", canvas, {1000.0f, 800.0f});
-    ui::makeText(e, "caption", create, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {800.0f, 70.0f}), "Create a race", 48.0f);
+    ui::makeText(e, "caption", create, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {800.0f, 70.0f}),
+                 "Create a race", 48.0f);
     fieldLabel(e, create, "nameLabel", 120.0f, "Race title");
-    s.createroom_NameField = &makeInput(e, "createroom_NameField", create,
-                                        Placement::at({0.0f, 0.0f}, {100.0f, 175.0f}, {800.0f, 80.0f}), kTitleLimit, false);
+    s.createroom_NameField =
+        &makeInput(e, "createroom_NameField", create,
+                   Placement::at({0.0f, 0.0f}, {100.0f, 175.0f}, {800.0f, 80.0f}), kTitleLimit, false);
     fieldLabel(e, create, "passLabel", 285.0f, "Password (leave empty for an open race)");
-    s.createroom_PassField = &makeInput(e, "createroom_PassField", create,
-                                        Placement::at({0.0f, 0.0f}, {100.0f, 340.0f}, {800.0f, 80.0f}), kPasswordLimit, true);
-    s.createRoomButton = ui::makeButton(e, "createRoomButton", create,
-                                        Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {400.0f, 100.0f}), "Create")
-                             .getComponent<ui::Button>();
+    s.createroom_PassField =
+        &makeInput(e, "createroom_PassField", create,
+                   Placement::at({0.0f, 0.0f}, {100.0f, 340.0f}, {800.0f, 80.0f}), kPasswordLimit, true);
+    s.createRoomButton =
+        ui::makeButton(e, "createRoomButton", create,
+                       Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {400.0f, 100.0f}), "Create")
+            .getComponent<ui::Button>();
     s.createRoomButton->interactable = false;  // an empty name is refused
-    ui::makeButton(e, "closeButton", create, Placement::at({1.0f, 0.0f}, {-20.0f, 20.0f}, {80.0f, 80.0f}), "X")
+    ui::makeButton(e, "closeButton", create, Placement::at({1.0f, 0.0f}, {-20.0f, 20.0f}, {80.0f, 80.0f}),
+                   "X")
         .getComponent<ui::Button>()
         ->onClick.addListener([&create] { create.setActive(false); });
     create.setActive(false);
@@ -134,28 +142,33 @@ RoomScreens buildRoomScreens(engine::Engine& e, engine::GameObject& canvas) {
 
     // A race with a password: its title, the password typed, Join.
     engine::GameObject& prompt = modal(e, "pass_win", canvas, {1000.0f, 600.0f});
-    ui::makeText(e, "caption", prompt, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {800.0f, 70.0f}), "Password", 48.0f);
+    ui::makeText(e, "caption", prompt, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {800.0f, 70.0f}),
+                 "Password", 48.0f);
     fieldLabel(e, prompt, "roomLabel", 110.0f, "Race");
-    auto& nameBox = ui::makeRect(e, "room", prompt, Placement::at({0.0f, 0.0f}, {100.0f, 165.0f}, {800.0f, 80.0f}));
+    auto& nameBox =
+        ui::makeRect(e, "room", prompt, Placement::at({0.0f, 0.0f}, {100.0f, 165.0f}, {800.0f, 80.0f}));
     auto& nameRow = ui::makeRect(e, "row", nameBox, Placement::fill());
     makeInput(e, "roomname", nameRow, Placement::fill(), 0, false).interactable = false;
     fieldLabel(e, prompt, "passLabel", 265.0f, "Password");
-    s.enteredpas = &makeInput(e, "enteredpas", prompt, Placement::at({0.0f, 0.0f}, {100.0f, 320.0f}, {800.0f, 80.0f}),
-                              kPasswordLimit, true);
+    s.enteredpas =
+        &makeInput(e, "enteredpas", prompt, Placement::at({0.0f, 0.0f}, {100.0f, 320.0f}, {800.0f, 80.0f}),
+                   kPasswordLimit, true);
     s.joinRoomButton = ui::makeButton(e, "joinRoomButton", prompt,
                                       Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {400.0f, 100.0f}), "Join")
                            .getComponent<ui::Button>();
     s.joinRoomButton->interactable = false;
-    ui::makeButton(e, "closeButton", prompt, Placement::at({1.0f, 0.0f}, {-20.0f, 20.0f}, {80.0f, 80.0f}), "X")
+    ui::makeButton(e, "closeButton", prompt, Placement::at({1.0f, 0.0f}, {-20.0f, 20.0f}, {80.0f, 80.0f}),
+                   "X")
         .getComponent<ui::Button>()
         ->onClick.addListener([&prompt] { prompt.setActive(false); });
     prompt.setActive(false);
     s.pass_win = &prompt;
 
     // Under the page's title and its buttons (the page's own, above y 250).
-    engine::GameObject& races = ui::makeRect(e, "race_panel", canvas, Placement::at({0.5f, 0.0f}, {0.0f, 260.0f}, {1400, 780}));
-    engine::GameObject& header =
-        ui::makeText(e, "header", races, Placement::at({0.5f, 0.0f}, {0.0f, 5.0f}, {1300, 50}), "Open races", 32.0f);
+    engine::GameObject& races =
+        ui::makeRect(e, "race_panel", canvas, Placement::at({0.5f, 0.0f}, {0.0f, 260.0f}, {1400, 780}));
+    engine::GameObject& header = ui::makeText(
+        e, "header", races, Placement::at({0.5f, 0.0f}, {0.0f, 5.0f}, {1300, 50}), "Open races", 32.0f);
     header.getComponent<ui::Text>()->color = kMuted;
     s.race_panel = &races;
     s.race_notrooms = &ui::makeText(e, "race_notrooms", canvas, Placement::at({0.5f, 0.5f}, {}, {800, 60}), "No races yet");

@@ -247,7 +247,8 @@ void BHopController::finishRecords(bool valid) {
         if (store.getFloat(key) == 0.0f) store.setFloat(key, run::roundedRecord(Globals::Time));
     }
     const float best = store.getFloat(key);
-    setText(besttimeUI, best > 0.0f ? "Your best: " + run::floatText(best) + " s" : std::string("Your best: none yet"));
+    setText(besttimeUI,
+            best > 0.0f ? "Your best: " + run::floatText(best) + " s" : std::string("Your best: none yet"));
 }
 
 void BHopController::Finish() {
@@ -296,10 +297,11 @@ void BHopController::Finish() {
             // Once the board has the run, the world-record line reads it again:
             // this run may be the record now.
             if (!mapIdentificator.empty())
-                services::gameServices().reportScore(mapIdentificator, run::scoreMillis(Globals::Time),
-                                                     [self = engine::Ref<BHopController>(this)](bool reported) {
-                                                         if (reported && self) self->startWorldRecordLine();
-                                                     });
+                services::gameServices().reportScore(
+                    mapIdentificator, run::scoreMillis(Globals::Time),
+                    [self = engine::Ref<BHopController>(this)](bool reported) {
+                        if (reported && self) self->startWorldRecordLine();
+                    });
         } else {
             setText(rewardUI, "You earned: 0 BP");
             obmanka* relay = hudRelay ? hudRelay.get() : engine().findObjectOfType<obmanka>(true);

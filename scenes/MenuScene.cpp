@@ -18,13 +18,13 @@
 #include "frontend/RanksManager.h"
 #include "frontend/Sunchronization.h"
 #include "frontend/UpdatesCheker.h"
-#include "frontend/platformManager.h"
+#include "frontend/bundles/BundleProgress.h"
 #include "frontend/bundles/KaruselMaker.h"
 #include "frontend/bundles/MapsUpdater.h"
 #include "frontend/bundles/mapsearchHandler.h"
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
-#include "frontend/bundles/BundleProgress.h"
+#include "frontend/platformManager.h"
 #include "multiplayer/RoomScreens.h"
 #include "multiplayer/multiplayerManager.h"
 #include "platform/engine/Engine.h"
@@ -37,10 +37,10 @@
 #include "platform/ui/KeyCapture.h"
 #include "platform/ui/Slider.h"
 #include "remote/CloudSaveUi.h"
-#include "run/controls/KeyActions.h"
-#include "run/controls/MouseSensitivity.h"
 #include "remote/ExcelParser.h"
 #include "remote/cloudsaveManager.h"
+#include "run/controls/KeyActions.h"
+#include "run/controls/MouseSensitivity.h"
 #include "scenes/MenuWidgets.h"
 #include "scenes/StatisticsSplitsCard.h"
 
@@ -154,7 +154,8 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
     karusel.shuffle = true;
     karusel.rotateSpeed = 20.0f;
     karusel.dir = {0.0f, 0.0f, 1.0f};  // in the screen's plane
-    for (std::size_t i = 0; i < b.menu->map_names.size() && i < 6; ++i) karusel.sprites.push_back(b.menu->map_names[i]);
+    for (std::size_t i = 0; i < b.menu->map_names.size() && i < 6; ++i)
+        karusel.sprites.push_back(b.menu->map_names[i]);
     karusel.itemTemplate = [&e](GameObject& parent) -> GameObject& {
         GameObject& item = ui::makeRect(e, "item", parent, Placement::fill());
         GameObject& frame = ui::makeRect(e, "frame", item, Placement::fill());
@@ -311,8 +312,9 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
         caption->getComponent<ui::RectTransform>()->stretch(30, 0, 300, 0);
         textOf(*caption)->align = ui::TextAlign::Left;
         textOf(*caption)->text = speed ? core::replace_MapID(scene) : scene;
-        ui::Text& record = label(e, "record", mapButton, Placement::at(kRight, {-30, online ? -22.0f : 0.0f}, {280, 60}),
-                                 frontend::kNotPlayed, 40.0f, ui::TextAlign::Right);
+        ui::Text& record =
+            label(e, "record", mapButton, Placement::at(kRight, {-30, online ? -22.0f : 0.0f}, {280, 60}),
+                  frontend::kNotPlayed, 40.0f, ui::TextAlign::Right);
         record.color = kAccent;
         recordTexts.emplace_back(&record);
         if (online) {
@@ -330,7 +332,8 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
             for (GameObject* entry : tab->children()) search.maps_panel.emplace_back(entry);
     }
     for (const auto& t : toggles) search.tabToggles.push_back(t);
-    ui::Text& note = label(e, "searchNote", list, Placement::at(kBottomLeft, {120, -14}, {1000, 56}), "", 30.0f);
+    ui::Text& note =
+        label(e, "searchNote", list, Placement::at(kBottomLeft, {120, -14}, {1000, 56}), "", 30.0f);
     note.color = kAccent;
     search.note = engine::Ref<ui::Text>(&note);
     label(e, "searchLabel", list, Placement::at(kBottomRight, {-600, -14}, {180, 56}), "Search", 30.0f,
@@ -399,11 +402,12 @@ GameObject& buildRacePlace(engine::Engine& e, Built& b) {
     // through with two arrows (fifty would not fit an open list).
     GameObject& create = *screens.createRoomPanel;
     constexpr float kMapRow = 470;  // under the password field, clear of Create
-    label(e, "mapLabel", create, Placement::at(kTopLeft, {100, kMapRow}, {180, 64}), "Map", 32.0f).color = kMuted;
+    label(e, "mapLabel", create, Placement::at(kTopLeft, {100, kMapRow}, {180, 64}), "Map", 32.0f).color =
+        kMuted;
     std::vector<std::string> names;
     for (int p = core::kFirstMapPosition; p <= core::kLastMapPosition; ++p) names.push_back(core::sceneAtPosition(p));
-    ui::Text& shownMap = label(e, "raceMapName", create, Placement::at(kTopLeft, {390, kMapRow}, {420, 64}), names.front(),
-                               32.0f, ui::TextAlign::Center);
+    ui::Text& shownMap = label(e, "raceMapName", create, Placement::at(kTopLeft, {390, kMapRow}, {420, 64}),
+                               names.front(), 32.0f, ui::TextAlign::Center);
     auto step = [menu = b.menu, names, shown = engine::Ref<ui::Text>(&shownMap)](int by) {
         if (!menu || !shown) return;
         const auto at = std::find(names.begin(), names.end(), menu->roomMap);
@@ -412,8 +416,10 @@ GameObject& buildRacePlace(engine::Engine& e, Built& b) {
         menu->SelectRaceMap(names[static_cast<std::size_t>(i)]);
         shown->text = names[static_cast<std::size_t>(i)];
     };
-    button(e, "racePrevMap", create, Placement::at(kTopLeft, {300, kMapRow}, {80, 64}), "<", [step] { step(-1); });
-    button(e, "raceNextMap", create, Placement::at(kTopLeft, {820, kMapRow}, {80, 64}), ">", [step] { step(1); });
+    button(e, "racePrevMap", create, Placement::at(kTopLeft, {300, kMapRow}, {80, 64}), "<",
+           [step] { step(-1); });
+    button(e, "raceNextMap", create, Placement::at(kTopLeft, {820, kMapRow}, {80, 64}), ">",
+           [step] { step(1); });
     m.SelectRaceMap(names.front());
     return race;
 }
@@ -460,11 +466,12 @@ GameObject& buildStatistics(engine::Engine& e, Built& b) {
         textOf(*caption)->fontSize = 24.0f;
         m.leaderboard_names.emplace_back(textOf(*caption));
         // The time opens the splits of the run that made it.
-        GameObject& time = button(e, "splitsButton", entry, Placement::at(kRight, {-6, 0}, {104, 58}), frontend::kNotPlayedShort,
-                                  [menu = b.menu, s = engine::Ref(&splits), scene] {
-                                      if (menu && s) s->showFor(scene, menu->stattisticType);
-                                  },
-                                  kTimeChip);
+        GameObject& time = button(
+            e, "splitsButton", entry, Placement::at(kRight, {-6, 0}, {104, 58}), frontend::kNotPlayedShort,
+            [menu = b.menu, s = engine::Ref(&splits), scene] {
+                if (menu && s) s->showFor(scene, menu->stattisticType);
+            },
+            kTimeChip);
         ui::Text& record = *textOf(*time.findChild("Text"));
         record.fontSize = 24.0f;
         record.color = kAccent;
@@ -538,7 +545,8 @@ GameObject& buildKeysPanel(engine::Engine& e, Built& b, GameObject& settings) {
     float y = 100;
     for (const run::controls::KeyAction& a : run::controls::keyActions()) {
         const std::string caption = a.fixedKey.empty() ? a.label : a.label + " (also " + a.fixedKey + ")";
-        label(e, "label_" + a.id, card, Placement::at(kTopLeft, {80, y}, {560, 64}), caption, 32.0f).color = kMuted;
+        label(e, "label_" + a.id, card, Placement::at(kTopLeft, {80, y}, {560, 64}), caption, 32.0f).color =
+            kMuted;
         GameObject& key = ui::makeRect(e, "key_" + a.id, card, Placement::at(kTopLeft, {700, y}, {320, 64}));
         key.addComponent<ui::Image>().color = kButton;
         auto& capture = key.addComponent<ui::KeyCapture>();
@@ -555,7 +563,8 @@ GameObject& buildKeysPanel(engine::Engine& e, Built& b, GameObject& settings) {
         y += 72;
     }
     refresh();
-    button(e, "doneButton", card, Placement::at(kBottom, {0, -30}, {300, 80}), "Done", go(panel, settings), kAccent);
+    button(e, "doneButton", card, Placement::at(kBottom, {0, -30}, {300, 80}), "Done", go(panel, settings),
+           kAccent);
     panel.setActive(false);
     return panel;
 }
@@ -785,34 +794,41 @@ GameObject& buildChatMonitorPage(engine::Engine& e, Built& b) {
           "Every map's chat, watched at once. Slide to the map to read.", 30.0f)
         .color = kMuted;
     const float last = static_cast<float>(std::max<std::size_t>(m.map_names.size(), 1) - 1);
-    GameObject& slider =
-        ui::makeSlider(e, "monitorSlider", p, Placement::at(kTopLeft, {120, 250}, {900, 60}), 0.0f, last, 0.0f, "");
+    GameObject& slider = ui::makeSlider(e, "monitorSlider", p, Placement::at(kTopLeft, {120, 250}, {900, 60}),
+                                        0.0f, last, 0.0f, "");
     GameObject& caption = *slider.findChild("Label");
-    caption.getComponent<ui::RectTransform>()->place({1.0f, 0.5f}, {30.0f, 0.0f}, {350.0f, 60.0f}, {0.0f, 0.5f});
+    caption.getComponent<ui::RectTransform>()->place({1.0f, 0.5f}, {30.0f, 0.0f}, {350.0f, 60.0f},
+                                                     {0.0f, 0.5f});
     caption.getComponent<ui::Text>()->align = ui::TextAlign::Left;
     caption.getComponent<ui::Text>()->fontSize = 36.0f;
     GameObject& area = ui::makeRect(e, "monitorWindows", p, Placement::at(kTopLeft, {120, 400}, {1680, 640}));
     // The uptime timer's controls: a mark, and the time since it (a restart
     // of the device in between counts from the restart).
-    auto timer = [&e]() -> economy::TimerController* { return e.findObjectOfType<economy::TimerController>(true); };
+    auto timer = [&e]() -> economy::TimerController* {
+        return e.findObjectOfType<economy::TimerController>(true);
+    };
     label(e, "windowsLabel", p, Placement::at(kTopLeft, {120, 345}, {1200, 50}),
           "This map's chat: the box at the top writes to it", 30.0f)
         .color = kMuted;
-    ui::Text& elapsed = label(e, "timerReadout", p, Placement::at(kTopRight, {-40, 310}, {450, 56}), "No mark", 30.0f,
-                              ui::TextAlign::Right);
+    ui::Text& elapsed = label(e, "timerReadout", p, Placement::at(kTopRight, {-40, 310}, {450, 56}),
+                              "No mark", 30.0f, ui::TextAlign::Right);
     elapsed.color = kMuted;
     const engine::Ref<ui::Text> readout(&elapsed);
-    button(e, "markTimeButton", p, Placement::at(kTopRight, {-270, 220}, {220, 80}), "Mark time", [timer, readout] {
-        if (economy::TimerController* t = timer()) t->SetLastTime();
-        if (readout) readout->text = "Marked";
-    });
-    button(e, "sinceMarkButton", p, Placement::at(kTopRight, {-40, 220}, {220, 80}), "Since mark", [timer, readout] {
-        economy::TimerController* t = timer();
-        if (!t || !readout) return;
-        readout->text = t->UpdateTimer() ? frontend::generalNumber(static_cast<float>(t->GetTimerValue()) / 1000.0f) +
-                                               " s since the mark"
-                                         : std::string("No mark");
-    });
+    button(e, "markTimeButton", p, Placement::at(kTopRight, {-270, 220}, {220, 80}), "Mark time",
+           [timer, readout] {
+               if (economy::TimerController* t = timer()) t->SetLastTime();
+               if (readout) readout->text = "Marked";
+           });
+    button(e, "sinceMarkButton", p, Placement::at(kTopRight, {-40, 220}, {220, 80}), "Since mark",
+           [timer, readout] {
+               economy::TimerController* t = timer();
+               if (!t || !readout) return;
+               readout->text =
+                   t->UpdateTimer()
+                       ? frontend::generalNumber(static_cast<float>(t->GetTimerValue()) / 1000.0f) +
+                             " s since the mark"
+                       : std::string("No mark");
+           });
     m.chatbotArea = ObjectRef(&area);
     auto& view = p.addComponent<ChatMonitorPage>();
     view.menu = b.menu;
@@ -993,8 +1009,8 @@ MenuScene buildMenuScene(engine::Engine& e) {
                   {out.shopPanel, {}},
                   {out.casesPanel, {}},
                   {out.inventoryPanel, {}}};
-    for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(), &cloudPage,
-                          &monitorPage})
+    for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(),
+                          &cloudPage, &monitorPage})
         keys.pages.push_back({ObjectRef(p), ObjectRef(&main)});
     // The download failure notice, over everything but the dialogs above.
     GameObject& failed = ui::makePanel(e, "downloadFailed", canvas, Placement::fill(), ui::colors::dim);

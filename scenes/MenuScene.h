@@ -40,7 +40,7 @@ struct MenuScene {
     engine::Ref<economy::roulleteManager> wheel;
     // Cloud save's page and manager (remote::buildCloudSaveUi).
     engine::ObjectRef cloudPanel;
-    engine::ObjectRef chatMonitorPanel;  // the chat monitor page
+    engine::ObjectRef chatMonitorPanel;            // the chat monitor page
     engine::Ref<EconomyOverMain> economyOverMain;  // hides the main page under the economy's panels
     engine::Ref<cloudsaveManager> cloud;
     // Record synchronisation's page; its child "content" is the part's place.

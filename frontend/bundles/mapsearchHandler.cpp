@@ -35,7 +35,8 @@ void mapsearchHandler::updateSearch(const std::string& mapName) {
         const bool shown = match && (!searching || found < kShownMatches);
         if (ui::RectTransform* rt = o->getComponent<ui::RectTransform>()) {
             const float column = static_cast<float>(found % 2), row = static_cast<float>(found / 2);
-            rt->anchoredPosition = searching ? engine::vec2{column * slotStep.x, row * slotStep.y} : homes_[i];
+            rt->anchoredPosition =
+                searching ? engine::vec2{column * slotStep.x, row * slotStep.y} : homes_[i];
         }
         o->setActive(shown);
         if (match) ++found;

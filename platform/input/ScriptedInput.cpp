@@ -31,8 +31,8 @@ void ScriptedInput::poll(InputFrame& frame) {
     frame.backKeyDown = back_;
     std::copy(std::begin(mouse_), std::end(mouse_), std::begin(frame.mouseButtonDown));
     // A finger put down is a touch player's, unless the script says otherwise.
-    const bool fingerDown =
-        std::any_of(touches_.begin(), touches_.end(), [](const Touch& t) { return t.phase == TouchPhase::Began; });
+    const bool fingerDown = std::any_of(touches_.begin(), touches_.end(),
+                                        [](const Touch& t) { return t.phase == TouchPhase::Began; });
     frame.device = device_ != Device::None ? device_ : fingerDown ? Device::Touch : Device::None;
     frame.replay = replay_;
     back_ = false;

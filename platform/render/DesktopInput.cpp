@@ -172,8 +172,10 @@ void DesktopInput::pressKey(const SDL_Event& event, bool down) {
         bool& held = keyTouchDown_[id];
         if (held == down) continue;
         held = down;
-        if (down) pointer_.pressControl(id, bindings_[i].control);
-        else pointer_.releaseControl(id);
+        if (down)
+            pointer_.pressControl(id, bindings_[i].control);
+        else
+            pointer_.releaseControl(id);
     }
 }
 
@@ -223,7 +225,8 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
                                                                      : 2] = true;
             if (event.button.button != SDL_BUTTON_LEFT) break;
             if (event.type == SDL_MOUSEBUTTONDOWN && !captured_ &&
-                canCapture(pointer_.scaler().toReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)})))
+                canCapture(pointer_.scaler().toReference(
+                    {static_cast<float>(event.button.x), static_cast<float>(event.button.y)})))
                 setCaptured(true, window);  // the click still goes on as the touch that starts the run
             touchEvent(kMouseTouch, static_cast<float>(event.button.x), static_cast<float>(event.button.y),
                        event.type == SDL_MOUSEBUTTONDOWN ? ui::PointerPhase::Down : ui::PointerPhase::Up);

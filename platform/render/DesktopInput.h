@@ -52,7 +52,9 @@ public:
 
     // Where the key bindings come from, asked at every key (the settings
     // page changes them); unset: the ones given at construction.
-    void setKeyBindings(std::function<std::vector<KeyBinding>()> lookup) { bindingsLookup_ = std::move(lookup); }
+    void setKeyBindings(std::function<std::vector<KeyBinding>()> lookup) {
+        bindingsLookup_ = std::move(lookup);
+    }
 
     // Feed the game's input (off when a bot or script drives it).
     void setFeedsGameInput(bool on) { feedsInput_ = on; }
@@ -91,7 +93,7 @@ private:
     std::vector<KeyBinding> bindings_;
     std::function<std::vector<KeyBinding>()> bindingsLookup_;
     input::Device device_ = input::Device::None;  // used this poll
-    bool deviceGuessed_ = false;                    // the first frame's guess made
+    bool deviceGuessed_ = false;                  // the first frame's guess made
     std::map<int, bool> keyTouchDown_;  // binding index -> held
     std::map<int, Finger> fingers_;     // by touch id
     int joystickTouch_ = -1;            // touch holding the on-screen joystick

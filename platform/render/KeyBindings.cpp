@@ -9,12 +9,12 @@ namespace render {
 // Only active controls are found, so the hidden scheme's keys do nothing.
 std::vector<KeyBinding> defaultKeyBindings() {
     return {
-        {SDL_SCANCODE_A, "leftStrafe"},         {SDL_SCANCODE_LEFT, "leftStrafe"},
-        {SDL_SCANCODE_D, "rightStrafe"},        {SDL_SCANCODE_RIGHT, "rightStrafe"},
-        {SDL_SCANCODE_SPACE, "jumpButton"},     {SDL_SCANCODE_R, "restartButton"},
+        {SDL_SCANCODE_A, "leftStrafe"},          {SDL_SCANCODE_LEFT, "leftStrafe"},
+        {SDL_SCANCODE_D, "rightStrafe"},         {SDL_SCANCODE_RIGHT, "rightStrafe"},
+        {SDL_SCANCODE_SPACE, "jumpButton"},      {SDL_SCANCODE_R, "restartButton"},
         {SDL_SCANCODE_R, "finishRestartButton"}, {SDL_SCANCODE_RETURN, "respButton"},
-        {SDL_SCANCODE_N, "nextButton"},         {SDL_SCANCODE_L, "recordsButton"},
-        {SDL_SCANCODE_M, "exitButton"},         {SDL_SCANCODE_M, "finishExitButton"},
+        {SDL_SCANCODE_N, "nextButton"},          {SDL_SCANCODE_L, "recordsButton"},
+        {SDL_SCANCODE_M, "exitButton"},          {SDL_SCANCODE_M, "finishExitButton"},
         {SDL_SCANCODE_V, "changeModeButton"},
     };
 }

@@ -1,10 +1,10 @@
 #include "platform/render/UiPainter.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/ui/DropdownLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/DropdownLayout.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"

@@ -34,7 +34,9 @@ public:
     // A touch at window coordinates; returns the widget that took it.
     Selectable* touch(int touchId, engine::vec2 windowPoint, PointerPhase phase);
     // The widget a press at this window point would reach.
-    Selectable* hitTest(engine::vec2 windowPoint) const { return dispatcher_.hitTest(scaler_.toReference(windowPoint)); }
+    Selectable* hitTest(engine::vec2 windowPoint) const {
+        return dispatcher_.hitTest(scaler_.toReference(windowPoint));
+    }
 
     // A key standing for an on-screen control: pressed at the centre of the
     // active object of that name, so a hidden or covered control is not

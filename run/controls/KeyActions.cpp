@@ -24,7 +24,9 @@ const std::vector<KeyAction>& keyActions() {
     return actions;
 }
 
-std::string keyPrefName(const KeyAction& action) { return "key_" + action.id; }
+std::string keyPrefName(const KeyAction& action) {
+    return "key_" + action.id;
+}
 
 std::string storedKey(const KeyAction& action) {
     return prefs::store().getString(keyPrefName(action), action.defaultKey);
@@ -32,8 +34,10 @@ std::string storedKey(const KeyAction& action) {
 
 bool setKey(const std::string& actionId, const std::string& keyName) {
     const auto& actions = keyActions();
-    const auto it = std::find_if(actions.begin(), actions.end(), [&](const KeyAction& a) { return a.id == actionId; });
-    if (it == actions.end() || keyName.empty() || keyName == "Escape") return false;  // Escape is the back key
+    const auto it =
+        std::find_if(actions.begin(), actions.end(), [&](const KeyAction& a) { return a.id == actionId; });
+    if (it == actions.end() || keyName.empty() || keyName == "Escape")
+        return false;  // Escape is the back key
     prefs::PreferenceStore& s = prefs::store();
     for (const KeyAction& other : actions) {
         if (other.id == actionId || storedKey(other) != keyName) continue;

@@ -21,7 +21,9 @@ ui::Text* labelOf(engine::GameObject& button) {
     return t ? t->getComponent<ui::Text>() : nullptr;
 }
 
-bool shown(const engine::ObjectRef& o) { return o && o->activeInHierarchy(); }
+bool shown(const engine::ObjectRef& o) {
+    return o && o->activeInHierarchy();
+}
 
 void click(const engine::ObjectRef& o) {
     if (!o || !o->activeInHierarchy()) return;
@@ -50,9 +52,9 @@ void DesktopHud::bind(const scenes::PlayerHud& h) {
     finishScreen_ = h.finishScreen;
     pauseButton_ = h.pauseButton;
     resumeButton_ = h.resumeButton;
-    labelled_ = {{h.respButton, "Respawn", "respawn"},         {h.nextButton, "Next map", "next"},
-                 {h.finishRestartButton, "Again", "restart"},   {h.recordsButton, "Records", "records"},
-                 {h.finishExitButton, "Menu", "menu"},          {h.exitButton, "Menu", "menu"},
+    labelled_ = {{h.respButton, "Respawn", "respawn"},        {h.nextButton, "Next map", "next"},
+                 {h.finishRestartButton, "Again", "restart"}, {h.recordsButton, "Records", "records"},
+                 {h.finishExitButton, "Menu", "menu"},        {h.exitButton, "Menu", "menu"},
                  {h.resumeButton, "Resume", "back"}};
 }
 

@@ -62,7 +62,8 @@ void GhostRunner::lateUpdate() {
         return;
     }
     const engine::vec3 at = p.position + engine::vec3(0.0f, kCentreHeight, 0.0f);
-    gameObject().transform().setPositionAndRotation(at, glm::angleAxis(glm::radians(p.yaw), engine::vec3(0.0f, 1.0f, 0.0f)));
+    gameObject().transform().setPositionAndRotation(
+        at, glm::angleAxis(glm::radians(p.yaw), engine::vec3(0.0f, 1.0f, 0.0f)));
     const float alpha = ghostAlphaAt(glm::length(engine().find("playa_local")->transform().position() - at));
     if (shape) {
         shape->colour.w = alpha;

@@ -55,7 +55,8 @@ void SplitsHud::show(const SplitMark& mark) {
     // one row under it, the checkpoints' in the middle of the view.
     const bool finish = mark.checkpoint == kFinishCheckpoint;
     auto placeAt = [](const engine::ObjectRef& o, ui::vec2 anchor, ui::vec2 offset, ui::vec2 size) {
-        if (auto* rt = o ? o->getComponent<ui::RectTransform>() : nullptr) rt->place(anchor, offset, size, {0.5f, 0.5f});
+        if (auto* rt = o ? o->getComponent<ui::RectTransform>() : nullptr)
+            rt->place(anchor, offset, size, {0.5f, 0.5f});
     };
     if (finish) {
         placeAt(deltaText_, {0.5f, 1.0f}, {-250.0f, -65.0f}, {760.0f, 80.0f});

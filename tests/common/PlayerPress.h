@@ -73,7 +73,9 @@ public:
     engine::vec2 pixelOf(const engine::GameObject& o) const {
         return pointer_.scaler().toWindow(ui::screenRectOf(o).center());
     }
-    ui::Rect pixelRectOf(const engine::GameObject& o) const { return pointer_.scaler().toWindow(ui::screenRectOf(o)); }
+    ui::Rect pixelRectOf(const engine::GameObject& o) const {
+        return pointer_.scaler().toWindow(ui::screenRectOf(o));
+    }
 
     // Clicks where the shown object at this path is drawn (a button, or a
     // label on one); whatever lies on top there takes the press.
@@ -122,9 +124,9 @@ public:
 
     // Controls a player can see on the screen shown now: active, on a shown
     // canvas, and not hidden under a popup drawn over them; greyed ones are
-    // marked `disabled` (they must not lie under or over a pressable one). A control whose centre another control takes is listed
-    // too, with `coveredBy` set, and one that a popup too thin to hide it
-    // lies over, with `showsThrough`: those are faults of their own.
+    // marked `disabled` (they must not lie under or over a pressable one). A control whose centre another
+    // control takes is listed too, with `coveredBy` set, and one that a popup too thin to hide it lies over,
+    // with `showsThrough`: those are faults of their own.
     struct Control {
         const ui::Selectable* widget;
         std::string path;
@@ -171,8 +173,9 @@ public:
                 if (!cover.control) cover.control = sel;
                 continue;
             }
-            const bool blocks = p->anyComponent<ui::Graphic>(
-                [](ui::Graphic* g) { return g->raycastTarget && g->enabled() && !dynamic_cast<ui::Text*>(g); });
+            const bool blocks = p->anyComponent<ui::Graphic>([](ui::Graphic* g) {
+                return g->raycastTarget && g->enabled() && !dynamic_cast<ui::Text*>(g);
+            });
             if (blocks && ui::screenRectOf(*p).contains(point)) {
                 // The first graphic over it, unless one further up hides it.
                 if (!cover.backdrop || opaqueEnough(*p)) cover.backdrop = p;
@@ -205,7 +208,8 @@ public:
     static bool opaqueEnough(const engine::GameObject& backdrop) {
         const float alpha = alphaOf(backdrop);
         const ui::Rect r = ui::screenRectOf(backdrop);
-        const bool fullScreen = r.width >= ui::kReferenceSize.x - 1.0f && r.height >= ui::kReferenceSize.y - 1.0f;
+        const bool fullScreen =
+            r.width >= ui::kReferenceSize.x - 1.0f && r.height >= ui::kReferenceSize.y - 1.0f;
         return alpha >= 0.99f || (fullScreen && alpha >= 0.5f);
     }
 
@@ -225,12 +229,13 @@ public:
                 seeThrough[a.showsThrough->path()].push_back(a.path);
                 continue;
             }
-            if (a.rect.x < screen.x - 0.5f || a.rect.y < screen.y - 0.5f || a.rect.max().x > screen.width + 0.5f ||
-                a.rect.max().y > screen.height + 0.5f)
+            if (a.rect.x < screen.x - 0.5f || a.rect.y < screen.y - 0.5f ||
+                a.rect.max().x > screen.width + 0.5f || a.rect.max().y > screen.height + 0.5f)
                 faults.push_back(a.path + " lies partly off the screen");
             for (std::size_t j = i + 1; j < controls.size(); ++j) {
                 const Control& b = controls[j];
-                if (b.coveredBy || b.showsThrough || (a.disabled && b.disabled) || related(*a.widget, *b.widget))
+                if (b.coveredBy || b.showsThrough || (a.disabled && b.disabled) ||
+                    related(*a.widget, *b.widget))
                     continue;
                 if (a.rect.overlaps(b.rect)) faults.push_back(a.path + " overlaps " + b.path);
             }
@@ -248,8 +253,8 @@ public:
             const ui::Rect own = t.owner ? ui::screenRectOf(t.owner->gameObject()) : ui::Rect{};
             const bool label = t.owner && inside(box, own);
             const ui::Rect limit = label ? own : box;
-            if (t.ink.x < limit.x - kSlack || t.ink.y < limit.y - kSlack || t.ink.max().x > limit.max().x + kSlack ||
-                t.ink.max().y > limit.max().y + kSlack)
+            if (t.ink.x < limit.x - kSlack || t.ink.y < limit.y - kSlack ||
+                t.ink.max().x > limit.max().x + kSlack || t.ink.max().y > limit.max().y + kSlack)
                 faults.push_back("\"" + t.text->text + "\" spills out of " +
                                  (label ? t.owner->gameObject().path() : path));
             if (label) continue;
@@ -262,12 +267,13 @@ public:
         const std::vector<ShownText> dimmed = dimmedTexts();
         for (const ShownText& t : readableTexts())
             for (const ShownText& d : dimmed)
-                if (t.ink.overlaps(d.ink) && !hiddenAt(d.text->gameObject(), intersection(t.ink, d.ink).center()))
-                    faults.push_back("text \"" + t.text->text + "\" lies on \"" + d.text->text + "\" dimmed under " +
-                                     d.showsThrough->path());
+                if (t.ink.overlaps(d.ink) &&
+                    !hiddenAt(d.text->gameObject(), intersection(t.ink, d.ink).center()))
+                    faults.push_back("text \"" + t.text->text + "\" lies on \"" + d.text->text +
+                                     "\" dimmed under " + d.showsThrough->path());
         for (const auto& [popup, below] : seeThrough)
-            faults.push_back(std::to_string(below.size()) + " controls and texts show through " + popup + " (" +
-                             below.front() + (below.size() > 1 ? ", " + below[1] : "") + "...)");
+            faults.push_back(std::to_string(below.size()) + " controls and texts show through " + popup +
+                             " (" + below.front() + (below.size() > 1 ? ", " + below[1] : "") + "...)");
         return faults;
     }
 
@@ -327,7 +333,8 @@ public:
         for (const ui::Text* t : engine_.findObjectsOfType<ui::Text>()) {
             if (t->text.empty() || !t->isActiveAndEnabled() || !onShownCanvas(t->gameObject())) continue;
             const Cover cover = coverAt(t->gameObject(), ui::screenRectOf(t->gameObject()).center());
-            if (!cover.backdrop || !opaqueEnough(*cover.backdrop) || alphaOf(*cover.backdrop) >= 0.99f) continue;
+            if (!cover.backdrop || !opaqueEnough(*cover.backdrop) || alphaOf(*cover.backdrop) >= 0.99f)
+                continue;
             const ui::Rect ink = inkOf(*t);
             if (ink.width > 0.0f) out.push_back({t, nullptr, ink, cover.backdrop});
         }
@@ -347,14 +354,15 @@ public:
                 if (t.owner || t.showsThrough) continue;
                 const ui::Rect& ink = t.ink;
                 constexpr float kNear = 40.0f;  // a label further off reads as something else's
-                const bool above = ink.max().y <= f.y + 2.0f && ink.max().y >= f.y - kNear && ink.max().x > f.x &&
-                                   ink.x < f.max().x;
-                const bool left = ink.max().x <= f.x + 2.0f && ink.max().x >= f.x - kNear && ink.max().y > f.y &&
-                                  ink.y < f.max().y;
+                const bool above = ink.max().y <= f.y + 2.0f && ink.max().y >= f.y - kNear &&
+                                   ink.max().x > f.x && ink.x < f.max().x;
+                const bool left = ink.max().x <= f.x + 2.0f && ink.max().x >= f.x - kNear &&
+                                  ink.max().y > f.y && ink.y < f.max().y;
                 labelled = labelled || above || left;
             }
             if (!labelled) faults.push_back(c.path + " has no label");
-            if (contrast(ui::fieldTextColour(field->gameObject()), over(ui::fieldBackground(field->gameObject()))) < 4.5f)
+            if (contrast(ui::fieldTextColour(field->gameObject()),
+                         over(ui::fieldBackground(field->gameObject()))) < 4.5f)
                 faults.push_back(c.path + ": typed text does not read on the field");
         }
     }
@@ -365,12 +373,15 @@ private:
     // A colour over the dark screens behind (the menu's backdrop).
     static ui::Color over(const ui::Color& c) {
         constexpr ui::Color back{0.05f, 0.07f, 0.11f, 1.0f};
-        return {c.r * c.a + back.r * (1 - c.a), c.g * c.a + back.g * (1 - c.a), c.b * c.a + back.b * (1 - c.a), 1.0f};
+        return {c.r * c.a + back.r * (1 - c.a), c.g * c.a + back.g * (1 - c.a),
+                c.b * c.a + back.b * (1 - c.a), 1.0f};
     }
     // The WCAG contrast ratio of two opaque colours (1 to 21).
     static float contrast(const ui::Color& a, const ui::Color& b) {
         auto lum = [](const ui::Color& c) {
-            auto ch = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+            auto ch = [](float v) {
+                return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+            };
             return 0.2126f * ch(c.r) + 0.7152f * ch(c.g) + 0.0722f * ch(c.b);
         };
         const float la = lum(a), lb = lum(b);
@@ -383,17 +394,20 @@ private:
         const engine::GameObject* p = &o;
         for (; p->parent(); p = p->parent()) {
             const auto& siblings = p->parent()->children();
-            key.insert(key.begin(), static_cast<int>(std::find(siblings.begin(), siblings.end(), p) - siblings.begin()));
+            key.insert(key.begin(),
+                       static_cast<int>(std::find(siblings.begin(), siblings.end(), p) - siblings.begin()));
         }
         const ui::Canvas* canvas = p->getComponent<ui::Canvas>();
         key.insert(key.begin(), canvas ? canvas->sortOrder : 0);
         return key;
     }
-    static bool drawnAfter(const engine::GameObject& a, const engine::GameObject& b) { return drawKey(b) < drawKey(a); }
+    static bool drawnAfter(const engine::GameObject& a, const engine::GameObject& b) {
+        return drawKey(b) < drawKey(a);
+    }
 
     static bool inside(const ui::Rect& inner, const ui::Rect& outer) {
-        return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.max().x <= outer.max().x + 0.5f &&
-               inner.max().y <= outer.max().y + 0.5f;
+        return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f &&
+               inner.max().x <= outer.max().x + 0.5f && inner.max().y <= outer.max().y + 0.5f;
     }
 
     static bool topIsControl(const engine::GameObject* top) {

@@ -95,7 +95,6 @@ TEST_F(MenuLayoutTest, SearchCoversEveryTabAndSaysWhenNothingMatches) {
     EXPECT_FALSE(shown("bhopclassic_panel/tab_2")) << "the chosen tab alone again";
 }
 
-
 // The password prompt of a locked race (opened by a tap on its slot in the
 // lobby's list): labelled fields, nothing showing through, at every size.
 TEST_F(MenuLayoutTest, TheRacePasswordPromptIsLaidOutByTheSameRule) {

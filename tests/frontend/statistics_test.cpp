@@ -1,9 +1,9 @@
 // The statistics panel: the classic / speedrun switch converts its labels
 // once and restores them, its readouts follow the type, and a map row opens
 // the provider's board only when the provider is on and signed in.
+#include "platform/services/ChatPanel.h"
 #include "tests/common/PlayerPress.h"
 #include "tests/frontend/MenuFixture.h"
-#include "platform/services/ChatPanel.h"
 
 #include <set>
 
@@ -142,7 +142,8 @@ TEST_F(MenuTest, ChatMonitorWatchesEveryChannelOnItsOwnClientAndShowsTheChosenOn
     const float fraction = 6.6f / static_cast<float>(m.map_names.size() - 1);
     player.click(player.pointer().scaler().toWindow(engine::vec2{r.x + r.width * fraction, r.center().y}));
     engine.runFrames(2, 1.0 / 60.0);
-    EXPECT_EQ(slider.findChild("Label")->getComponent<ui::Text>()->text, m.map_names[6]);  // the value truncated
+    EXPECT_EQ(slider.findChild("Label")->getComponent<ui::Text>()->text,
+              m.map_names[6]);  // the value truncated
     for (std::size_t k = 0; k < m.map_names.size(); ++k)
         EXPECT_EQ(m.chatbotctas[k]->children().front()->activeInHierarchy(), k == 7) << k;  // rounded
     EXPECT_TRUE(player.layoutFaults().empty()) << ::testing::PrintToString(player.layoutFaults());
@@ -207,7 +208,8 @@ TEST_F(MenuTest, EconomyPanelsAndCloudSaveOpenFromTheMainPage) {
     const struct {
         const char* button;
         const char* panel;
-    } opens[] = {{"shopButton", "Economy/ShopPanel"}, {"casesButton", "Economy/CasePanel"},
+    } opens[] = {{"shopButton", "Economy/ShopPanel"},
+                 {"casesButton", "Economy/CasePanel"},
                  {"inventoryButton", "Economy/InventoryPanel"}};
     for (const auto& o : opens) {
         SCOPED_TRACE(o.button);

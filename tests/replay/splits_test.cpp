@@ -115,9 +115,9 @@ TEST(Ghost, FadesWithinAMetreOfTheCameraAndIsGoneOnIt) {
         float clock, playerZ;
         float alpha;
     } cases[] = {
-        {0.5f, 5.0f, 0.0f},                 // on the camera: gone
+        {0.5f, 5.0f, 0.0f},  // on the camera: gone
         {0.5f, 5.0f - 0.675f, kGhostAlpha * 0.5f},
-        {0.5f, 3.0f, kGhostAlpha},          // two metres off: as usual
+        {0.5f, 3.0f, kGhostAlpha},  // two metres off: as usual
     };
     for (const auto& c : cases) {
         Globals::Time = c.clock;

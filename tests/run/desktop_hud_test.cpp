@@ -30,7 +30,9 @@ std::set<std::string> boundControls() {
     return out;
 }
 
-std::string labelOf(SceneWorld& w, const std::string& button) { return w.text(button + "/Text"); }
+std::string labelOf(SceneWorld& w, const std::string& button) {
+    return w.text(button + "/Text");
+}
 
 void fallToDeath(SceneWorld& w) {
     w.bhop().transform().setPosition({0, -8, 30});
@@ -73,7 +75,8 @@ TEST(DesktopHud, EveryButtonOfTheDeathPauseAndFinishScreensHasAKeyThatPressesIt)
         ASSERT_TRUE(w.shown(std::string("gameCanvas/") + s.name));
         // The finish screen says the time itself: the run's clock gives way.
         EXPECT_EQ(drawn(w.object("hudTexts/SecondsText")), std::string(s.name) != "finishScreen");
-        for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{2400, 1080}}) {
+        for (const auto& [width, height] :
+             {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{2400, 1080}}) {
             playertest::PlayerPress at(w.engine, width, height);
             const std::vector<std::string> faults = at.layoutFaults();
             EXPECT_TRUE(faults.empty()) << width << "x" << height << ::testing::PrintToString(faults);

@@ -46,7 +46,8 @@ TEST_F(PlayerPressTest, ACoveredButtonIsNotPressedAndTheLayoutCheckNamesIt) {
     playertest::PlayerPress player(e, 1920, 1080);
     EXPECT_EQ(player.clickText("Equip"), sell.getComponent<Button>());
     const std::vector<std::string> faults = player.layoutFaults();
-    EXPECT_NE(std::find(faults.begin(), faults.end(), equip.path() + " is covered by " + sell.path()), faults.end());
+    EXPECT_NE(std::find(faults.begin(), faults.end(), equip.path() + " is covered by " + sell.path()),
+              faults.end());
 
     equip.getComponent<RectTransform>()->place({0, 0}, {200, 700}, {380, 100});
     EXPECT_EQ(player.clickText("Equip"), equip.getComponent<Button>());
@@ -54,7 +55,8 @@ TEST_F(PlayerPressTest, ACoveredButtonIsNotPressedAndTheLayoutCheckNamesIt) {
 }
 
 TEST_F(PlayerPressTest, LayoutCheckSeesSpillsTextsUnderControlsAndSkipsWhatAPopupHides) {
-    engine::GameObject& sell = button("sell", Placement::at({0, 0}, {100, 100}, {380, 100}), "Sell\n\n\n60 BP");
+    engine::GameObject& sell =
+        button("sell", Placement::at({0, 0}, {100, 100}, {380, 100}), "Sell\n\n\n60 BP");
     makeText(e, "title", canvas, Placement::at({0, 0}, {100, 150}, {600, 80}), "Races");
     playertest::PlayerPress player(e, 1280, 720);
     std::vector<std::string> faults = player.layoutFaults();
