@@ -147,3 +147,70 @@ TEST(MouseSteeringWindow, WithTheButtonSchemeAClickDoesNotCaptureTheMouse) {
     EXPECT_FALSE(client.mouseCaptured());
     EXPECT_TRUE(w.bhop().isStarted);
 }
+
+namespace {
+bool drawn(SceneWorld& w, const std::string& path) {
+    const ui::Graphic* g = w.object(path).getComponent<ui::Graphic>();
+    return g && g->enabled();
+}
+
+void pushKey(SDL_Scancode key) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.scancode = key;
+    push(ev);
+    ev.type = SDL_KEYUP;
+    ev.key.state = SDL_RELEASED;
+    push(ev);
+}
+
+void pushFinger(float x, float y) {
+    for (Uint32 type : {Uint32(SDL_FINGERDOWN), Uint32(SDL_FINGERUP)}) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.tfinger.fingerId = 1;
+        ev.tfinger.x = x;
+        ev.tfinger.y = y;
+        push(ev);
+    }
+}
+}  // namespace
+
+// The window says which device is in use: with no touch screen the touch
+// buttons are hidden from the first frame, a finger brings them back, a key
+// hides them again, and a key still presses its hidden control.
+TEST(DesktopDevices, TouchButtonsFollowTheDeviceInUse) {
+    SKIP_WITHOUT_DISPLAY();
+    SceneWorld w;
+    ASSERT_TRUE(w.load());
+    render::DesktopClient client(w.engine, smallWindow());
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    if (SDL_GetNumTouchDevices() == 0) {
+        EXPECT_FALSE(drawn(w, "gameCanvas/buttonsPanel/leftStrafe"));
+        EXPECT_NE(w.text("gameCanvas/startText").find("Click to start"), std::string::npos);
+    }
+    pushFinger(0.5f, 0.5f);
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    EXPECT_TRUE(drawn(w, "gameCanvas/buttonsPanel/leftStrafe"));
+    EXPECT_EQ(w.text("gameCanvas/startText"), "Touch to start");
+    pushKey(SDL_SCANCODE_B);
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    EXPECT_FALSE(drawn(w, "gameCanvas/buttonsPanel/leftStrafe"));
+
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.scancode = SDL_SCANCODE_A;
+    push(down);
+    client.runFrame(kFrame);
+    EXPECT_TRUE(w.bhop().leftBtn) << "a hidden control still takes its key";
+    down.type = SDL_KEYUP;
+    down.key.state = SDL_RELEASED;
+    push(down);
+    client.runFrame(kFrame);
+    EXPECT_FALSE(w.bhop().leftBtn);
+}
