@@ -1038,7 +1038,9 @@ MenuScene buildMenuScene(engine::Engine& e) {
 
     ensureMenuChat(e);
     frontend::ensureBundleBroker(e);  // on the chat's carried object, so it outlives the menu
-    ensureLeaderboardScreen(e);       // the provider's board screen, carried into maps
+    // The provider's board screen, carried into maps; over everything, so
+    // the back key closes it first.
+    keys.pages.insert(keys.pages.begin(), {ensureLeaderboardScreen(e).panel, {}});
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "run/hud/DesktopHud.h"
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
@@ -68,6 +69,11 @@ void DesktopHud::showTouchControls(bool on) {
 // Escape: the pause opens over the run and closes again; the death and
 // finish screens keep their own buttons.
 void DesktopHud::backKey() {
+    // A leaderboard opened from the finish screen ("Records") closes first.
+    if (engine::GameObject* board = engine().find("LeaderboardScreen/leaderboardPanel")) {
+        board->setActive(false);
+        return;
+    }
     if (shown(pauseScreen_)) {
         click(resumeButton_);
         return;

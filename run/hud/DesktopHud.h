@@ -4,7 +4,8 @@
 // press them through the hit test, and come back at the first touch) nor
 // a touch prompt, but a short hint of the keys, and every button of the
 // death, pause and finish screens names its key. Replays show no touch
-// controls. Escape (the back key) pauses the run, and closes the pause.
+// controls. Escape (the back key) pauses the run, and closes the pause (or
+// a leaderboard opened from the finish screen).
 // While the finish screen shows, the run's clock and speed at the top give
 // way to it (the screen says the time itself, labelled).
 #pragma once

@@ -129,6 +129,17 @@ TEST_F(MenuLayoutTest, TheBackKeyClosesThePopupOnTopFirst) {
     engine.runFrame(1.0 / 60.0);
     EXPECT_TRUE(shown("mainmenu_panel"));
 
+    // The provider's board over the statistics closes before the page.
+    player.clickText("Statistics");
+    engine::GameObject& board = *engine.findIncludingInactive("LeaderboardScreen/leaderboardPanel");
+    board.setActive(true);
+    keys.pressBack();
+    engine.runFrame(1.0 / 60.0);
+    EXPECT_FALSE(board.activeSelf());
+    EXPECT_TRUE(shown("leaderboardPanel"));
+    keys.pressBack();
+    engine.runFrame(1.0 / 60.0);
+
     player.clickText("Settings");
     player.clickText("Desktop keys...");
     keys.pressBack();

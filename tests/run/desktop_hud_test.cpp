@@ -7,6 +7,7 @@
 // control of these screens covers another.
 #include "SceneFixture.h"
 
+#include "frontend/LeaderboardScreen.h"
 #include "run/controls/KeyActions.h"
 #include "run/hud/DesktopHud.h"
 #include "tests/common/PlayerPress.h"
@@ -51,6 +52,20 @@ TEST(DesktopHud, EscapePausesTheRunAndClosesThePauseAgain) {
     w.frames(1);
     EXPECT_FALSE(w.shown("gameCanvas/pauseScreen"));
     EXPECT_DOUBLE_EQ(w.timeScale(), 1.0);
+}
+
+// Over the finish screen, a leaderboard ("Records") closes first.
+TEST(DesktopHud, EscapeClosesALeaderboardOverTheFinishScreenFirst) {
+    SceneWorld w;
+    ASSERT_TRUE(w.load());
+    w.firstTouch();
+    w.bhop().Finish();
+    engine::GameObject& board = *ensureLeaderboardScreen(w.engine).panel;
+    board.setActive(true);  // as the provider's board arriving does
+    w.input.pressBack();
+    w.frames(1);
+    EXPECT_FALSE(board.activeSelf());
+    EXPECT_TRUE(w.shown("gameCanvas/finishScreen"));
 }
 
 TEST(DesktopHud, EveryButtonOfTheDeathPauseAndFinishScreensHasAKeyThatPressesIt) {
