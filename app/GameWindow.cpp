@@ -3,12 +3,14 @@
 #include "app/ClientSession.h"
 #include "app/MenuRunRecorder.h"
 #include "core/MapCatalogue.h"
+#include "frontend/MenuPages.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/services/Services.h"
 #include "platform/services/SystemBrowser.h"
 #include "platform/ui/Button.h"
 #include "run/BHopController.h"
+#include "run/controls/KeyActions.h"
 #include "run/controls/MouseSensitivity.h"
 #include "scenes/MapNames.h"
 
@@ -20,35 +22,13 @@ namespace app {
 
 namespace {
 
-// Each page and the buttons a player presses to get there from the main page.
-const std::vector<std::pair<std::string, std::vector<std::string>>>& pageRoutes() {
-    static const std::vector<std::pair<std::string, std::vector<std::string>>> routes = {
-        {"main", {}},
-        {"classic", {"mainmenu_panel/classicButton"}},
-        {"speedrun", {"mainmenu_panel/speedrunButton"}},
-        {"online", {"mainmenu_panel/onlineClassicButton"}},
-        {"races", {"mainmenu_panel/raceButton"}},
-        {"statistics", {"mainmenu_panel/statisticsButton"}},
-        {"splits", {"mainmenu_panel/statisticsButton", "leaderboardPanel/stat_bhop_first/splitsButton"}},  // of bhop_first
-        {"settings", {"mainmenu_panel/settingsButton"}},
-        {"graphics", {"mainmenu_panel/settingsButton", "settingsPanel/graphicsButton"}},
-        {"controls", {"mainmenu_panel/settingsButton", "settingsPanel/controlsButton"}},
-        {"shop", {"mainmenu_panel/shopButton"}},
-        {"inventory", {"mainmenu_panel/inventoryButton"}},
-        {"cases", {"mainmenu_panel/casesButton"}},
-        {"wheel", {"mainmenu_panel/wheelButton"}},
-        {"sync", {"mainmenu_panel/syncButton"}},
-        {"cloud", {"mainmenu_panel/cloudButton"}},
-    };
-    return routes;
-}
-
 bool openPage(engine::Engine& e, const std::string& page) {
-    for (const auto& [name, clicks] : pageRoutes()) {
-        if (name != page) continue;
-        for (const std::string& path : clicks) {
+    for (const frontend::MenuPage& route : frontend::menuPages()) {
+        if (route.name != page) continue;
+        for (const std::string& path : route.presses) {
             engine::GameObject* o = e.find("menuCanvas/" + path);
-            ui::Button* b = o ? o->getComponent<ui::Button>() : nullptr;
+            ui::Selectable* b =
+                o ? o->getComponent<ui::Selectable>() : nullptr;  // a button, or a slot to choose
             if (!b) return false;
             b->click();
         }
@@ -67,7 +47,7 @@ int fail(int code, const std::string& line) {
 const std::vector<std::string>& menuPageNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const auto& route : pageRoutes()) out.push_back(route.first);
+        for (const frontend::MenuPage& route : frontend::menuPages()) out.push_back(route.name);
         return out;
     }();
     return names;
@@ -103,8 +83,9 @@ void addGameOptions(CLI::App& cli, GameOptions& o) {
         ->needs(shot);
     cli.footer(R"(In the menu: click or touch; the arrow keys and Tab move the focus, Enter or
 Space presses, Escape goes back (on the main page it quits the game). In a
-map: the first click starts the run, A/D or the arrows steer (see
-airstrafe play --help). F11 fullscreen, F12 screenshot.
+map: the first click starts the run, A/D or the arrows steer, Escape pauses,
+R restarts, Return respawns, N/L/M are next map, records and menu (Settings,
+Desktop keys changes them). F11 fullscreen, F12 screenshot.
 Exit codes: 0 window closed, 1 could not start or the --screenshot file
 could not be written, 2 bad arguments, 3 no window could be opened.)");
 }
@@ -141,6 +122,13 @@ int runGame(const GameOptions& o) {
     render::WindowOptions window = o.window;
     if (!window.screenshotPath.empty()) window.afterFrames = o.afterFrames;
     window.mouseSensitivity = [] { return run::controls::storedMouseSensitivity(); };
+    // The keys the player set on the settings page, read at every key.
+    window.keyBindings = [] {
+        std::vector<render::NamedKeyBinding> named;
+        for (const run::controls::KeyPress& k : run::controls::storedKeyPresses())
+            named.push_back({k.key, k.control});
+        return render::keyBindingsFromNames(named);
+    };
     // In a map the camera follows the player's "fieldofview" setting.
     window.fieldOfView = [](const engine::GameObject& camera) {
         const auto* controller = camera.parent() ? camera.parent()->getComponent<BHopController>() : nullptr;

@@ -64,7 +64,10 @@ LeaderboardScreen& ensureLeaderboardScreen(engine::Engine& e) {
         if (auto* screen = existing->getComponent<LeaderboardScreen>()) return *screen;
     engine::GameObject& canvas = ui::makeCanvas(e, "LeaderboardScreen", 50);
     auto& screen = canvas.addComponent<LeaderboardScreen>();
-    engine::GameObject& panel = ui::makePanel(e, "leaderboardPanel", canvas, Placement::fill(0.0f));
+    // Opaque: the board is read on its own, not through the finish screen or
+    // the statistics grid it opens over.
+    engine::GameObject& panel = ui::makePanel(e, "leaderboardPanel", canvas, Placement::fill(0.0f),
+                                              ui::Color{0.05f, 0.07f, 0.11f, 1.0f});
     screen.panel = &panel;
     screen.title = ui::makeText(e, "title", panel,
                                 Placement::at({0.5f, 0.0f}, {0.0f, 80.0f}, {1400.0f, 90.0f}), "", 56.0f)

@@ -14,6 +14,10 @@ std::string recordText(float seconds) {
     return text;
 }
 
+std::string recordOrNone(float seconds, const char* none) {
+    return seconds > 0.0f ? recordText(seconds) : none;
+}
+
 std::string generalNumber(float value) {
     char text[32];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, value);

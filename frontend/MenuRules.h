@@ -12,9 +12,14 @@
 
 namespace frontend {
 
-// A record for the map lists and the statistics panel: two decimals and
-// " s"; a record of 0 (none yet) reads "0.00 s".
+// A record: two decimals and " s" (0 reads "0.00 s"; lists show
+// recordOrNone).
 std::string recordText(float seconds);
+// A map's record in a list: its time, or kNotPlayed for a map not finished
+// yet (a stored 0), never "0.00 s".
+inline constexpr char kNotPlayed[] = "not played";
+inline constexpr char kNotPlayedShort[] = "--";  // where a time has a small chip
+std::string recordOrNone(float seconds, const char* none = kNotPlayed);
 // A slider readout in general number format, shortest form: "3", "3.5", "60".
 std::string generalNumber(float value);
 

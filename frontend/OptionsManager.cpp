@@ -1,6 +1,7 @@
 #include "frontend/OptionsManager.h"
 
 #include "core/PrefKeys.h"
+#include "frontend/menuManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -70,9 +71,23 @@ engine::Routine OptionsManager::applyLater() {
 void OptionsManager::grafikAyarlariniUygula() {
     services::Graphics& g = services::graphics();
     const auto& names = g.qualityNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == hedefgrafik) g.setQualityLevel(static_cast<int>(i), true);
-    if (g.qualityLevel() <= kNoShadowLevel) setGolge(false);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != hedefgrafik) continue;
+        // The menu keeps the one stored value and its drop-down; without a
+        // menu (a test of the panel alone) the level still applies.
+        if (menuManager* menu = engine().findObjectOfType<menuManager>(true))
+            menu->setQuality(static_cast<int>(i));
+        else
+            g.setQualityLevel(static_cast<int>(i), true);
+    }
+    qualityChanged();
+}
+
+void OptionsManager::qualityChanged() {
+    if (services::graphics().qualityLevel() <= kNoShadowLevel)
+        setGolge(false);
+    else
+        services::graphics().setShadows(Golge());
     UIGuncelle();
 }
 

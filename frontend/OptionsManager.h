@@ -41,6 +41,9 @@ public:
     void On_SensivityResetClicked();
     void On_OptionsPanelKapat();
     void UIGuncelle();
+    // The quality level changed (from here or the settings' drop-down):
+    // the shadow rule and the highlight follow it.
+    void qualityChanged();
 
     // The panel's sensitivity: always reads 1; writing stores "opt_sens".
     float Sensivity() const { return 1.0f; }

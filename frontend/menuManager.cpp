@@ -5,6 +5,7 @@
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "frontend/MenuPlaces.h"
+#include "multiplayer/ChatMonitor.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -193,12 +194,21 @@ void menuManager::reopenPanels() {
 
 void menuManager::multiplayerEnter() { frontend::enterLobby(*this); }
 
+namespace {
+constexpr ui::Color kRecordColour{0.95f, 0.65f, 0.15f, 1.0f};
+constexpr ui::Color kNoRecordColour{0.55f, 0.58f, 0.64f, 1.0f};
+}  // namespace
+
 void menuManager::UpdateStatRecords() {
     const prefs::PreferenceStore& s = prefs::store();
     const auto fill = [&](std::vector<Ref<ui::Text>>& list, bool speed) {
-        for (std::size_t i = 0; i < list.size() && i < map_names.size(); ++i)
-            setText(list[i], frontend::recordText(s.getFloat(speed ? speedRecordKey(map_names[i])
-                                                                     : classicRecordKey(map_names[i]))));
+        for (std::size_t i = 0; i < list.size() && i < map_names.size(); ++i) {
+            const float best =
+                s.getFloat(speed ? speedRecordKey(map_names[i]) : classicRecordKey(map_names[i]));
+            setText(list[i], frontend::recordOrNone(best));
+            // A time stands out; "not played" stays quiet.
+            if (ui::Text* t = list[i].get()) t->color = best > 0.0f ? kRecordColour : kNoRecordColour;
+        }
     };
     fill(records, false);
     fill(records_mp, false);
@@ -226,8 +236,10 @@ void menuManager::setStatisticsType(int tp) {
     stattisticType = tp;
     const prefs::PreferenceStore& s = prefs::store();
     for (std::size_t i = 0; i < records_leaderboard.size() && i < map_names.size(); ++i)
-        setText(records_leaderboard[i], frontend::recordText(s.getFloat(
-                                            tp == 0 ? classicRecordKey(map_names[i]) : speedRecordKey(map_names[i]))));
+        setText(records_leaderboard[i],
+                frontend::recordOrNone(
+                    s.getFloat(tp == 0 ? classicRecordKey(map_names[i]) : speedRecordKey(map_names[i])),
+                    frontend::kNotPlayedShort));
 }
 
 void menuManager::showStatistics(const std::string& id) {
@@ -267,34 +279,16 @@ void menuManager::openVornex() { services::browser().openUrl(core::settings().pa
 
 // --- Chat monitor -------------------------------------------------------------------------
 
+// One chat client per watched channel (multiplayer/ChatMonitor.h): every
+// map's channel is watched at once, not only the last one enabled.
 void menuManager::enableChatBot() {
-    engine::GameObject* chat = engine().findIncludingInactive("CanvasChat");
-    if (!chat || !chat->getComponent<services::ChatPanel>()) {
-        engine::log::warn("menu: no chat window to watch the maps' channels with");
-        return;
-    }
-    const engine::Transform& at = transform();
-    for (std::size_t k = 0; k < chatbotctas.size() && k < map_names.size(); ++k) {
-        // A copy of the chat window: the panel and its window as first child.
-        engine::GameObject& copy = engine().createObject("chatbotcta_" + std::to_string(k));
-        copy.transform().setPositionAndRotation(at.position(), at.rotation());
-        engine::GameObject& window = engine().createObject("chatWindow", &copy);
-        window.setActive(false);
-        auto& panel = copy.addComponent<services::ChatPanel>();
-        chatbotctas[k] = engine::ObjectRef(&copy);
-        panel.enable(map_names[k], k < map_chatids.size() ? map_chatids[k] : std::string());
-        panel.open();
-    }
+    if (chatbotctas.size() > 0 && chatbotctas.front()) return;  // watching already
+    std::vector<ObjectRef> copies =
+        multiplayer::enableChatBot(engine(), transform(), map_names, map_chatids, chatbotArea.get());
+    chatbotctas.assign(kInventorySlots, ObjectRef());
+    for (std::size_t k = 0; k < copies.size() && k < chatbotctas.size(); ++k) chatbotctas[k] = copies[k];
 }
 
 void menuManager::activateBotChat(ui::Slider& slider) {
-    const float value = slider.value();
-    const int shown = static_cast<int>(value);
-    if (ui::Text* label = slider.label(); label && shown >= 0 && shown < static_cast<int>(map_names.size()))
-        label->text = map_names[static_cast<std::size_t>(shown)];
-    const long chosen = std::lround(value);
-    for (std::size_t k = 0; k < chatbotctas.size(); ++k) {
-        engine::GameObject* cta = chatbotctas[k].get();
-        if (cta && !cta->children().empty()) cta->children().front()->setActive(static_cast<long>(k) == chosen);
-    }
+    multiplayer::activateBotChat(slider, chatbotctas, map_names);
 }

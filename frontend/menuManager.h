@@ -68,6 +68,7 @@ public:
     std::string roomMap, curroomname, curroompas, curroomap;
     ObjectRef SyncronizatorObj;  // record synchronisation's object
     std::vector<ObjectRef> chatbotctas;
+    ObjectRef chatbotArea;  // where the monitor's windows show (the monitor page); empty: nowhere
 
     // Shown when a downloadable map cannot be fetched; its "card/message" says why.
     ObjectRef downloadFailed_panel;

@@ -6,9 +6,12 @@
 #include "frontend/MenuPlaces.h"
 #include "frontend/MenuRules.h"
 #include "frontend/menuManager.h"
+
+#include "frontend/OptionsManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Graphics.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
@@ -85,10 +88,16 @@ void menuManager::setUseGPGS() {
     frontend::signOutOfProvider();
 }
 
+// The one quality value: the drop-down here and the graphics panel's
+// presets both come here, both show the level afterwards, and the renderer
+// takes everything it draws with from it.
 void menuManager::setQuality(int q_id) {
-    services::graphics().setQualityLevel(q_id, true);
-    prefs::store().setInt(kQuality, q_id);
+    services::Graphics& g = services::graphics();
+    g.setQualityLevel(q_id, true);
+    prefs::store().setInt(kQuality, g.qualityLevel());  // clamped, as applied
     prefs::store().save();
+    if (ui::Dropdown* d = dropdown_quality.get()) d->setValueWithoutNotify(g.qualityLevel());
+    if (OptionsManager* options = engine().findObjectOfType<OptionsManager>(true)) options->qualityChanged();
 }
 
 void menuManager::setControls(int id) {

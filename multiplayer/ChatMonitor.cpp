@@ -36,8 +36,10 @@ engine::GameObject& makeChatWindow(engine::Engine& e, const std::string& name, e
     return root;
 }
 
-std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at, const std::vector<std::string>& map_names,
-                                             const std::vector<std::string>& map_chatids) {
+std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at,
+                                             const std::vector<std::string>& map_names,
+                                             const std::vector<std::string>& map_chatids,
+                                             engine::GameObject* parent) {
     // The engine copies resources, not objects: each copy is built as the
     // menu's chat window is.
     if (!e.hasResource(kMonitorResource))
@@ -47,6 +49,7 @@ std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Tr
     for (std::size_t k = 0; k < n; ++k) {
         engine::GameObject* copy = e.instantiate(kMonitorResource, at.position(), at.rotation());
         if (!copy) break;
+        if (parent) copy->setParent(parent, false);
         auto* panel = copy->getComponent<services::ChatPanel>();
         panel->useOwnClient();
         panel->enable(map_names[k], map_chatids[k]);

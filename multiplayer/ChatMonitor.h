@@ -28,9 +28,12 @@ namespace multiplayer {
 
 // Builds one copy of the menu's chat window (as makeChatWindow builds it)
 // per map, at the menu object's place, each enabled on map_names[k] with
-// map_chatids[k] and opened.
-std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at, const std::vector<std::string>& map_names,
-                                             const std::vector<std::string>& map_chatids);
+// map_chatids[k] and opened. With a parent, the copies are placed in it
+// (the monitor page's area) so their windows show there.
+std::vector<engine::ObjectRef> enableChatBot(engine::Engine& e, const engine::Transform& at,
+                                             const std::vector<std::string>& map_names,
+                                             const std::vector<std::string>& map_chatids,
+                                             engine::GameObject* parent = nullptr);
 // The slider picks a map: its first text child names it, and only that
 // map's window (each copy's first child) is shown.
 void activateBotChat(ui::Slider& slider, const std::vector<engine::ObjectRef>& chatbotctas,

@@ -16,13 +16,41 @@ namespace {
 
 using ui::Placement;
 
+// Typed text stays readable: dark letters on a light field.
+constexpr ui::Color kFieldBack{0.88f, 0.9f, 0.94f, 1.0f};
+constexpr ui::Color kCard{0.1f, 0.12f, 0.18f, 1.0f};
+constexpr ui::Color kMuted{0.7f, 0.74f, 0.8f, 1.0f};
+
 ui::InputField& makeInput(engine::Engine& e, const std::string& name, engine::GameObject& parent, const Placement& at,
                           int limit, bool password) {
-    engine::GameObject& o = ui::makePanel(e, name, parent, at, ui::colors::dim);
+    engine::GameObject& o = ui::makePanel(e, name, parent, at, kFieldBack);
     auto& field = o.addComponent<ui::InputField>();
     field.characterLimit = limit;
     field.isPassword = password;
     return field;
+}
+
+// What a field is for, just above it.
+void fieldLabel(engine::Engine& e, engine::GameObject& parent, const std::string& name, float top,
+                const std::string& text) {
+    ui::makeText(e, name, parent, Placement::at({0.0f, 0.0f}, {100.0f, top}, {800.0f, 50.0f}), text, 32.0f)
+        .getComponent<ui::Text>()
+        ->color = kMuted;
+    parent.findChild(name)->getComponent<ui::Text>()->align = ui::TextAlign::Left;
+}
+
+// A popup: the page behind is dimmed and cannot be pressed; the card in the
+// middle holds the popup's own widgets as the popup's children.
+engine::GameObject& modal(engine::Engine& e, const std::string& name, engine::GameObject& canvas,
+                          ui::vec2 size) {
+    engine::GameObject& popup = ui::makeRect(e, name, canvas, Placement::at({0.5f, 0.5f}, {}, size));
+    const float sideMargin = (ui::kReferenceSize.x - size.x) * 0.5f,
+                topMargin = (ui::kReferenceSize.y - size.y) * 0.5f;
+    ui::makePanel(e, "shade", popup, Placement::fill(), ui::colors::dim)
+        .getComponent<ui::RectTransform>()
+        ->stretch(-sideMargin, -topMargin, -sideMargin, -topMargin);
+    ui::makePanel(e, "card", popup, Placement::fill(), kCard);
+    return popup;
 }
 
 const ui::Text* textOf(const engine::GameObject* o) {
@@ -88,39 +116,60 @@ RoomScreens buildRoomScreens(engine::Engine& e, engine::GameObject& canvas) {
     registerSlotResources(e);
     RoomScreens s;
 
-    engine::GameObject& create = ui::makePanel(e, "createRoomPanel", canvas, Placement::at({0.5f, 0.5f}, {}, {900, 600}));
-    ui::makeText(e, "caption", create, Placement::at({0.5f, 0.1f}, {}, {800, 60}), "Create a race");
-    s.createroom_NameField = &makeInput(e, "createroom_NameField", create, Placement::at({0.5f, 0.35f}, {}, {700, 80}),
-                                        kTitleLimit, false);
-    s.createroom_PassField = &makeInput(e, "createroom_PassField", create, Placement::at({0.5f, 0.55f}, {}, {700, 80}),
-                                        kPasswordLimit, true);
+    // Title, password and (added by the menu at kRaceMapRowTop) the map.
+    engine::GameObject& create = modal(e, "createRoomPanel", canvas, {1000.0f, 800.0f});
+    ui::makeText(e, "caption", create, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {800.0f, 70.0f}),
+                 "Create a race", 48.0f);
+    fieldLabel(e, create, "nameLabel", 120.0f, "Race title");
+    s.createroom_NameField =
+        &makeInput(e, "createroom_NameField", create,
+                   Placement::at({0.0f, 0.0f}, {100.0f, 175.0f}, {800.0f, 80.0f}), kTitleLimit, false);
+    fieldLabel(e, create, "passLabel", 285.0f, "Password (leave empty for an open race)");
+    s.createroom_PassField =
+        &makeInput(e, "createroom_PassField", create,
+                   Placement::at({0.0f, 0.0f}, {100.0f, 340.0f}, {800.0f, 80.0f}), kPasswordLimit, true);
     s.createRoomButton =
-        ui::makeButton(e, "createRoomButton", create, Placement::at({0.5f, 0.85f}, {}, {400, 90}), "Create").getComponent<ui::Button>();
+        ui::makeButton(e, "createRoomButton", create,
+                       Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {400.0f, 100.0f}), "Create")
+            .getComponent<ui::Button>();
     s.createRoomButton->interactable = false;  // an empty name is refused
-    ui::makeButton(e, "closeButton", create, Placement::at({1.0f, 0.0f}, {-50.0f, 50.0f}, {80.0f, 80.0f}), "X")
+    ui::makeButton(e, "closeButton", create, Placement::at({1.0f, 0.0f}, {-20.0f, 20.0f}, {80.0f, 80.0f}),
+                   "X")
         .getComponent<ui::Button>()
         ->onClick.addListener([&create] { create.setActive(false); });
     create.setActive(false);
     s.createRoomPanel = &create;
 
-    // pass_win: child 0 caption; child 1 > child 0 > child 0 the room name field.
-    engine::GameObject& prompt = ui::makePanel(e, "pass_win", canvas, Placement::at({0.5f, 0.5f}, {}, {900, 500}));
-    ui::makeText(e, "caption", prompt, Placement::at({0.5f, 0.1f}, {}, {800, 60}), "Password");
-    auto& nameBox = ui::makeRect(e, "room", prompt, Placement::at({0.5f, 0.3f}, {}, {700, 80}));
+    // A race with a password: its title, the password typed, Join.
+    engine::GameObject& prompt = modal(e, "pass_win", canvas, {1000.0f, 600.0f});
+    ui::makeText(e, "caption", prompt, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {800.0f, 70.0f}),
+                 "Password", 48.0f);
+    fieldLabel(e, prompt, "roomLabel", 110.0f, "Race");
+    auto& nameBox =
+        ui::makeRect(e, "room", prompt, Placement::at({0.0f, 0.0f}, {100.0f, 165.0f}, {800.0f, 80.0f}));
     auto& nameRow = ui::makeRect(e, "row", nameBox, Placement::fill());
     makeInput(e, "roomname", nameRow, Placement::fill(), 0, false).interactable = false;
-    s.enteredpas = &makeInput(e, "enteredpas", prompt, Placement::at({0.5f, 0.55f}, {}, {700, 80}), kPasswordLimit, true);
-    s.joinRoomButton =
-        ui::makeButton(e, "joinRoomButton", prompt, Placement::at({0.5f, 0.85f}, {}, {400, 90}), "Join").getComponent<ui::Button>();
+    fieldLabel(e, prompt, "passLabel", 265.0f, "Password");
+    s.enteredpas =
+        &makeInput(e, "enteredpas", prompt, Placement::at({0.0f, 0.0f}, {100.0f, 320.0f}, {800.0f, 80.0f}),
+                   kPasswordLimit, true);
+    s.joinRoomButton = ui::makeButton(e, "joinRoomButton", prompt,
+                                      Placement::at({0.5f, 1.0f}, {0.0f, -40.0f}, {400.0f, 100.0f}), "Join")
+                           .getComponent<ui::Button>();
     s.joinRoomButton->interactable = false;
-    ui::makeButton(e, "closeButton", prompt, Placement::at({1.0f, 0.0f}, {-50.0f, 50.0f}, {80.0f, 80.0f}), "X")
+    ui::makeButton(e, "closeButton", prompt, Placement::at({1.0f, 0.0f}, {-20.0f, 20.0f}, {80.0f, 80.0f}),
+                   "X")
         .getComponent<ui::Button>()
         ->onClick.addListener([&prompt] { prompt.setActive(false); });
     prompt.setActive(false);
     s.pass_win = &prompt;
 
-    engine::GameObject& races = ui::makeRect(e, "race_panel", canvas, Placement::at({0.5f, 0.55f}, {}, {1400, 800}));
-    ui::makeText(e, "header", races, Placement::at({0.5f, 0.05f}, {}, {1200, 60}), "Races");
+    // Under the page's title and its buttons (the page's own, above y 250).
+    engine::GameObject& races =
+        ui::makeRect(e, "race_panel", canvas, Placement::at({0.5f, 0.0f}, {0.0f, 260.0f}, {1400, 780}));
+    engine::GameObject& header = ui::makeText(
+        e, "header", races, Placement::at({0.5f, 0.0f}, {0.0f, 5.0f}, {1300, 50}), "Open races", 32.0f);
+    header.getComponent<ui::Text>()->color = kMuted;
     s.race_panel = &races;
     s.race_notrooms = &ui::makeText(e, "race_notrooms", canvas, Placement::at({0.5f, 0.5f}, {}, {800, 60}), "No races yet");
     s.race_notrooms->setActive(false);
@@ -156,8 +205,8 @@ RaceChoice readRaceSlot(const engine::GameObject& slot) {
 }
 
 ui::InputField* promptNameField(engine::GameObject& pass_win) {
-    const engine::GameObject* field = childAt(childAt(childAt(&pass_win, 1), 0), 0);
-    return field ? const_cast<engine::GameObject*>(field)->getComponent<ui::InputField>() : nullptr;
+    engine::GameObject* field = pass_win.findChild("room/row/roomname");
+    return field ? field->getComponent<ui::InputField>() : nullptr;
 }
 
 bool passwordMatches(const std::string& typed, const std::string& curroompas) { return typed == curroompas; }

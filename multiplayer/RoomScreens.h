@@ -88,7 +88,7 @@ struct RaceChoice {
     int roomMode = 0;  // 1: a speed race
 };
 RaceChoice readRaceSlot(const engine::GameObject& slot);
-// The prompt's name field (second child, first child, first child of pass_win).
+// The prompt's name field (room/row/roomname under pass_win).
 ui::InputField* promptNameField(engine::GameObject& pass_win);
 // PassCheck: exact, case-sensitive.
 bool passwordMatches(const std::string& typed, const std::string& curroompas);

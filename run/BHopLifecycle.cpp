@@ -246,7 +246,9 @@ void BHopController::finishRecords(bool valid) {
         // Intended: the first record on a map beats the stored 0 this way.
         if (store.getFloat(key) == 0.0f) store.setFloat(key, run::roundedRecord(Globals::Time));
     }
-    setText(besttimeUI, run::floatText(store.getFloat(key)) + " s");
+    const float best = store.getFloat(key);
+    setText(besttimeUI,
+            best > 0.0f ? "Your best: " + run::floatText(best) + " s" : std::string("Your best: none yet"));
 }
 
 void BHopController::Finish() {
@@ -285,13 +287,21 @@ void BHopController::Finish() {
     }
 
     if (!inRace) {
-        setText(yourtimeUI, textOf(secondsText));
+        // The time of the finish itself (what the record and the board get);
+        // the HUD clock's text is a step older and may read a little less.
+        setText(yourtimeUI, "Your time: " + secondsTextOf(Globals::Time));
         if (valid) {
             setText(rewardUI, "You earned: " + std::to_string(rewardBP) + " BP");
             Globals::receivePoints(rewardBP);
             // The downloadable maps have no boards: nothing to report to.
+            // Once the board has the run, the world-record line reads it again:
+            // this run may be the record now.
             if (!mapIdentificator.empty())
-                services::gameServices().reportScore(mapIdentificator, run::scoreMillis(Globals::Time), nullptr);
+                services::gameServices().reportScore(
+                    mapIdentificator, run::scoreMillis(Globals::Time),
+                    [self = engine::Ref<BHopController>(this)](bool reported) {
+                        if (reported && self) self->startWorldRecordLine();
+                    });
         } else {
             setText(rewardUI, "You earned: 0 BP");
             obmanka* relay = hudRelay ? hudRelay.get() : engine().findObjectOfType<obmanka>(true);

@@ -6,6 +6,7 @@
 #include "remote/ExcelParser.h"
 #include "run/PlayerResource.h"
 #include "run/gameManager.h"
+#include "run/hud/DesktopHud.h"
 #include "run/hud/HudWiring.h"
 #include "run/hud/fpsView.h"
 #include "run/hud/obmanka.h"
@@ -68,6 +69,7 @@ void attachPlayerRelay(GameObject& o, const MapScene& s) {
     relay.chMode_btn = h.changeModeButton;
     relay.cheatInf = h.cheatNotice;
     wireHud(relay, h);
+    o.addComponent<DesktopHud>().bind(h);
 }
 
 void attachViewerRelay(GameObject& o, const MapScene& s) {

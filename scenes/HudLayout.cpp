@@ -80,8 +80,8 @@ void buildPlayerScreen(engine::Engine& e, MapScene& s) {
     }
 
     h.startText = ObjectRef(&ui::makeText(e, "startText", canvas, Placement::at(kCentre, {0, -120}, {1200, 120}), "Touch to start", 72.0f));
-    h.respSplash = hidden(ui::makeText(e, "respSplash", canvas, Placement::at(kTop, {0, 260}, {900, 100}), "Checkpoint!", 64.0f));
-    h.cheatNotice = hidden(ui::makeText(e, "cheatNotice", canvas, Placement::at(kCentre, {0, 300}, {1200, 90}), "Unreal time, try again!", 52.0f));
+    h.respSplash = hidden(ui::makeText(e, "respSplash", canvas, Placement::at(kTop, {0, 260}, {900, 100}),
+                                       "Checkpoint!", 64.0f));
 
     GameObject& dead = modal(e, "deadScreen", canvas);
     ui::makeText(e, "deadText", dead, Placement::at(kCentre, {0, -200}, {1000, 140}), "You died", 96.0f);
@@ -92,9 +92,10 @@ void buildPlayerScreen(engine::Engine& e, MapScene& s) {
     ui::makeText(e, "pausedText", pause, Placement::at(kCentre, {0, -330}, {1000, 110}), "Paused", 80.0f);
     h.resumeButton = ObjectRef(&ui::makeButton(e, "resumeButton", pause, Placement::at(kCentre, {-240, -190}, kScreenButton), "Resume"));
     h.exitButton = ObjectRef(&ui::makeButton(e, "exitButton", pause, Placement::at(kCentre, {240, -190}, kScreenButton), "Menu"));
-    h.surfCoefSlider = ObjectRef(&ui::makeSlider(e, "surfCoefSlider", pause, Placement::at(kCentre, {0, -20}, {800, 50}), 0.0f, 5.0f, 1.0f, "SurfCoef: 1"));
-    h.gravitySlider = ObjectRef(&ui::makeSlider(e, "gravitySlider", pause, Placement::at(kCentre, {0, 110}, {800, 50}), 1.0f, 30.0f, 15.0f, "Gravity: 15"));
-    h.sensitivitySlider = ObjectRef(&ui::makeSlider(e, "sensitivitySlider", pause, Placement::at(kCentre, {0, 240}, {800, 50}), 0.1f, 10.0f, 1.0f, "Sensivity: 1"));
+    // Only what a player tunes mid-run: the movement's own constants stay out of reach.
+    h.sensitivitySlider =
+        ObjectRef(&ui::makeSlider(e, "sensitivitySlider", pause, Placement::at(kCentre, {0, 40}, {800, 50}),
+                                  0.1f, 10.0f, 1.0f, "Sensivity: 1"));
     h.pauseScreen = hidden(pause);
 
     GameObject& finish = modal(e, "finishScreen", canvas);
@@ -107,6 +108,10 @@ void buildPlayerScreen(engine::Engine& e, MapScene& s) {
     h.recordsButton = ObjectRef(&ui::makeButton(e, "recordsButton", finish, Placement::at(kCentre, {-240, 270}, kScreenButton), "Records"));
     h.finishExitButton = ObjectRef(&ui::makeButton(e, "finishExitButton", finish, Placement::at(kCentre, {240, 270}, kScreenButton), "Menu"));
     h.finishScreen = hidden(finish);
+    // Over the finish screen, under its buttons: why the run paid nothing.
+    h.cheatNotice =
+        hidden(ui::makeText(e, "cheatNotice", canvas, Placement::at(kCentre, {0, 372}, {1000, 80}),
+                            "Unreal time, try again!", 48.0f));
 
     // Drawn last: the hit flash and the loading cover lie over everything.
     GameObject& hit = ui::makePanel(e, "hitSplash", canvas, Placement::fill(), ui::Color{0.8f, 0.0f, 0.0f, 0.35f});

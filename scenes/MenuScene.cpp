@@ -8,19 +8,23 @@
 #include "economy/CaseManager.h"
 #include "economy/EconomyPanels.h"
 #include "economy/RouletteScript.h"
+#include "economy/TimerController.h"
 #include "economy/invManager.h"
 #include "economy/shopManager.h"
+#include "frontend/ChatMonitorPage.h"
+#include "frontend/EconomyOverMain.h"
 #include "frontend/LeaderboardScreen.h"
 #include "frontend/OptionsManager.h"
 #include "frontend/RanksManager.h"
 #include "frontend/Sunchronization.h"
 #include "frontend/UpdatesCheker.h"
-#include "frontend/platformManager.h"
+#include "frontend/bundles/BundleProgress.h"
+#include "frontend/bundles/KaruselMaker.h"
 #include "frontend/bundles/MapsUpdater.h"
 #include "frontend/bundles/mapsearchHandler.h"
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
-#include "frontend/bundles/BundleProgress.h"
+#include "frontend/platformManager.h"
 #include "multiplayer/RoomScreens.h"
 #include "multiplayer/multiplayerManager.h"
 #include "platform/engine/Engine.h"
@@ -30,15 +34,18 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/KeyCapture.h"
 #include "platform/ui/Slider.h"
 #include "remote/CloudSaveUi.h"
-#include "run/controls/MouseSensitivity.h"
 #include "remote/ExcelParser.h"
 #include "remote/cloudsaveManager.h"
+#include "run/controls/KeyActions.h"
+#include "run/controls/MouseSensitivity.h"
 #include "scenes/MenuWidgets.h"
 #include "scenes/StatisticsSplitsCard.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace scenes {
 
@@ -121,18 +128,44 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
 
     label(e, "shopHeading", main, Placement::at(kTopLeft, {1280, 215}, {520, 50}), "Skins", 34.0f).color = kMuted;
     button(e, "cloudButton", main, column(700, 3), "Cloud save", go(main, *places.cloudPanel));
-    // The economy's panels open over the main page and close themselves.
-    auto show = [](const ObjectRef& panel) {
-        return [panel] {
-            if (panel) panel->setActive(true);
+    // The economy's panels open in place of the main page and close
+    // themselves; the main page comes back when they are all down.
+    const engine::Ref<EconomyOverMain> keeper = places.economyOverMain;
+    auto show = [keeper](const ObjectRef& panel) {
+        return [panel, keeper] {
+            if (!panel) return;
+            panel->setActive(true);
+            if (keeper) keeper->cover();
         };
     };
     button(e, "shopButton", main, column(1280, 0), "Case shop", show(places.shopPanel));
     button(e, "casesButton", main, column(1280, 1), "Open cases", show(places.casesPanel));
     button(e, "inventoryButton", main, column(1280, 2), "Inventory", show(places.inventoryPanel));
-    button(e, "wheelButton", main, column(1280, 3), "Prize wheel", [wheel = places.wheel] {
-        if (wheel) wheel->openWheel();
+    button(e, "wheelButton", main, column(1280, 3), "Prize wheel", [wheel = places.wheel, keeper] {
+        if (!wheel) return;
+        wheel->openWheel();
+        if (keeper && keeper->anyUp()) keeper->cover();
     });
+    button(e, "chatMonitorButton", main, column(1280, 4), "Chat monitor", go(main, *places.chatMonitorPanel));
+
+    // The picture carousel: a few map pictures turning in the corner by the title.
+    GameObject& carousel = ui::makeRect(e, "karusel", main, Placement::at(kTopRight, {-60, 30}, {150, 150}));
+    auto& karusel = carousel.addComponent<frontend::KaruselMaker>();
+    karusel.shuffle = true;
+    karusel.rotateSpeed = 20.0f;
+    karusel.dir = {0.0f, 0.0f, 1.0f};  // in the screen's plane
+    for (std::size_t i = 0; i < b.menu->map_names.size() && i < 6; ++i)
+        karusel.sprites.push_back(b.menu->map_names[i]);
+    karusel.itemTemplate = [&e](GameObject& parent) -> GameObject& {
+        GameObject& item = ui::makeRect(e, "item", parent, Placement::fill());
+        GameObject& frame = ui::makeRect(e, "frame", item, Placement::fill());
+        GameObject& picture = ui::makeRect(e, "picture", frame, Placement::fill(10.0f));
+        auto& image = picture.addComponent<ui::Image>();
+        image.raycastTarget = false;
+        image.color = ui::Color{0.95f, 0.65f, 0.15f, 0.2f};  // a tint under the picture
+        item.setActive(false);
+        return item;
+    };
 
     // Links to the outside pages.
     const struct {
@@ -291,8 +324,9 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
         caption->getComponent<ui::RectTransform>()->stretch(kMapCaptionLeft, 0, 300, 0);
         textOf(*caption)->align = ui::TextAlign::Left;
         textOf(*caption)->text = speed ? core::replace_MapID(scene) : scene;
-        ui::Text& record = label(e, "record", mapButton, Placement::at(kRight, {-30, online ? -22.0f : 0.0f}, {280, 60}),
-                                 "0.00 s", 40.0f, ui::TextAlign::Right);
+        ui::Text& record =
+            label(e, "record", mapButton, Placement::at(kRight, {-30, online ? -22.0f : 0.0f}, {280, 60}),
+                  frontend::kNotPlayed, 40.0f, ui::TextAlign::Right);
         record.color = kAccent;
         recordTexts.emplace_back(&record);
         if (online) {
@@ -304,9 +338,16 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
     }
     // The search field: shows the entries whose scene name holds the typed text.
     auto& search = list.addComponent<frontend::mapsearchHandler>();
-    for (const ObjectRef& tab : tabs)
+    for (const ObjectRef& tab : tabs) {
+        search.tabs.push_back(tab);
         if (tab)
             for (GameObject* entry : tab->children()) search.maps_panel.emplace_back(entry);
+    }
+    for (const auto& t : toggles) search.tabToggles.push_back(t);
+    ui::Text& note =
+        label(e, "searchNote", list, Placement::at(kBottomLeft, {120, -14}, {1000, 56}), "", 30.0f);
+    note.color = kAccent;
+    search.note = engine::Ref<ui::Text>(&note);
     label(e, "searchLabel", list, Placement::at(kBottomRight, {-600, -14}, {180, 56}), "Search", 30.0f,
           ui::TextAlign::Right)
         .color = kMuted;
@@ -327,12 +368,13 @@ GameObject& buildRacePlace(engine::Engine& e, Built& b) {
     menuManager& m = *b.menu;
 
     // New races: the mode buttons set the race mode, then open the panel.
-    button(e, "newClassicRace", race, Placement::at(kTopRight, {-620, 40}, {400, 90}), "New classic race",
+    // Under the title and the balance, above the race list.
+    button(e, "newClassicRace", race, Placement::at(kTopLeft, {260, 150}, {440, 90}), "New classic race",
            [menu = b.menu, modes = b.modes] {
                if (modes) modes->setMode_MP_RaceBhop();
                if (menu) menu->SelectRaceMode(0);
            });
-    button(e, "newSpeedRace", race, Placement::at(kTopRight, {-180, 40}, {400, 90}), "New speed race",
+    button(e, "newSpeedRace", race, Placement::at(kTopLeft, {720, 150}, {440, 90}), "New speed race",
            [menu = b.menu, modes = b.modes] {
                if (modes) modes->setMode_MP_RaceSpeed();
                if (menu) menu->SelectRaceMode(1);
@@ -371,11 +413,13 @@ GameObject& buildRacePlace(engine::Engine& e, Built& b) {
     // The map of a new race: the leaderboard maps in build order, stepped
     // through with two arrows (fifty would not fit an open list).
     GameObject& create = *screens.createRoomPanel;
-    label(e, "mapLabel", create, Placement::at(kTopLeft, {100, 400}, {200, 64}), "Map", 32.0f).color = kMuted;
+    constexpr float kMapRow = 470;  // under the password field, clear of Create
+    label(e, "mapLabel", create, Placement::at(kTopLeft, {100, kMapRow}, {180, 64}), "Map", 32.0f).color =
+        kMuted;
     std::vector<std::string> names;
     for (int p = core::kFirstMapPosition; p <= core::kLastMapPosition; ++p) names.push_back(core::sceneAtPosition(p));
-    ui::Text& shownMap = label(e, "raceMapName", create, Placement::at(kTopLeft, {390, 400}, {420, 64}), names.front(),
-                               32.0f, ui::TextAlign::Center);
+    ui::Text& shownMap = label(e, "raceMapName", create, Placement::at(kTopLeft, {390, kMapRow}, {420, 64}),
+                               names.front(), 32.0f, ui::TextAlign::Center);
     auto step = [menu = b.menu, names, shown = engine::Ref<ui::Text>(&shownMap)](int by) {
         if (!menu || !shown) return;
         const auto at = std::find(names.begin(), names.end(), menu->roomMap);
@@ -384,8 +428,10 @@ GameObject& buildRacePlace(engine::Engine& e, Built& b) {
         menu->SelectRaceMap(names[static_cast<std::size_t>(i)]);
         shown->text = names[static_cast<std::size_t>(i)];
     };
-    button(e, "racePrevMap", create, Placement::at(kTopLeft, {300, 400}, {80, 64}), "<", [step] { step(-1); });
-    button(e, "raceNextMap", create, Placement::at(kTopLeft, {820, 400}, {80, 64}), ">", [step] { step(1); });
+    button(e, "racePrevMap", create, Placement::at(kTopLeft, {300, kMapRow}, {80, 64}), "<",
+           [step] { step(-1); });
+    button(e, "raceNextMap", create, Placement::at(kTopLeft, {820, kMapRow}, {80, 64}), ">",
+           [step] { step(1); });
     m.SelectRaceMap(names.front());
     return race;
 }
@@ -432,11 +478,12 @@ GameObject& buildStatistics(engine::Engine& e, Built& b) {
         textOf(*caption)->fontSize = 24.0f;
         m.leaderboard_names.emplace_back(textOf(*caption));
         // The time opens the splits of the run that made it.
-        GameObject& time = button(e, "splitsButton", entry, Placement::at(kRight, {-6, 0}, {104, 58}), "0.00 s",
-                                  [menu = b.menu, s = engine::Ref(&splits), scene] {
-                                      if (menu && s) s->showFor(scene, menu->stattisticType);
-                                  },
-                                  kTimeChip);
+        GameObject& time = button(
+            e, "splitsButton", entry, Placement::at(kRight, {-6, 0}, {104, 58}), frontend::kNotPlayedShort,
+            [menu = b.menu, s = engine::Ref(&splits), scene] {
+                if (menu && s) s->showFor(scene, menu->stattisticType);
+            },
+            kTimeChip);
         ui::Text& record = *textOf(*time.findChild("Text"));
         record.fontSize = 24.0f;
         record.color = kAccent;
@@ -484,6 +531,54 @@ void buildControlChooser(engine::Engine& e, Built& b, GameObject& settings) {
     }
     button(e, "doneButton", card, Placement::at(kBottom, {0, -30}, {300, 90}), "Done", go(chooser, settings), kAccent);
     m.selectControls = ObjectRef(&chooser);
+}
+
+// The desktop keys: one row per action, its key on a button that takes
+// the next key pressed (Escape gives up). Stored beside the other controls.
+GameObject& buildKeysPanel(engine::Engine& e, Built& b, GameObject& settings) {
+    GameObject& panel = ui::makePanel(e, "keysPanel", *b.canvas, Placement::fill(), ui::colors::dim);
+    GameObject& card = ui::makePanel(e, "card", panel, Placement::at(kCentre, {0, 20}, {1100, 880}), kCard);
+    label(e, "title", card, Placement::at(kTop, {0, 20}, {900, 70}), "Keys", 52.0f, ui::TextAlign::Center);
+    struct Row {
+        std::string id;
+        engine::Ref<ui::Text> shown;
+    };
+    auto rows = std::make_shared<std::vector<Row>>();
+    auto refresh = [rows] {
+        for (const Row& r : *rows) {
+            if (!r.shown) continue;
+            for (const run::controls::KeyAction& a : run::controls::keyActions())
+                if (a.id == r.id) {
+                    const std::string key = run::controls::storedKey(a);
+                    r.shown->text = key.empty() ? std::string("none") : key;
+                }
+        }
+    };
+    float y = 100;
+    for (const run::controls::KeyAction& a : run::controls::keyActions()) {
+        const std::string caption = a.fixedKey.empty() ? a.label : a.label + " (also " + a.fixedKey + ")";
+        label(e, "label_" + a.id, card, Placement::at(kTopLeft, {80, y}, {560, 64}), caption, 32.0f).color =
+            kMuted;
+        GameObject& key = ui::makeRect(e, "key_" + a.id, card, Placement::at(kTopLeft, {700, y}, {320, 64}));
+        key.addComponent<ui::Image>().color = kButton;
+        auto& capture = key.addComponent<ui::KeyCapture>();
+        ui::Text& shown = label(e, "Text", key, Placement::fill(), "", 30.0f, ui::TextAlign::Center);
+        rows->push_back({a.id, engine::Ref<ui::Text>(&shown)});
+        capture.onListen.addListener([text = engine::Ref<ui::Text>(&shown)] {
+            if (text) text->text = "Press a key...";
+        });
+        capture.onKey.addListener([refresh, id = a.id](const std::string& name) {
+            run::controls::setKey(id, name);
+            refresh();
+        });
+        capture.onCancel.addListener(refresh);
+        y += 72;
+    }
+    refresh();
+    button(e, "doneButton", card, Placement::at(kBottom, {0, -30}, {300, 80}), "Done", go(panel, settings),
+           kAccent);
+    panel.setActive(false);
+    return panel;
 }
 
 void buildGraphicsOptions(engine::Engine& e, Built& b, MenuScene& out) {
@@ -701,6 +796,58 @@ GameObject& buildSyncPage(engine::Engine& e, Built& b) {
     return p;
 }
 
+// The chat monitor: every map's chat channel watched at once, one shown at
+// a time, picked with the slider.
+GameObject& buildChatMonitorPage(engine::Engine& e, Built& b) {
+    menuManager& m = *b.menu;
+    GameObject& p = page(e, "chatMonitorPanel", *b.canvas, "Chat monitor", {});
+    p.findChild("backButton")->getComponent<ui::Button>()->onClick.addListener(go(p, *b.main));
+    label(e, "hint", p, Placement::at(kTopLeft, {120, 150}, {1400, 50}),
+          "Every map's chat, watched at once. Slide to the map to read.", 30.0f)
+        .color = kMuted;
+    const float last = static_cast<float>(std::max<std::size_t>(m.map_names.size(), 1) - 1);
+    GameObject& slider = ui::makeSlider(e, "monitorSlider", p, Placement::at(kTopLeft, {120, 250}, {900, 60}),
+                                        0.0f, last, 0.0f, "");
+    GameObject& caption = *slider.findChild("Label");
+    caption.getComponent<ui::RectTransform>()->place({1.0f, 0.5f}, {30.0f, 0.0f}, {350.0f, 60.0f},
+                                                     {0.0f, 0.5f});
+    caption.getComponent<ui::Text>()->align = ui::TextAlign::Left;
+    caption.getComponent<ui::Text>()->fontSize = 36.0f;
+    GameObject& area = ui::makeRect(e, "monitorWindows", p, Placement::at(kTopLeft, {120, 400}, {1680, 640}));
+    // The uptime timer's controls: a mark, and the time since it (a restart
+    // of the device in between counts from the restart).
+    auto timer = [&e]() -> economy::TimerController* {
+        return e.findObjectOfType<economy::TimerController>(true);
+    };
+    label(e, "windowsLabel", p, Placement::at(kTopLeft, {120, 345}, {1200, 50}),
+          "This map's chat: the box at the top writes to it", 30.0f)
+        .color = kMuted;
+    ui::Text& elapsed = label(e, "timerReadout", p, Placement::at(kTopRight, {-40, 310}, {450, 56}),
+                              "No mark", 30.0f, ui::TextAlign::Right);
+    elapsed.color = kMuted;
+    const engine::Ref<ui::Text> readout(&elapsed);
+    button(e, "markTimeButton", p, Placement::at(kTopRight, {-270, 220}, {220, 80}), "Mark time",
+           [timer, readout] {
+               if (economy::TimerController* t = timer()) t->SetLastTime();
+               if (readout) readout->text = "Marked";
+           });
+    button(e, "sinceMarkButton", p, Placement::at(kTopRight, {-40, 220}, {220, 80}), "Since mark",
+           [timer, readout] {
+               economy::TimerController* t = timer();
+               if (!t || !readout) return;
+               readout->text =
+                   t->UpdateTimer()
+                       ? frontend::generalNumber(static_cast<float>(t->GetTimerValue()) / 1000.0f) +
+                             " s since the mark"
+                       : std::string("No mark");
+           });
+    m.chatbotArea = ObjectRef(&area);
+    auto& view = p.addComponent<ChatMonitorPage>();
+    view.menu = b.menu;
+    view.slider = refOf<ui::Slider>(slider);
+    return p;
+}
+
 // The notice the version check shows when a newer build is out.
 GameObject& buildUpdateNotice(engine::Engine& e, GameObject& canvas) {
     GameObject& notice = ui::makePanel(e, "updateNotice", canvas, Placement::fill(), ui::colors::dim);
@@ -785,14 +932,25 @@ MenuScene buildMenuScene(engine::Engine& e) {
     GameObject& settings = buildSettings(e, b, out);
     out.syncPanel = ObjectRef(&buildSyncPage(e, b));
     GameObject& cloudPage = buildCloudPage(e, b, out);
+    GameObject& monitorPage = buildChatMonitorPage(e, b);
+    out.chatMonitorPanel = ObjectRef(&monitorPage);
     out.cloudPanel = ObjectRef(&cloudPage);
     // The economy: the BP text (top right, over every page) and its panels.
     const economy::EconomyPanels economyPanels = economy::buildEconomyPanels(e, canvas);
+    // The balance draws over every page and popup, so it shows wherever BP is spent.
+    GameObject& balance = ui::makeCanvas(e, "balanceCanvas", 5);
+    economyPanels.bpText->setParent(&balance, false);
     m.shop_manager = ObjectRef(economyPanels.root);
     out.shopPanel = ObjectRef(economyPanels.shopPanel);
     out.casesPanel = ObjectRef(economyPanels.casePanel);
     out.inventoryPanel = ObjectRef(economyPanels.inventoryPanel);
     out.wheel = engine::Ref<economy::roulleteManager>(economyPanels.wheel);
+    auto& overMain = canvas.addComponent<EconomyOverMain>();
+    overMain.main = ObjectRef(&main);
+    overMain.panels = {ObjectRef(economyPanels.shopPanel), ObjectRef(economyPanels.inventoryPanel),
+                       ObjectRef(economyPanels.casePanel), ObjectRef(economyPanels.dropPanel)};
+    overMain.holders = {ObjectRef(economyPanels.openings), ObjectRef(economyPanels.wheelParent)};
+    out.economyOverMain = engine::Ref<EconomyOverMain>(&overMain);
     // What cloud save refreshes after a load (the others join with their parts).
     if (cloudsaveManager* cloud = out.cloud.get()) {
         cloud->_invManager = engine::Ref<engine::Component>(economyPanels.inventory);
@@ -809,6 +967,11 @@ MenuScene buildMenuScene(engine::Engine& e) {
     m.race_panel = ObjectRef(&race);
 
     buildControlChooser(e, b, settings);
+    GameObject& keysPanel = buildKeysPanel(e, b, settings);
+    button(e, "keysButton", settings, Placement::at(kTopLeft, {1040, 930}, {430, 100}), "Desktop keys...",
+           [panel = ObjectRef(&keysPanel)] {
+               if (panel) panel->setActive(true);
+           });
     buildGraphicsOptions(e, b, out);
     button(e, "graphicsButton", settings, Placement::at(kTopLeft, {530, 740}, {430, 100}), "Graphics options...",
            [panel = out.options->PanelOptions] {
@@ -851,7 +1014,10 @@ MenuScene buildMenuScene(engine::Engine& e) {
     auto& keys = backKey.addComponent<menuBackKey>();
     keys.menu = b.menu;
     // The modal screens first: the back key closes the topmost.
-    keys.pages = {{m.selectControls, out.settingsPanel},
+    keys.pages = {{ObjectRef(&keysPanel), out.settingsPanel},
+                  {m.createRoomPanel, {}},
+                  {m.pass_win, {}},
+                  {m.selectControls, out.settingsPanel},
                   {out.options->PanelOptions, out.settingsPanel},
                   {m.statsPanel1, m.leaderboardPanel},
                   {m.statsPanel2, m.leaderboardPanel},
@@ -861,7 +1027,8 @@ MenuScene buildMenuScene(engine::Engine& e) {
                   {out.casesPanel, {}},
                   {out.inventoryPanel, {}}};
     keys.popups = [economyPanels] { return economy::backOutOfPopup(economyPanels); };
-    for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(), &cloudPage})
+    for (GameObject* p : {&classic, &speed, &host, &speedHost, &race, &stats, &settings, out.syncPanel.get(),
+                          &cloudPage, &monitorPage})
         keys.pages.push_back({ObjectRef(p), ObjectRef(&main)});
     // The download failure notice, over everything but the dialogs above.
     GameObject& failed = ui::makePanel(e, "downloadFailed", canvas, Placement::fill(), ui::colors::dim);
@@ -889,7 +1056,9 @@ MenuScene buildMenuScene(engine::Engine& e) {
 
     ensureMenuChat(e);
     frontend::ensureBundleBroker(e);  // on the chat's carried object, so it outlives the menu
-    ensureLeaderboardScreen(e);       // the provider's board screen, carried into maps
+    // The provider's board screen, carried into maps; over everything, so
+    // the back key closes it first.
+    keys.pages.insert(keys.pages.begin(), {ensureLeaderboardScreen(e).panel, {}});
     return out;
 }
 

@@ -16,6 +16,7 @@ class Engine;
 class menuManager;
 class modeManager;
 class OptionsManager;
+class EconomyOverMain;
 class cloudsaveManager;
 namespace economy {
 class roulleteManager;
@@ -39,6 +40,8 @@ struct MenuScene {
     engine::Ref<economy::roulleteManager> wheel;
     // Cloud save's page and manager (remote::buildCloudSaveUi).
     engine::ObjectRef cloudPanel;
+    engine::ObjectRef chatMonitorPanel;            // the chat monitor page
+    engine::Ref<EconomyOverMain> economyOverMain;  // hides the main page under the economy's panels
     engine::Ref<cloudsaveManager> cloud;
     // Record synchronisation's page; its child "content" is the part's place.
     engine::ObjectRef syncPanel;

@@ -21,8 +21,8 @@ inline constexpr vec2 kLeft{0.0f, 0.5f}, kCentre{0.5f, 0.5f}, kRight{1.0f, 0.5f}
 inline constexpr vec2 kBottomLeft{0.0f, 1.0f}, kBottom{0.5f, 1.0f}, kBottomRight{1.0f, 1.0f};
 
 inline constexpr ui::Color kBackdrop{0.05f, 0.07f, 0.11f, 1.0f};
-inline constexpr ui::Color kCard{0.1f, 0.12f, 0.18f, 0.95f};
-inline constexpr ui::Color kButton{0.16f, 0.2f, 0.3f, 0.95f};
+inline constexpr ui::Color kCard{0.1f, 0.12f, 0.18f, 1.0f};  // opaque: a card hides what it lies over
+inline constexpr ui::Color kButton{0.16f, 0.2f, 0.3f, 1.0f};
 inline constexpr ui::Color kAccent{0.95f, 0.65f, 0.15f, 1.0f};
 inline constexpr ui::Color kMuted{0.7f, 0.74f, 0.8f, 1.0f};
 

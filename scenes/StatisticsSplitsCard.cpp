@@ -27,8 +27,9 @@ frontend::StatisticsSplits& buildSplitsCard(engine::Engine& e, GameObject& canva
     splits.panel = ObjectRef(&screen);
     splits.title = engine::Ref<ui::Text>(
         &label(e, "title", card, Placement::at(kTop, {0, 30}, {1160, 80}), "Splits", 52.0f, ui::TextAlign::Center));
-    splits.summary = engine::Ref<ui::Text>(
-        &label(e, "summary", card, Placement::at(kTop, {0, 115}, {1160, 60}), "", 30.0f, ui::TextAlign::Center));
+    splits.summary =
+        engine::Ref<ui::Text>(&label(e, "summary", card, Placement::at(kTop, {0, 112}, {1160, 72}), "", 30.0f,
+                                     ui::TextAlign::Center));  // two lines fit
     splits.summary->color = kMuted;
 
     // A column's cell in `parent`, which starts `inset` from the card's left edge.

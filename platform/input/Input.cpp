@@ -17,11 +17,13 @@ void Input::pollFrom(InputSource& source) {
     if (next.screenWidth <= 0) next.screenWidth = kDefaultScreenWidth;
     if (next.screenHeight <= 0) next.screenHeight = kDefaultScreenHeight;
     frame_ = std::move(next);
+    if (frame_.device != Device::None) lastDevice_ = frame_.device;
     if (observer_) observer_(frame_);
 }
 
 void Input::reset() {
     frame_ = InputFrame{};
+    lastDevice_ = Device::Touch;
     multiTouch_ = false;
     gyroEnabled_ = false;
 }

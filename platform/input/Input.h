@@ -30,6 +30,9 @@ struct Touch {
 inline constexpr int kDefaultScreenWidth = 1920;
 inline constexpr int kDefaultScreenHeight = 1080;
 
+// What the player plays with: the on-screen controls are for touch.
+enum class Device { None, Touch, KeyboardMouse, Controller };
+
 // What a source reports each frame.
 struct InputFrame {
     std::vector<Touch> touches;
@@ -39,6 +42,8 @@ struct InputFrame {
     std::map<std::string, float> axes;
     bool backKeyDown = false;       // went down this frame
     bool mouseButtonDown[3] = {};   // went down this frame
+    Device device = Device::None;   // the device used this frame; None: nothing new
+    bool replay = false;            // a recorded run played back, not the player
 };
 
 class InputSource {
@@ -71,6 +76,13 @@ public:
         return button >= 0 && button < 3 && frame_.mouseButtonDown[button];
     }
 
+    // The device the player used last; touch until another is used (phones,
+    // tests and bots play by touch).
+    Device lastDevice() const { return lastDevice_; }
+    bool usingTouch() const { return lastDevice_ == Device::Touch; }
+    // This frame is a replay's, not the player's.
+    bool replaying() const { return frame_.replay; }
+
     // The whole frame as the source reported it (replays record it).
     const InputFrame& frame() const { return frame_; }
 
@@ -86,6 +98,7 @@ public:
 private:
     InputFrame frame_;
     FrameObserver observer_;
+    Device lastDevice_ = Device::Touch;
     bool multiTouch_ = false;
     bool gyroEnabled_ = false;
 };

@@ -30,7 +30,13 @@ void ScriptedInput::poll(InputFrame& frame) {
     frame.axes = axes_;
     frame.backKeyDown = back_;
     std::copy(std::begin(mouse_), std::end(mouse_), std::begin(frame.mouseButtonDown));
+    // A finger put down is a touch player's, unless the script says otherwise.
+    const bool fingerDown = std::any_of(touches_.begin(), touches_.end(),
+                                        [](const Touch& t) { return t.phase == TouchPhase::Began; });
+    frame.device = device_ != Device::None ? device_ : fingerDown ? Device::Touch : Device::None;
+    frame.replay = replay_;
     back_ = false;
+    device_ = Device::None;
     std::fill(std::begin(mouse_), std::end(mouse_), false);
 
     // Age the fingers for the next frame.

@@ -22,6 +22,10 @@ public:
     void pressBack() { back_ = true; }
     void clickMouse(int button);
     void clearTouches() { touches_.clear(); }
+    // The device the player used, reported with the next poll only.
+    void useDevice(Device device) { device_ = device; }
+    // Frames from now on are (or are no longer) a replay's.
+    void setReplay(bool on) { replay_ = on; }
 
 private:
     std::vector<Touch> touches_;
@@ -31,6 +35,8 @@ private:
     int height_ = kDefaultScreenHeight;
     bool back_ = false;
     bool mouse_[3] = {};
+    Device device_ = Device::None;
+    bool replay_ = false;
 };
 
 }  // namespace input

@@ -81,6 +81,10 @@ void DesktopClient::setMouseSensitivity(std::function<float()> lookup) {
     input_->setMouseSensitivity(std::move(lookup));
 }
 
+void DesktopClient::setKeyBindings(std::function<std::vector<KeyBinding>()> lookup) {
+    input_->setKeyBindings(std::move(lookup));
+}
+
 bool DesktopClient::mouseCaptured() const { return input_->mouseCaptured(); }
 
 const FrameStats& DesktopClient::lastFrameStats() const { return scene_->lastFrame(); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/render/CameraView.h"
+#include "platform/render/KeyBindings.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 
@@ -70,6 +71,8 @@ public:
     void addKeyAction(SDL_Scancode key, std::function<void()> action);
     // Where the mouse-sensitivity setting comes from (see DesktopInput.h).
     void setMouseSensitivity(std::function<float()> lookup);
+    // Where the key bindings come from (see DesktopInput.h).
+    void setKeyBindings(std::function<std::vector<KeyBinding>()> lookup);
     bool mouseCaptured() const;
     // What the 3D pass drew last (quality in use, items drawn).
     const FrameStats& lastFrameStats() const;

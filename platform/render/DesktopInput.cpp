@@ -1,10 +1,9 @@
 #include "platform/render/DesktopInput.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/render/DropdownLayout.h"
 #include "platform/render/MouseSteering.h"
-#include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/KeyCapture.h"
 #include "platform/ui/Rect.h"
 
 #include <SDL.h>
@@ -20,12 +19,6 @@ const char* const kLocalPlayer = "playa_local";
 // Raw stick values inside this band read as centred (worn sticks drift).
 constexpr int kStickDeadZone = 8000;
 
-ui::InputField* focusedField(const engine::Engine& engine) {
-    for (ui::InputField* field : engine.findObjectsOfType<ui::InputField>())
-        if (field->focused()) return field;
-    return nullptr;
-}
-
 void dropLastCharacter(std::string& text) {
     while (!text.empty()) {
         const unsigned char last = static_cast<unsigned char>(text.back());
@@ -36,11 +29,11 @@ void dropLastCharacter(std::string& text) {
 }  // namespace
 
 DesktopInput::DesktopInput(engine::Engine& engine, std::vector<KeyBinding> bindings)
-    : engine_(engine), dispatcher_(engine), bindings_(std::move(bindings)) {}
+    : engine_(engine), pointer_(engine), bindings_(std::move(bindings)) {}
 
 DesktopInput::~DesktopInput() {
     setCaptured(false, capturedWindow_);
-    dispatcher_.cancelAll();
+    pointer_.cancelAll();
     if (controller_) SDL_GameControllerClose(controller_);
 }
 
@@ -57,13 +50,27 @@ void DesktopInput::beginFrame(int width, int height) {
     backDown_ = false;
     for (bool& b : mouseDown_) b = false;
     mouseDx_ = 0.0f;
-    // Back in the menu (or the player gone): the mouse is the menu's again.
-    if (captured_ && !engine_.find(kLocalPlayer)) setCaptured(false, capturedWindow_);
+    device_ = input::Device::None;
+    // A machine without a touch screen plays by keyboard and mouse from the
+    // first frame: no touch prompt, no touch buttons before the first key.
+    if (!deviceGuessed_) {
+        deviceGuessed_ = true;
+        if (SDL_GetNumTouchDevices() == 0) device_ = input::Device::KeyboardMouse;
+    }
+    // Back in the menu (or the player gone), or a screen with buttons over
+    // the view: the mouse is the player's again.
+    if (captured_ && (!engine_.find(kLocalPlayer) || screenOverView())) setCaptured(false, capturedWindow_);
+}
+
+// The run's screens over the view (death, pause, finish) take touches all
+// over, the middle of the screen too; the run itself leaves it free.
+bool DesktopInput::screenOverView() const {
+    return pointer_.dispatcher().topmostAt(ui::kReferenceSize * 0.5f) != nullptr;
 }
 
 bool DesktopInput::canCapture(engine::vec2 reference) const {
     return engine_.find(kLocalPlayer) && engine_.find(kJoystickControl) && joystickTouch_ < 0 &&
-           !dispatcher_.hitTest(reference);
+           !pointer_.dispatcher().topmostAt(reference) && !screenOverView();
 }
 
 void DesktopInput::setCaptured(bool on, SDL_Window* window) {
@@ -99,6 +106,7 @@ void DesktopInput::poll(input::InputFrame& frame) {
     frame.backKeyDown = backDown_;
     for (int i = 0; i < 3; ++i) frame.mouseButtonDown[i] = mouseDown_[i];
     frame.axes[kHorizontalAxis] = horizontalAxis();
+    frame.device = device_;
 }
 
 float DesktopInput::horizontalAxis() const {
@@ -111,7 +119,7 @@ float DesktopInput::horizontalAxis() const {
         if (raw > kStickDeadZone || raw < -kStickDeadZone)
             return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
     }
-    if (focusedField(engine_)) return 0.0f;  // typing is not steering
+    if (ui::focusedField(engine_)) return 0.0f;  // typing is not steering
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     return (keys[SDL_SCANCODE_D] ? 1.0f : 0.0f) - (keys[SDL_SCANCODE_A] ? 1.0f : 0.0f);
 }
@@ -126,7 +134,7 @@ void DesktopInput::touchEvent(int touchId, float windowX, float windowY, ui::Poi
         it->second.position = pixels;
         if (phase == ui::PointerPhase::Up || phase == ui::PointerPhase::Cancel) it->second.released = true;
     }
-    const engine::vec2 reference = scaler_.toReference({windowX, windowY});
+    const engine::vec2 reference = pointer_.scaler().toReference({windowX, windowY});
     joystickDrag(touchId, reference, phase);
     pointer(touchId, windowX, windowY, phase);
 }
@@ -153,54 +161,40 @@ void DesktopInput::joystickDrag(int touchId, engine::vec2 reference, ui::Pointer
 }
 
 void DesktopInput::pointer(int touchId, float windowX, float windowY, ui::PointerPhase phase) {
-    const engine::vec2 reference = scaler_.toReference({windowX, windowY});
-    if (phase == ui::PointerPhase::Down) {
-        // A press ends text entry elsewhere, as leaving the field would.
-        if (ui::InputField* field = focusedField(engine_); field && dispatcher_.hitTest(reference) != field)
-            field->endEdit();
-        if (dropdownRowPress(reference)) return;
-    }
-    dispatcher_.dispatch(touchId, reference, phase);
-}
-
-// An open drop-down owns the next press: a row picks its option, anywhere
-// else closes the list.
-bool DesktopInput::dropdownRowPress(engine::vec2 reference) {
-    for (ui::Dropdown* dropdown : engine_.findObjectsOfType<ui::Dropdown>()) {
-        if (!dropdown->expanded()) continue;
-        const ui::Rect base = ui::screenRectOf(dropdown->gameObject());
-        for (int i = 0; i < static_cast<int>(dropdown->options().size()); ++i) {
-            if (dropdownRowRect(base, i).contains(reference)) {
-                dropdown->choose(i);
-                return true;
-            }
-        }
-        dropdown->click();
-        return true;
-    }
-    return false;
+    pointer_.touch(touchId, {windowX, windowY}, phase);
 }
 
 void DesktopInput::pressKey(const SDL_Event& event, bool down) {
+    if (bindingsLookup_) bindings_ = bindingsLookup_();
     for (std::size_t i = 0; i < bindings_.size(); ++i) {
         if (bindings_[i].key != event.key.keysym.scancode) continue;
         const int id = kKeyTouchBase + static_cast<int>(i);
         bool& held = keyTouchDown_[id];
         if (held == down) continue;
         held = down;
-        if (!down) {
-            dispatcher_.dispatch(id, {}, ui::PointerPhase::Up);
-            continue;
-        }
-        engine::GameObject* control = engine_.find(bindings_[i].control);
-        if (!control) continue;
-        const ui::Rect r = ui::screenRectOf(*control);
-        dispatcher_.dispatch(id, r.center(), ui::PointerPhase::Down);
+        if (down)
+            pointer_.pressControl(id, bindings_[i].control);
+        else
+            pointer_.releaseControl(id);
     }
 }
 
+// A rebinding button waiting for a key takes it; Escape gives up.
+bool DesktopInput::captureKey(const SDL_Event& event) {
+    for (ui::KeyCapture* capture : engine_.findObjectsOfType<ui::KeyCapture>()) {
+        if (!capture->listening()) continue;
+        if (event.type != SDL_KEYDOWN || event.key.repeat) return true;
+        if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+            capture->cancel();
+        else
+            capture->takeKey(SDL_GetScancodeName(event.key.keysym.scancode));
+        return true;
+    }
+    return false;
+}
+
 void DesktopInput::typeText(const SDL_Event& event) {
-    ui::InputField* field = focusedField(engine_);
+    ui::InputField* field = ui::focusedField(engine_);
     if (!field) return;
     if (event.type == SDL_TEXTINPUT) {
         field->setText(field->text() + event.text.text);
@@ -216,7 +210,7 @@ void DesktopInput::typeText(const SDL_Event& event) {
 void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
-    scaler_.setWindowSize(static_cast<float>(ww), static_cast<float>(wh));
+    pointer_.setWindowSize(static_cast<float>(ww), static_cast<float>(wh));
     windowScale_ = ww > 0 ? static_cast<float>(width_) / static_cast<float>(ww) : 1.0f;
 
     switch (event.type) {
@@ -224,13 +218,15 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
         case SDL_MOUSEBUTTONUP:
             // SDL mirrors touches as mouse events; the finger events count.
             if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            device_ = input::Device::KeyboardMouse;
             if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button <= 3)
                 mouseDown_[event.button.button == SDL_BUTTON_LEFT    ? 0
                            : event.button.button == SDL_BUTTON_RIGHT ? 1
                                                                      : 2] = true;
             if (event.button.button != SDL_BUTTON_LEFT) break;
             if (event.type == SDL_MOUSEBUTTONDOWN && !captured_ &&
-                canCapture(scaler_.toReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)})))
+                canCapture(pointer_.scaler().toReference(
+                    {static_cast<float>(event.button.x), static_cast<float>(event.button.y)})))
                 setCaptured(true, window);  // the click still goes on as the touch that starts the run
             touchEvent(kMouseTouch, static_cast<float>(event.button.x), static_cast<float>(event.button.y),
                        event.type == SDL_MOUSEBUTTONDOWN ? ui::PointerPhase::Down : ui::PointerPhase::Up);
@@ -248,6 +244,7 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
+            device_ = input::Device::Touch;
             const ui::PointerPhase phase = event.type == SDL_FINGERDOWN ? ui::PointerPhase::Down
                                            : event.type == SDL_FINGERUP ? ui::PointerPhase::Up
                                                                         : ui::PointerPhase::Move;
@@ -258,15 +255,16 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (focusedField(engine_)) {
+            if (event.type == SDL_KEYDOWN) device_ = input::Device::KeyboardMouse;
+            if (captureKey(event)) break;
+            if (ui::focusedField(engine_)) {
                 if (event.type == SDL_KEYDOWN) typeText(event);
                 break;
             }
             if (event.key.repeat) break;
-            if (captured_ && event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-                setCaptured(false, window);  // only frees the mouse; a second Escape is the back key
-                break;
-            }
+            // Escape frees a captured mouse and goes on as the back key (in a run: pause).
+            if (captured_ && event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+                setCaptured(false, window);
             if (event.type == SDL_KEYDOWN && (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
                                               event.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
                 backDown_ = true;
@@ -274,6 +272,13 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
             break;
         case SDL_TEXTINPUT:
             typeText(event);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            device_ = input::Device::Controller;
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (event.caxis.value > kStickDeadZone || event.caxis.value < -kStickDeadZone)
+                device_ = input::Device::Controller;
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (!controller_) controller_ = SDL_GameControllerOpen(event.cdevice.which);
@@ -293,7 +298,7 @@ void DesktopInput::handle(const SDL_Event& event, SDL_Window* window) {
                 for (auto& [id, finger] : fingers_) finger.released = true;
                 joystickTouch_ = -1;
                 joystickAxis_ = 0.0f;
-                dispatcher_.cancelAll();
+                pointer_.cancelAll();
                 keyTouchDown_.clear();
             }
             break;

@@ -7,14 +7,19 @@
 //
 // Mouse steering: in a run with the joystick scheme, a click outside the
 // widgets (the click that starts the run) captures the mouse; horizontal
-// motion then drives the joystick's axis (MouseSteering.h) until Escape,
-// which only releases the mouse, or the window losing focus.
+// motion then drives the joystick's axis (MouseSteering.h). Escape (which
+// also pauses), a screen over the view (death, pause, finish: anything that
+// takes touches at the middle of the screen) or the window losing focus
+// releases it, so that screen's buttons can be clicked.
+//
+// Each frame says which device the player used (input::Device), so the
+// game can hide the touch controls from a keyboard, mouse or controller
+// player. A ui::KeyCapture that listens takes the next key instead.
 #pragma once
 
 #include "platform/input/Input.h"
 #include "platform/render/KeyBindings.h"
-#include "platform/ui/PointerDispatcher.h"
-#include "platform/ui/ReferenceScaler.h"
+#include "platform/ui/ScreenPointer.h"
 
 #include <functional>
 #include <map>
@@ -45,6 +50,12 @@ public:
     // input::InputSource: the frame built from this poll's events.
     void poll(input::InputFrame& frame) override;
 
+    // Where the key bindings come from, asked at every key (the settings
+    // page changes them); unset: the ones given at construction.
+    void setKeyBindings(std::function<std::vector<KeyBinding>()> lookup) {
+        bindingsLookup_ = std::move(lookup);
+    }
+
     // Feed the game's input (off when a bot or script drives it).
     void setFeedsGameInput(bool on) { feedsInput_ = on; }
 
@@ -71,15 +82,18 @@ private:
     float horizontalAxis() const;
     void pointer(int touchId, float windowX, float windowY, ui::PointerPhase phase);
     void pressKey(const SDL_Event& event, bool down);
-    bool dropdownRowPress(engine::vec2 reference);
     void typeText(const SDL_Event& event);
     bool canCapture(engine::vec2 reference) const;
+    bool screenOverView() const;
+    bool captureKey(const SDL_Event& event);
     void setCaptured(bool on, SDL_Window* window);
 
     engine::Engine& engine_;
-    ui::PointerDispatcher dispatcher_;
-    ui::ReferenceScaler scaler_;
+    ui::ScreenPointer pointer_;
     std::vector<KeyBinding> bindings_;
+    std::function<std::vector<KeyBinding>()> bindingsLookup_;
+    input::Device device_ = input::Device::None;  // used this poll
+    bool deviceGuessed_ = false;                  // the first frame's guess made
     std::map<int, bool> keyTouchDown_;  // binding index -> held
     std::map<int, Finger> fingers_;     // by touch id
     int joystickTouch_ = -1;            // touch holding the on-screen joystick

@@ -18,4 +18,12 @@ struct KeyBinding {
 
 std::vector<KeyBinding> defaultKeyBindings();
 
+// Bindings from key names (SDL's scancode names) and control names; an
+// unknown name is skipped.
+struct NamedKeyBinding {
+    std::string key;
+    std::string control;
+};
+std::vector<KeyBinding> keyBindingsFromNames(const std::vector<NamedKeyBinding>& named);
+
 }  // namespace render

@@ -22,6 +22,7 @@ int runWindow(engine::Engine& engine, const WindowOptions& options) {
         // A saved frame shows the screen as it is, not where the pointer rests.
         client.setHoverLight(options.screenshotPath.empty());
         client.setMouseSensitivity(options.mouseSensitivity);
+        if (options.keyBindings) client.setKeyBindings(options.keyBindings);
         using Clock = std::chrono::steady_clock;
         const auto opened = Clock::now();
         auto last = opened;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/render/CameraView.h"
+#include "platform/render/KeyBindings.h"
 #include "platform/render/Window.h"
 
 #include <filesystem>
@@ -48,6 +49,8 @@ struct WindowOptions {
     FieldOfViewLookup fieldOfView;
     // The mouse-sensitivity setting for mouse steering; unset: the default.
     std::function<float()> mouseSensitivity;
+    // The player's key bindings, asked at every key; unset: the defaults.
+    std::function<std::vector<KeyBinding>()> keyBindings;
 };
 
 // Takes over the main loop; returns an exit code (above). Errors are

@@ -1,11 +1,11 @@
 #include "platform/render/UiPainter.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/render/DropdownLayout.h"
 #include "platform/render/PictureCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/DropdownLayout.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
@@ -28,8 +28,7 @@ ImU32 colour(const ui::Color& c, float alphaScale = 1.0f) {
 
 const ui::Color kTrack{0.1f, 0.1f, 0.12f, 0.85f};
 const ui::Color kFill{0.95f, 0.65f, 0.15f, 1.0f};
-const ui::Color kFieldBack{1.0f, 1.0f, 1.0f, 0.9f};
-const ui::Color kFieldText{0.05f, 0.05f, 0.05f, 1.0f};
+const ui::Color kFieldBack = ui::kFieldBackground;
 const ui::Color kListBack{0.12f, 0.12f, 0.15f, 0.95f};
 // Texts drawn larger than this (pixels) use the large rasterisation.
 constexpr float kLargeTextPixels = 52.0f;
@@ -195,7 +194,8 @@ void UiPainter::paintObject(const engine::GameObject& object, ImDrawList* draw) 
                 std::string shown = shownText(*field);
                 if (field->focused()) shown += "|";
                 const ui::Rect inner{r.x + r.height * 0.2f, r.y, r.width - r.height * 0.4f, r.height};
-                drawText(draw, font_, inner, shown, r.height * 0.5f, colour(kFieldText), ui::TextAlign::Left);
+                drawText(draw, font_, inner, shown, r.height * 0.5f, colour(ui::fieldTextColour(object)),
+                         ui::TextAlign::Left);
             }
         }
     }
@@ -239,7 +239,7 @@ void UiPainter::paintOverlays(const engine::Engine& engine, ImDrawList* draw) {
         if (!dropdown->expanded() || !dropdown->isActiveAndEnabled()) continue;
         const ui::Rect base = ui::screenRectOf(dropdown->gameObject());
         for (int i = 0; i < static_cast<int>(dropdown->options().size()); ++i) {
-            const ui::Rect row = scaler_.toWindow(dropdownRowRect(base, i));
+            const ui::Rect row = scaler_.toWindow(ui::dropdownRowRect(base, i));
             fillRect(draw, row, colour(i == dropdown->value() ? kFill : kListBack));
             drawText(draw, font_, row, dropdown->options()[static_cast<std::size_t>(i)], row.height * 0.5f,
                      colour(ui::colors::white), ui::TextAlign::Center);

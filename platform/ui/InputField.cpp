@@ -1,6 +1,19 @@
 #include "platform/ui/InputField.h"
 
+#include "platform/engine/GameObject.h"
+
 namespace ui {
+
+Color fieldBackground(const engine::GameObject& field) {
+    const std::vector<Graphic*> graphics = field.getComponents<Graphic>();
+    return graphics.empty() ? kFieldBackground : graphics.front()->color;
+}
+
+Color fieldTextColour(const engine::GameObject& field) {
+    const Color c = fieldBackground(field);
+    const float lightness = (0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b) * c.a;
+    return lightness >= 0.5f ? kFieldDarkText : colors::white;
+}
 
 std::string InputField::limited(std::string value) const {
     if (characterLimit <= 0) return value;

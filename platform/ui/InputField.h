@@ -3,6 +3,7 @@
 // onEndEdit when editing is finished (the renderer or a test calls endEdit).
 #pragma once
 
+#include "platform/ui/Graphic.h"
 #include "platform/ui/Selectable.h"
 
 #include <string>
@@ -35,5 +36,14 @@ private:
     std::string text_;
     bool focused_ = false;
 };
+
+// Where typed text is drawn (the renderer and the layout checks agree): on
+// the field's own graphic, or on a light default background when it has
+// none; the letters are dark on a light field and white on a dark or
+// see-through one (the screens behind are dark).
+inline constexpr Color kFieldBackground{1.0f, 1.0f, 1.0f, 0.9f};
+inline constexpr Color kFieldDarkText{0.05f, 0.05f, 0.05f, 1.0f};
+Color fieldBackground(const engine::GameObject& field);
+Color fieldTextColour(const engine::GameObject& field);
 
 }  // namespace ui

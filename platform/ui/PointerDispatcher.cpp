@@ -64,6 +64,11 @@ const std::vector<PointerDispatcher::CanvasTargets>& PointerDispatcher::targets(
 }
 
 Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
+    Selectable* s = selectableFor(topmostAt(point));
+    return s && s->isInteractable() ? s : nullptr;
+}
+
+engine::GameObject* PointerDispatcher::topmostAt(engine::vec2 point) const {
     std::vector<const CanvasTargets*>& canvases = canvasScratch_;
     canvases.clear();
     for (const CanvasTargets& t : targets())
@@ -86,8 +91,7 @@ Selectable* PointerDispatcher::hitTest(engine::vec2 point) const {
             if (entry.mayTake && isTarget(*o) && acceptsPointer(*o) && screenRectOf(*o).contains(point)) top = o;
             ++i;
         }
-    Selectable* s = selectableFor(top);
-    return s && s->isInteractable() ? s : nullptr;
+    return top;
 }
 
 namespace {

@@ -37,6 +37,9 @@ public:
 
     // The interactable widget a press at this point would reach, or nullptr.
     Selectable* hitTest(engine::vec2 point) const;
+    // The object drawn on top at this point that takes touches (a widget,
+    // its label's owner or a blocking graphic), or nullptr.
+    engine::GameObject* topmostAt(engine::vec2 point) const;
 
     // Touches currently held on a widget.
     std::size_t capturedCount() const { return captures_.size(); }

@@ -38,6 +38,11 @@ bool trackPointAt(const std::vector<TrackPoint>& track, float clock, TrackPoint&
     return true;
 }
 
+float ghostAlphaAt(float distance) {
+    const float t = (distance - kGhostHideDistance) / (kGhostFadeDistance - kGhostHideDistance);
+    return kGhostAlpha * std::clamp(t, 0.0f, 1.0f);
+}
+
 GhostRunner& GhostRunner::spawn(engine::Engine& e, std::vector<TrackPoint> track) {
     engine::GameObject& o = e.createObject("ghost");
     e.dontDestroyOnLoad(o);
@@ -56,10 +61,14 @@ void GhostRunner::lateUpdate() {
         if (shape) shape->setEnabled(false);
         return;
     }
-    if (shape) shape->setEnabled(true);
+    const engine::vec3 at = p.position + engine::vec3(0.0f, kCentreHeight, 0.0f);
     gameObject().transform().setPositionAndRotation(
-        p.position + engine::vec3(0.0f, kCentreHeight, 0.0f),
-        glm::angleAxis(glm::radians(p.yaw), engine::vec3(0.0f, 1.0f, 0.0f)));
+        at, glm::angleAxis(glm::radians(p.yaw), engine::vec3(0.0f, 1.0f, 0.0f)));
+    const float alpha = ghostAlphaAt(glm::length(engine().find("playa_local")->transform().position() - at));
+    if (shape) {
+        shape->colour.w = alpha;
+        shape->setEnabled(alpha > 0.0f);
+    }
 }
 
 }  // namespace run::replay

@@ -3,6 +3,9 @@
 // run was at the same run clock. Lives on its own object, carried across
 // scene loads; hidden while the run waits for its first touch and after
 // the track's end. Reads the run clock only: it changes nothing in the game.
+// Near the camera (the local player, whose head it is) it fades out, fully
+// gone within kGhostHideDistance, so a run that starts where the best run
+// started is not seen through a ghost on the lens.
 #pragma once
 
 #include "platform/engine/Component.h"
@@ -19,6 +22,12 @@ namespace run::replay {
 // Where the track was at this run clock (linear between its points; its
 // ends outside them). False for an empty track.
 bool trackPointAt(const std::vector<TrackPoint>& track, float clock, TrackPoint& out);
+
+inline constexpr float kGhostAlpha = 0.35f;         // seen from afar
+inline constexpr float kGhostFadeDistance = 1.0f;   // metres: starts to fade within this
+inline constexpr float kGhostHideDistance = 0.35f;  // metres: gone within this
+// The ghost's alpha at this distance from the camera.
+float ghostAlphaAt(float distance);
 
 class GhostRunner : public engine::Component {
 public:

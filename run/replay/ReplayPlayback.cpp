@@ -46,6 +46,8 @@ void ReplayPlayback::step() {
 void ReplayPlayback::poll(input::InputFrame& frame) {
     // pollFrom runs before next_ moves on: this is the frame being played.
     if (!done()) frame = upcoming_->input;
+    frame.replay = true;
+    frame.device = input::Device::None;  // the viewer's own device stays what it was
 }
 
 void ReplayPlayback::apply(const ReplayEvent& e) {

@@ -51,6 +51,20 @@ void SplitsHud::show(const SplitMark& mark) {
     }
     deltaShown_ = line;
     bestShown_ = mark.bestSegment;
+    // The finish screen's card fills the middle: the finish split goes in
+    // one row under it, the checkpoints' in the middle of the view.
+    const bool finish = mark.checkpoint == kFinishCheckpoint;
+    auto placeAt = [](const engine::ObjectRef& o, ui::vec2 anchor, ui::vec2 offset, ui::vec2 size) {
+        if (auto* rt = o ? o->getComponent<ui::RectTransform>() : nullptr)
+            rt->place(anchor, offset, size, {0.5f, 0.5f});
+    };
+    if (finish) {
+        placeAt(deltaText_, {0.5f, 1.0f}, {-250.0f, -65.0f}, {760.0f, 80.0f});
+        placeAt(segmentText_, {0.5f, 1.0f}, {420.0f, -65.0f}, {520.0f, 70.0f});
+    } else {
+        placeAt(deltaText_, {0.5f, 0.0f}, {0.0f, 425.0f}, {1000.0f, 90.0f});
+        placeAt(segmentText_, {0.5f, 0.0f}, {0.0f, 495.0f}, {1000.0f, 70.0f});
+    }
     if (deltaText_)
         if (auto* t = deltaText_->getComponent<ui::Text>()) {
             t->text = line;

@@ -1,5 +1,7 @@
 #include "frontend/LeaderboardScreen.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/WidgetFactory.h"
+#include "tests/common/PlayerPress.h"
 #include "tests/frontend/FrontendFixture.h"
 
 namespace {
@@ -37,7 +39,13 @@ TEST_F(Screen, ShowsTheBoardsTopTenAndTheOwnRowUntilClosed) {
     services::leaderboardPresenter()(failed);
     EXPECT_EQ(screen.rows[0]->text, "The leaderboard could not be loaded.");
 
-    e.find("LeaderboardScreen/leaderboardPanel/closeButton")->getComponent<ui::Button>()->click();
+    // Over a screen with texts and buttons (the finish screen), nothing shows through.
+    engine::GameObject& under = ui::makeCanvas(e, "gameCanvas");
+    ui::makeText(e, "yourTime", under, ui::Placement::at({0.5f, 0.3f}, {}, {1000, 90}), "Your time: 12.35 s");
+    ui::makeButton(e, "nextButton", under, ui::Placement::at({0.5f, 0.6f}, {}, {420, 110}), "Next map");
+    playertest::PlayerPress player(e, 1280, 720);
+    EXPECT_TRUE(player.layoutFaults().empty()) << ::testing::PrintToString(player.layoutFaults());
+    player.clickText("Close");
     EXPECT_FALSE(screen.panel->activeSelf());
 
     e.scenes().load(core::kMenuScene);

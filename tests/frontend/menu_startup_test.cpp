@@ -69,7 +69,7 @@ TEST_F(MenuTest, FirstStartOnAnEmptyStoreSeedsEverythingAndShowsTheMainPage) {
     }
     for (const auto* list : {&m.records, &m.records_sp, &m.records_mp, &m.records_mpsp}) {
         ASSERT_EQ(list->size(), 50u);
-        for (const auto& text : *list) EXPECT_EQ(text->text, "0.00 s");
+        for (const auto& text : *list) EXPECT_EQ(text->text, "not played");  // never "0.00 s"
     }
 
     EXPECT_TRUE(shown("mainmenu_panel"));

@@ -211,3 +211,103 @@ TEST_F(OptionsTest, SensitivityReadsOneAndIsWrittenOnly) {
 
 }  // namespace
 }  // namespace menutest
+
+// --- One quality value ------------------------------------------------------------------
+
+#include "platform/ui/DropdownLayout.h"
+#include "tests/common/PlayerPress.h"
+
+namespace menutest {
+namespace {
+
+// Clicked as a player would: the drop-down's Ultra row, then the panel's
+// VeryLow preset. Both controls show the same level afterwards, the store
+// holds it, and the engine's level (all the renderer draws with) is it.
+TEST_F(MenuTest, QualityIsOneValueThatTheDropDownAndTheGraphicsPanelBothShowAndSet) {
+    menuManager& m = start();
+    playertest::PlayerPress player(engine, 1280, 720);
+    player.clickText("Settings");
+    ui::Dropdown& dropdown = *m.dropdown_quality;
+    player.clickOn("menuCanvas/settingsPanel/dropdown_quality");
+    ASSERT_TRUE(dropdown.expanded());
+    const ui::Rect ultraRow = ui::dropdownRowRect(ui::screenRectOf(dropdown.gameObject()), 5);
+    player.click(player.pointer().scaler().toWindow(ultraRow.center()));
+    EXPECT_EQ(dropdown.value(), 5);
+    EXPECT_EQ(store().getInt("quality"), 5);
+    EXPECT_EQ(services::graphics().qualityLevel(), 5);
+
+    auto* options = engine.findObjectOfType<OptionsManager>();
+    ASSERT_NE(options, nullptr);
+    player.clickText("Graphics options...");
+    auto highlighted = [&](const std::string& preset) {
+        return at("PanelOptions/card/PanelGraphcsButtons/Button" + preset).getComponent<ui::Image>()->color ==
+               options->renkAktif;
+    };
+    EXPECT_TRUE(highlighted("Ultra"));
+    EXPECT_FALSE(highlighted("Medium"));
+
+    player.clickText("VeryLow");
+    engine.runFrames(8, 1.0 / 60.0);  // presets apply 0.1 s later
+    EXPECT_TRUE(highlighted("VeryLow"));
+    EXPECT_FALSE(highlighted("Ultra"));
+    EXPECT_EQ(services::graphics().qualityLevel(), 0);
+    EXPECT_EQ(dropdown.value(), 0);
+    EXPECT_EQ(store().getInt("quality"), 0);
+
+    // The next visit of the menu starts from the same value.
+    player.clickText("Close");
+    menuManager& again = start();
+    EXPECT_EQ(again.dropdown_quality->value(), 0);
+    EXPECT_EQ(services::graphics().qualityLevel(), 0);
+}
+
+}  // namespace
+}  // namespace menutest
+
+// --- Desktop keys -------------------------------------------------------------------------
+
+#include "platform/ui/KeyCapture.h"
+#include "run/controls/KeyActions.h"
+
+namespace menutest {
+namespace {
+
+// A key button clicked on the settings page takes the next key (what the
+// desktop input hands it); the key is stored beside the other controls and
+// presses its control from then on; a key taken by another action leaves it.
+TEST_F(MenuTest, DesktopKeysAreReboundOnTheSettingsPageAndStored) {
+    start();
+    playertest::PlayerPress player(engine, 1920, 1080);
+    player.clickText("Settings");
+    player.clickText("Desktop keys...");
+    ASSERT_TRUE(shown("keysPanel"));
+    EXPECT_EQ(textAt("keysPanel/card/key_jump/Text"), "Space");
+    auto* jump = at("keysPanel/card/key_jump").getComponent<ui::KeyCapture>();
+    player.clickText("Space");
+    ASSERT_TRUE(jump->listening());
+    EXPECT_EQ(textAt("keysPanel/card/key_jump/Text"), "Press a key...");
+    jump->takeKey("K");
+    EXPECT_EQ(store().getString("key_jump"), "K");
+    EXPECT_EQ(textAt("keysPanel/card/key_jump/Text"), "K");
+    const auto presses = run::controls::storedKeyPresses();
+    EXPECT_NE(std::find_if(presses.begin(), presses.end(),
+                           [](const auto& p) { return p.key == "K" && p.control == "jumpButton"; }),
+              presses.end());
+
+    // Restart takes K: jump goes back to its default.
+    player.clickOn("menuCanvas/keysPanel/card/key_restart");
+    at("keysPanel/card/key_restart").getComponent<ui::KeyCapture>()->takeKey("K");
+    EXPECT_EQ(textAt("keysPanel/card/key_restart/Text"), "K");
+    EXPECT_EQ(textAt("keysPanel/card/key_jump/Text"), "Space");
+    // Escape gives up and leaves the key as it was.
+    player.clickOn("menuCanvas/keysPanel/card/key_next");
+    at("keysPanel/card/key_next").getComponent<ui::KeyCapture>()->cancel();
+    EXPECT_EQ(textAt("keysPanel/card/key_next/Text"), "N");
+    EXPECT_FALSE(run::controls::setKey("next", "Escape"));
+    player.clickText("Done");
+    EXPECT_FALSE(shown("keysPanel"));
+    EXPECT_TRUE(shown("settingsPanel"));
+}
+
+}  // namespace
+}  // namespace menutest

@@ -1,7 +1,11 @@
 // The statistics panel: the classic / speedrun switch converts its labels
 // once and restores them, its readouts follow the type, and a map row opens
 // the provider's board only when the provider is on and signed in.
+#include "platform/services/ChatPanel.h"
+#include "tests/common/PlayerPress.h"
 #include "tests/frontend/MenuFixture.h"
+
+#include <set>
 
 #include "core/MapCatalogue.h"
 
@@ -114,19 +118,35 @@ TEST_F(MenuTest, LinksOpenTheConfiguredPages) {
     services::setBrowser(std::move(previous));
 }
 
-TEST_F(MenuTest, ChatMonitorShowsOnlyTheChosenMapsWindow) {
+// The chat monitor page, opened and slid as a player would: every map's
+// channel on a client of its own (not 50 copies re-targeting the one shared
+// client), only the chosen map's window shown, the slider naming the map.
+TEST_F(MenuTest, ChatMonitorWatchesEveryChannelOnItsOwnClientAndShowsTheChosenOne) {
     menuManager& m = start();
-    m.enableChatBot();
-    for (const auto& cta : m.chatbotctas) ASSERT_TRUE(cta);
-    engine::GameObject& sliderObject = engine.createObject("monitor");
-    auto& slider = sliderObject.addComponent<ui::Slider>();
-    engine.createObject("Label", &sliderObject).addComponent<ui::Text>();
-    slider.setRange(0, 49);
-    slider.setValueWithoutNotify(6.6f);
-    m.activateBotChat(slider);
-    EXPECT_EQ(slider.label()->text, m.map_names[6]);  // the value truncated
-    for (std::size_t k = 0; k < m.chatbotctas.size(); ++k)
-        EXPECT_EQ(m.chatbotctas[k]->children().front()->activeSelf(), k == 7) << k;  // rounded
+    playertest::PlayerPress player(engine, 1280, 720);
+    ASSERT_NE(player.clickText("Chat monitor"), nullptr);
+    engine.runFrames(2, 1.0 / 60.0);
+    ASSERT_TRUE(shown("chatMonitorPanel"));
+    std::set<const services::ChatClient*> clients;
+    for (std::size_t k = 0; k < m.map_names.size(); ++k) {
+        ASSERT_TRUE(m.chatbotctas[k]) << k;
+        const services::ChatClient& c = m.chatbotctas[k]->getComponent<services::ChatPanel>()->client();
+        EXPECT_NE(&c, &services::chat()) << "copy " << k << " shares the menu's client";
+        clients.insert(&c);
+    }
+    EXPECT_EQ(clients.size(), m.map_names.size());
+
+    // A press at 6.6 / 49 of the slider's width: map 6 named, window 7 shown.
+    engine::GameObject& slider = at("chatMonitorPanel/monitorSlider");
+    const ui::Rect r = ui::screenRectOf(slider);
+    const float fraction = 6.6f / static_cast<float>(m.map_names.size() - 1);
+    player.click(player.pointer().scaler().toWindow(engine::vec2{r.x + r.width * fraction, r.center().y}));
+    engine.runFrames(2, 1.0 / 60.0);
+    EXPECT_EQ(slider.findChild("Label")->getComponent<ui::Text>()->text,
+              m.map_names[6]);  // the value truncated
+    for (std::size_t k = 0; k < m.map_names.size(); ++k)
+        EXPECT_EQ(m.chatbotctas[k]->children().front()->activeInHierarchy(), k == 7) << k;  // rounded
+    EXPECT_TRUE(player.layoutFaults().empty()) << ::testing::PrintToString(player.layoutFaults());
 }
 
 }  // namespace
@@ -178,20 +198,29 @@ TEST_F(MenuTest, SearchFieldFiltersTheListsEntries) {
 namespace menutest {
 namespace {
 
-// The economy's panels open over the main page and the back key closes
-// them; cloud save has a page of its own with its two buttons.
+// The economy's panels open in place of the main page (read over the plain
+// backdrop, not through the dimmed menu) and the back key closes them, the
+// main page back; cloud save has a page of its own with its two buttons.
 TEST_F(MenuTest, EconomyPanelsAndCloudSaveOpenFromTheMainPage) {
     start();
     auto* keys = engine.findObjectOfType<menuBackKey>();
     ASSERT_NE(keys, nullptr);
-    for (const char* open : {"shopButton", "casesButton", "inventoryButton"}) {
-        SCOPED_TRACE(open);
-        const std::size_t before = engine.findObjectsOfType<ui::Selectable>().size();
-        press(std::string("mainmenu_panel/") + open);
-        EXPECT_GT(engine.findObjectsOfType<ui::Selectable>().size(), before) << "a panel opened";
-        EXPECT_TRUE(shown("mainmenu_panel"));
+    const struct {
+        const char* button;
+        const char* panel;
+    } opens[] = {{"shopButton", "Economy/ShopPanel"},
+                 {"casesButton", "Economy/CasePanel"},
+                 {"inventoryButton", "Economy/InventoryPanel"}};
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.button);
+        press(std::string("mainmenu_panel/") + o.button);
+        engine.runFrame(1.0 / 60.0);
+        EXPECT_TRUE(shown(o.panel));
+        EXPECT_FALSE(shown("mainmenu_panel"));
         keys->back();
-        EXPECT_EQ(engine.findObjectsOfType<ui::Selectable>().size(), before) << "and closed";
+        engine.runFrame(1.0 / 60.0);
+        EXPECT_FALSE(shown(o.panel));
+        EXPECT_TRUE(shown("mainmenu_panel"));
         EXPECT_FALSE(engine.quitRequested());
     }
     press("mainmenu_panel/cloudButton");

@@ -1,11 +1,13 @@
 // Mouse steering in a real map scene with a real window (llvmpipe under
 // Xvfb): a click captures the mouse and starts the run, horizontal motion
 // turns the player through the joystick scheme's axis, Escape frees the
-// mouse without being the back key.
+// mouse and pauses, and every screen with buttons over the view (pause,
+// death) frees it so its buttons can be clicked.
 #include "WindowFixture.h"
 #include "tests/run/SceneFixture.h"
 
 #include "platform/render/DesktopClient.h"
+#include "platform/ui/Rect.h"
 
 #include <SDL.h>
 
@@ -60,7 +62,7 @@ void pressEscape() {
 float yaw(SceneWorld& w) { return engine::yawOf(w.bhop().transform().rotation()); }
 }  // namespace
 
-TEST(MouseSteeringWindow, ACapturedMouseTurnsThePlayerAndEscapeFreesIt) {
+TEST(MouseSteeringWindow, ACapturedMouseTurnsThePlayerAndEscapeFreesItAndPauses) {
     SKIP_WITHOUT_DISPLAY();
     SceneWorld w;
     prefs::store().setInt("useButtons", 0);
@@ -94,11 +96,45 @@ TEST(MouseSteeringWindow, ACapturedMouseTurnsThePlayerAndEscapeFreesIt) {
     client.runFrame(kFrame);
     EXPECT_FALSE(client.mouseCaptured());
     EXPECT_FALSE(w.engine.quitRequested());
-    EXPECT_FALSE(w.shown("gameCanvas/pauseScreen"));
+    EXPECT_TRUE(w.shown("gameCanvas/pauseScreen"));
     const float freed = yaw(w);
     moveMouse(40);
     client.runFrame(kFrame);
     EXPECT_EQ(yaw(w), freed) << "a free mouse does not steer";
+
+    // "Resume" takes the click; the click does not capture the mouse again.
+    const ui::Rect resume = ui::screenRectOf(w.object("gameCanvas/pauseScreen/resumeButton"));
+    const float scale = static_cast<float>(kWidth) / ui::kReferenceSize.x;
+    click(static_cast<int>(resume.center().x * scale), static_cast<int>(resume.center().y * scale));
+    client.runFrame(kFrame);
+    EXPECT_FALSE(w.shown("gameCanvas/pauseScreen"));
+    EXPECT_FALSE(client.mouseCaptured());
+}
+
+TEST(MouseSteeringWindow, DeathFreesACapturedMouseAndRespawnTakesTheClick) {
+    SKIP_WITHOUT_DISPLAY();
+    SceneWorld w;
+    prefs::store().setInt("useButtons", 0);
+    prefs::store().setInt("useJoystick", 1);
+    ASSERT_TRUE(w.load());
+    render::DesktopClient client(w.engine, smallWindow());
+    click(kWidth / 2, kHeight / 2);
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    ASSERT_TRUE(client.mouseCaptured());
+
+    w.bhop().transform().setPosition({0, -8, 30});  // onto the deadly floor
+    for (int i = 0; i < 120 && !Globals::Dead; ++i) client.runFrame(kFrame);
+    ASSERT_TRUE(Globals::Dead);
+    client.runFrame(kFrame);
+    EXPECT_FALSE(client.mouseCaptured()) << "the death screen's buttons need the mouse";
+
+    const ui::Rect respawn = ui::screenRectOf(w.object("gameCanvas/deadScreen/respButton"));
+    const float scale = static_cast<float>(kWidth) / ui::kReferenceSize.x;
+    click(static_cast<int>(respawn.center().x * scale), static_cast<int>(respawn.center().y * scale));
+    client.runFrame(kFrame);
+    EXPECT_FALSE(Globals::Dead);
+    EXPECT_FALSE(w.shown("gameCanvas/deadScreen"));
 }
 
 TEST(MouseSteeringWindow, WithTheButtonSchemeAClickDoesNotCaptureTheMouse) {
@@ -110,4 +146,71 @@ TEST(MouseSteeringWindow, WithTheButtonSchemeAClickDoesNotCaptureTheMouse) {
     client.runFrame(kFrame);
     EXPECT_FALSE(client.mouseCaptured());
     EXPECT_TRUE(w.bhop().isStarted);
+}
+
+namespace {
+bool drawn(SceneWorld& w, const std::string& path) {
+    const ui::Graphic* g = w.object(path).getComponent<ui::Graphic>();
+    return g && g->enabled();
+}
+
+void pushKey(SDL_Scancode key) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.scancode = key;
+    push(ev);
+    ev.type = SDL_KEYUP;
+    ev.key.state = SDL_RELEASED;
+    push(ev);
+}
+
+void pushFinger(float x, float y) {
+    for (Uint32 type : {Uint32(SDL_FINGERDOWN), Uint32(SDL_FINGERUP)}) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.tfinger.fingerId = 1;
+        ev.tfinger.x = x;
+        ev.tfinger.y = y;
+        push(ev);
+    }
+}
+}  // namespace
+
+// The window says which device is in use: with no touch screen the touch
+// buttons are hidden from the first frame, a finger brings them back, a key
+// hides them again, and a key still presses its hidden control.
+TEST(DesktopDevices, TouchButtonsFollowTheDeviceInUse) {
+    SKIP_WITHOUT_DISPLAY();
+    SceneWorld w;
+    ASSERT_TRUE(w.load());
+    render::DesktopClient client(w.engine, smallWindow());
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    if (SDL_GetNumTouchDevices() == 0) {
+        EXPECT_FALSE(drawn(w, "gameCanvas/buttonsPanel/leftStrafe"));
+        EXPECT_NE(w.text("gameCanvas/startText").find("Click to start"), std::string::npos);
+    }
+    pushFinger(0.5f, 0.5f);
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    EXPECT_TRUE(drawn(w, "gameCanvas/buttonsPanel/leftStrafe"));
+    EXPECT_EQ(w.text("gameCanvas/startText"), "Touch to start");
+    pushKey(SDL_SCANCODE_B);
+    client.runFrame(kFrame);
+    client.runFrame(kFrame);
+    EXPECT_FALSE(drawn(w, "gameCanvas/buttonsPanel/leftStrafe"));
+
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.scancode = SDL_SCANCODE_A;
+    push(down);
+    client.runFrame(kFrame);
+    EXPECT_TRUE(w.bhop().leftBtn) << "a hidden control still takes its key";
+    down.type = SDL_KEYUP;
+    down.key.state = SDL_RELEASED;
+    push(down);
+    client.runFrame(kFrame);
+    EXPECT_FALSE(w.bhop().leftBtn);
 }

@@ -1,5 +1,8 @@
 // Split rules and the ghost's path: differences to the best run, best
 // segments, the statistics rows, the segments file, and where the ghost is.
+#include "core/Globals.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/Silhouette.h"
 #include "run/replay/GhostRunner.h"
 #include "run/replay/SplitRules.h"
 #include "tests/common/TempDir.h"
@@ -98,4 +101,30 @@ TEST(Ghost, FollowsItsTrackAtTheRunClock) {
     ASSERT_TRUE(trackPointAt(track, 9.0f, p));
     EXPECT_FLOAT_EQ(p.position.x, 4.0f);
     EXPECT_FALSE(trackPointAt({}, 1.0f, p));
+}
+
+// The ghost fades out near the camera: a run started where the best run
+// started is not seen through a ghost on the lens.
+TEST(Ghost, FadesWithinAMetreOfTheCameraAndIsGoneOnIt) {
+    engine::Engine e;
+    engine::GameObject& player = e.createObject("playa_local");
+    const std::vector<TrackPoint> track = {{0.0f, {0, 1, 0}, 0.0f}, {10.0f, {0, 1, 100}, 0.0f}};
+    GhostRunner& ghost = GhostRunner::spawn(e, track);
+    auto* shape = ghost.gameObject().getComponent<render::Silhouette>();
+    const struct {
+        float clock, playerZ;
+        float alpha;
+    } cases[] = {
+        {0.5f, 5.0f, 0.0f},  // on the camera: gone
+        {0.5f, 5.0f - 0.675f, kGhostAlpha * 0.5f},
+        {0.5f, 3.0f, kGhostAlpha},  // two metres off: as usual
+    };
+    for (const auto& c : cases) {
+        Globals::Time = c.clock;
+        player.transform().setPosition({0, 1, c.playerZ});
+        e.runFrame(1.0 / 60.0);
+        EXPECT_NEAR(shape->colour.w, c.alpha, 1e-4f) << c.playerZ;
+        EXPECT_EQ(shape->enabled(), c.alpha > 0.0f) << c.playerZ;
+    }
+    Globals::Time = 0.0f;
 }

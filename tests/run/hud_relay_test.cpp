@@ -49,10 +49,10 @@ TEST(HudRelay, PauseTuningAndRecordsGoThroughTheRelay) {
     EXPECT_TRUE(w.shown("gameCanvas/pauseScreen"));
     EXPECT_DOUBLE_EQ(w.timeScale(), engine::kPausedTimeScale);
 
-    auto* gravity = w.object("gameCanvas/pauseScreen/gravitySlider").getComponent<ui::Slider>();
-    gravity->setValue(20.0f);
-    EXPECT_EQ(w.bhop().gravity, 20.0f);
-    EXPECT_EQ(gravity->label()->text, "Gravity: 20");
+    auto* sensitivity = w.object("gameCanvas/pauseScreen/sensitivitySlider").getComponent<ui::Slider>();
+    sensitivity->setValue(4.0f);
+    EXPECT_EQ(w.bhop().sensitivity, 4.0f);
+    EXPECT_EQ(sensitivity->label()->text, "Sensivity: 4");
 
     w.click("gameCanvas/finishScreen/recordsButton");  // on an inactive screen: nothing
     w.relay().openRecords();

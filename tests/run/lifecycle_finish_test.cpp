@@ -47,11 +47,11 @@ TEST(RunFinish, ValidityRecordsAndReward) {
         float record;
         const char* bestTime;
     } cases[] = {
-        {"equal to the minimum", 10.0f, 15.0f, false, 15.0f, "15 s"},
-        {"below the minimum", 9.5f, 0.0f, false, 0.0f, "0 s"},
-        {"first record over a stored 0", 12.3456f, 0.0f, true, 12.35f, "12.35 s"},
-        {"better than the record", 11.0f, 13.5f, true, 11.0f, "11 s"},
-        {"worse than the record", 14.0f, 13.5f, true, 13.5f, "13.5 s"},
+        {"equal to the minimum", 10.0f, 15.0f, false, 15.0f, "Your best: 15 s"},
+        {"below the minimum", 9.5f, 0.0f, false, 0.0f, "Your best: none yet"},
+        {"first record over a stored 0", 12.3456f, 0.0f, true, 12.35f, "Your best: 12.35 s"},
+        {"better than the record", 11.0f, 13.5f, true, 11.0f, "Your best: 11 s"},
+        {"worse than the record", 14.0f, 13.5f, true, 13.5f, "Your best: 13.5 s"},
     };
     for (const Case& c : cases) {
         SceneWorld w;
@@ -63,7 +63,7 @@ TEST(RunFinish, ValidityRecordsAndReward) {
         EXPECT_DOUBLE_EQ(w.timeScale(), engine::kPausedTimeScale);
         EXPECT_FLOAT_EQ(f.record, c.record);
         EXPECT_EQ(f.bestTime, c.bestTime);
-        EXPECT_EQ(f.yourTime, BHopController::secondsTextOf(c.time));
+        EXPECT_EQ(f.yourTime, "Your time: " + BHopController::secondsTextOf(c.time));
         EXPECT_EQ(f.rank, c.valid ? 1 : 0);
         EXPECT_EQ(f.bp, c.valid ? 25 : 0);
         EXPECT_EQ(f.reward, c.valid ? "You earned: 25 BP" : "You earned: 0 BP");
@@ -75,6 +75,26 @@ TEST(RunFinish, ValidityRecordsAndReward) {
         }
         EXPECT_EQ(prefs::store().getFloat(std::string(kMapScene) + "_sp"), 0.0f);
     }
+}
+
+// The board lists the run once it is reported: the finish screen's world
+// record line reads the board again and shows it, not "-.--".
+TEST(RunFinish, TheWorldRecordLineShowsTheRunTheBoardNowLists) {
+    SceneWorld w;
+    w.isolation.services->signedIn = true;
+    prefs::store().setFloat(kMapScene, 0.0f);
+    ASSERT_TRUE(w.load());
+    w.frames(2);
+    EXPECT_EQ(w.text("gameCanvas/finishScreen/worldRecord"), "WR: -.--");  // an empty board
+    w.firstTouch();
+    w.frames(2);
+    Globals::Time = 12.3456f;
+    w.frames(0);
+    w.bhop().fixedUpdate();
+    w.isolation.services->topScore = 12345;  // the board after the report
+    w.bhop().Finish();
+    w.frames(2);
+    EXPECT_EQ(w.text("gameCanvas/finishScreen/worldRecord"), "WR: 12.35");
 }
 
 TEST(RunFinish, ANewRecordOf12Point3456IsStoredAs12Point35AndReportedAs12345) {

@@ -5,11 +5,11 @@
 
 #include "platform/ui/Rect.h"
 
-namespace render {
+namespace ui {
 
-inline ui::Rect dropdownRowRect(const ui::Rect& dropdown, int index) {
+inline Rect dropdownRowRect(const Rect& dropdown, int index) {
     return {dropdown.x, dropdown.y + dropdown.height * static_cast<float>(index + 1), dropdown.width,
             dropdown.height};
 }
 
-}  // namespace render
+}  // namespace ui
