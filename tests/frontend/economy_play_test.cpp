@@ -41,6 +41,8 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 const std::string kMenu = "menuCanvas/";
 const std::string kEconomy = "menuCanvas/Economy/";
+// The balance is moved to a canvas of its own, drawn over every page.
+const std::string kBalance = "balanceCanvas/BPText";
 
 class EconomyPlay : public ::testing::Test {
 protected:
@@ -99,6 +101,7 @@ protected:
     }
     // The main page takes presses again: each button of it is what a press on it reaches.
     void expectMenuUsable() {
+        e().runFrame(kFrame);  // a closed panel is destroyed at the end of its frame; the page returns on the next
         for (const char* button :
              {"classicButton", "shopButton", "casesButton", "inventoryButton", "wheelButton"}) {
             const std::string path = kMenu + "mainmenu_panel/" + button;
@@ -156,7 +159,7 @@ TEST_F(EconomyPlay, BuyACaseOpenItWaitTwentySecondsSpinAndItPays) {
     press(kMenu + "mainmenu_panel/shopButton");
     press(kEconomy + "ShopPanel/buyKnifeCases_1");
     EXPECT_EQ(Globals::CasesI_count, cases + 1);
-    EXPECT_EQ(text(kEconomy + "BPText"), "0 BP") << "the balance shows over the shop";
+    EXPECT_EQ(text(kBalance), "0 BP") << "the balance shows over the shop";
     press(kEconomy + "ShopPanel/SuccessPanel/OkButton");
     press(kEconomy + "ShopPanel/CloseButton");
 
@@ -180,7 +183,7 @@ TEST_F(EconomyPlay, BuyACaseOpenItWaitTwentySecondsSpinAndItPays) {
     ASSERT_FALSE(drop.empty()) << won << " pays nothing in a knife case";
     if (drop.bp > 0) {
         EXPECT_EQ(Globals::points, drop.bp);
-        EXPECT_EQ(text(kEconomy + "BPText"), economy::bpText(drop.bp));
+        EXPECT_EQ(text(kBalance), economy::bpText(drop.bp));
     } else {
         EXPECT_EQ(prefs::store().getInt(core::keys::kInvKnivesCount), itemsBefore + 1);
     }

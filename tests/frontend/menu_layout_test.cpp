@@ -20,7 +20,6 @@ constexpr WindowSize kSizes[] = {{1280, 720}, {1920, 1080}, {2400, 1080}};
 class MenuLayoutTest : public menutest::MenuTest {};
 
 TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
-    std::set<std::string> known;
     for (const WindowSize size : kSizes) {
         for (const frontend::MenuPage& page : frontend::menuPages()) {
             SCOPED_TRACE(page.name + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
@@ -35,14 +34,6 @@ TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
             e.runFrames(10, 1.0 / 60.0);  // as the screenshots are taken: some panels fill in later
             std::ostringstream faults;
             for (const std::string& f : player.layoutFaults()) {
-                // KNOWN, not fixed here: the economy panels' own widgets (the case
-                // shop's see-through buy buttons over the dimmed main page) are
-                // laid out by the economy, which is being reworked on its own
-                // branch. Listed, not failed, until that lands; remove this then.
-                if (f.find("/Economy/") != std::string::npos) {
-                    known.insert(f);
-                    continue;
-                }
                 faults << "\n  " << f;
             }
             EXPECT_TRUE(faults.str().empty()) << faults.str();
@@ -56,7 +47,6 @@ TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
             }
         }
     }
-    for (const std::string& f : known) std::cout << "known economy layout fault: " << f << '\n';
 }
 
 // The search looks through every tab of a list, lays the matches out
