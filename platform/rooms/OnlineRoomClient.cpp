@@ -220,6 +220,7 @@ void OnlineRoomClient::sendRaw(const std::vector<std::uint8_t>& bytes, bool reli
 void OnlineRoomClient::handle(const std::vector<std::uint8_t>& data) {
     try {
         Reader r(data.data(), data.size(), kMaxServerMessageBytes);
+        if (onMessage) onMessage(r.type(), data.size());
         handleMessage(r);
     } catch (const ProtocolError& e) {
         engine::log::warn(std::string("rooms: dropped a message from the server: ") + e.what());

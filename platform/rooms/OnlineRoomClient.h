@@ -81,6 +81,7 @@ public:
     std::function<void(int viewId, const RpcCall&)> onCall;
     std::function<void(int viewId, const engine::vec3&, const engine::quat&)> onMoved;
     std::function<void(const std::string& request, const std::string& reason)> onRefused;
+    std::function<void(protocol::Msg type, std::size_t bytes)> onMessage;  // every message from the server
 
 private:
     enum class Request { None, JoinOrCreate, Create, Join };
