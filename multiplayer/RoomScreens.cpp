@@ -70,9 +70,9 @@ void registerSlotResources(engine::Engine& e) {
             auto& image = ui::makeRect(e, "image", root, Placement::at({0.05f, 0.5f}, {}, {90, 90}));
             image.addComponent<ui::Image>();
             // The lock of a locked race; it never holds the password.
-            auto& password = ui::makeRect(e, "password", root, Placement::at({0.77f, 0.5f}, {}, {130, 50}));
+            auto& password = ui::makeRect(e, "password", root, Placement::at({0.715f, 0.5f}, {}, {100, 46}));
             password.addComponent<ui::Image>().color = ui::Color{0.55f, 0.42f, 0.12f, 1.0f};
-            ui::makeText(e, "Text", password, Placement::fill(), "Locked", 26.0f);
+            ui::makeText(e, "Text", password, Placement::fill(), "Locked", 24.0f);
             ui::makeText(e, "playercount", root, Placement::at({0.9f, 0.5f}, {}, {200, 40}), "", 28.0f);
         });
     }
