@@ -7,6 +7,7 @@
 #include "server/rooms/CleanText.h"
 #include "server/rooms/GameRules.h"
 #include "server/rooms/PasswordTries.h"
+#include "server/rooms/RoomSession.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -1010,5 +1011,92 @@ void RoomServer::run() {
     service.shutdown();
     stats_.cpuSeconds = threadCpuSeconds();
 }
+
+}  // namespace server
+
+// --- Without a network (RoomSession.h) -----------------------------------------------
+
+namespace server {
+
+class RoomSession::Host : public rooms::net::Host {
+public:
+    explicit Host(RoomSession& session) : session_(session) {}
+    bool service(rooms::net::Event&, int) override { return false; }
+    void send(rooms::net::PeerId peer, std::uint8_t, const std::vector<std::uint8_t>& data, bool) override {
+        check(data);
+        (void)peer;
+    }
+    void sendMany(const std::vector<rooms::net::PeerId>& peers, std::uint8_t, const std::vector<std::uint8_t>& data,
+                  bool) override {
+        if (!peers.empty()) check(data);
+    }
+    rooms::net::PeerId connect(const std::string&, int) override { return 0; }
+    void disconnect(rooms::net::PeerId peer, std::uint32_t) override { gone.push_back(peer); }
+    void disconnectNow(rooms::net::PeerId peer, std::uint32_t) override { gone.push_back(peer); }
+    void flush() override {}
+    int port() const override { return 0; }
+    std::string address(rooms::net::PeerId peer) const override {
+        auto it = addresses.find(peer);
+        return "10.0.0." + std::to_string(it == addresses.end() ? 0 : it->second) + ":" + std::to_string(40000 + peer);
+    }
+    double roundTripSeconds(rooms::net::PeerId) const override { return 0.0; }
+
+    std::map<rooms::net::PeerId, int> addresses;
+    std::vector<rooms::net::PeerId> gone;
+
+private:
+    // What the transport carries (64 KiB) and a client reads.
+    void check(const std::vector<std::uint8_t>& data) {
+        ++session_.answers_;
+        try {
+            if (data.size() > 64 * 1024) throw ProtocolError("over the transport's ceiling");
+            Reader r(data.data(), data.size(), kMaxServerMessageBytes);
+        } catch (const ProtocolError&) {
+            ++session_.badAnswers_;
+        }
+    }
+    RoomSession& session_;
+};
+
+struct RoomSession::Driver {
+    Host* host = nullptr;
+    Service service;
+    Driver(RoomServer::State& s, const RoomServerOptions& o, RoomServerStats& st) : service(s, o, st) {}
+};
+
+RoomSession::RoomSession(const RoomServerOptions& options) : options_(options) {
+    state_ = std::make_unique<RoomServer::State>(options.chatHistory);
+    auto host = std::make_unique<Host>(*this);
+    Host* raw = host.get();
+    state_->host = std::move(host);
+    state_->now = 1000.0;
+    driver_ = std::make_unique<Driver>(*state_, options_, stats_);
+    driver_->host = raw;
+}
+
+RoomSession::~RoomSession() = default;
+
+std::uint32_t RoomSession::connect(int address) {
+    const std::uint32_t id = ++lastPeer_;
+    driver_->host->addresses[id] = address;
+    driver_->service.onConnected(id);
+    return id;
+}
+
+void RoomSession::receive(std::uint32_t peer, const std::vector<std::uint8_t>& message, std::uint8_t channel, bool reliable) {
+    driver_->service.onReceived(peer, message, channel, reliable);
+}
+
+void RoomSession::disconnect(std::uint32_t peer) { driver_->service.onDisconnected(peer); }
+
+void RoomSession::advance(double seconds) {
+    state_->now += std::max(0.0, seconds);
+    driver_->service.sendAllMoves();
+    driver_->service.tick();
+}
+
+bool RoomSession::connected(std::uint32_t peer) const { return state_->peers.count(peer) != 0; }
+
+std::size_t RoomSession::rooms() const { return state_->rooms.size(); }
 
 }  // namespace server
