@@ -515,7 +515,6 @@ private:
         if (!room.password.set) return true;
         const std::string address = PasswordTries::addressOf(p.address);
         if (const double wait = s_.passwordTries.waitFor(address, s_.now); wait > 0) {
-            ++stats_.refused;
             why = "too many wrong passwords; try again in " + std::to_string(static_cast<int>(std::ceil(wait))) + " s";
             return false;
         }
@@ -581,9 +580,18 @@ private:
         if (!taken(wanted)) return wanted;
         for (int n = 2;; ++n) {
             const std::string suffix = " " + std::to_string(n);
-            std::string base = wanted.substr(0, kMaxNicknameBytes - suffix.size());
-            while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80) base.pop_back();  // whole characters
-            if (!base.empty() && static_cast<unsigned char>(base.back()) >= 0xC0) base.pop_back();
+            std::string base = wanted;
+            if (base.size() + suffix.size() > kMaxNicknameBytes) {
+                base.resize(kMaxNicknameBytes - suffix.size());
+                // Cut at a character boundary: drop a character the cut split.
+                std::size_t lead = base.size();
+                while (lead > 0 && (static_cast<unsigned char>(base[lead - 1]) & 0xC0) == 0x80) --lead;
+                if (lead > 0 && static_cast<unsigned char>(base[lead - 1]) >= 0xC0) {
+                    const unsigned char c = static_cast<unsigned char>(base[lead - 1]);
+                    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                    if (base.size() - (lead - 1) < len) base.resize(lead - 1);
+                }
+            }
             if (!taken(base + suffix)) return base + suffix;
         }
     }

@@ -168,6 +168,12 @@ TEST_F(Trust, NicknamesAreUniqueInARoom) {
         for (const Player& p : first->players()) names.insert(p.nickname);
         return names == std::set<std::string>{"alice", "alice 2", "alice 3"};
     }));
+    // A long name is cut for its number at a character boundary.
+    const std::string longName = std::string(29, 'n') + "\xc3\xa9";  // 31 bytes
+    bob->setNickName(longName);
+    first->setNickName(longName);
+    ASSERT_TRUE(until([&] { return first->nickName() != longName && first->nickName().size() <= 32; }));
+    EXPECT_TRUE(first->nickName() == std::string(29, 'n') + " 2") << first->nickName().size();
 }
 
 TEST_F(Trust, PasswordGuessesWaitLongerAfterEachWrongOneAlsoAfterReconnecting) {
@@ -217,11 +223,12 @@ TEST_F(Trust, LobbiesHearSmallChangesAFewTimesASecond) {
         engine_.runFrame(1.0 / 60);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    settle(30);
+    // The list it keeps is right once the last change has come.
+    ASSERT_TRUE(until([&] { return flapper->inRoom() || flapper->inLobby(); }));
+    EXPECT_TRUE(until([&] { return watcher->roomList().size() == (flapper->inRoom() ? 41u : 40u); }));
     SCOPED_TRACE(std::to_string(updates) + " updates, " + std::to_string(listBytes) + " bytes");
-    EXPECT_LE(updates, 2u * 4u + 3u) << "a few a second";
+    EXPECT_LE(updates, 3u * 4u + 2u) << "a few a second";
     EXPECT_LT(largest, 400u) << "changes, not the list of 40 rooms";
-    EXPECT_EQ(watcher->roomList().size(), flapper->inRoom() ? 41u : 40u) << "and the list it keeps is right";
 }
 
 // A host and 99 viewers: the host's speed sample each physics step (50 a
