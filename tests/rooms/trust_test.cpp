@@ -171,6 +171,11 @@ TEST_F(Trust, NicknamesAreUniqueInARoom) {
     // A long name is cut for its number at a character boundary.
     const std::string longName = std::string(29, 'n') + "\xc3\xa9";  // 31 bytes
     bob->setNickName(longName);
+    ASSERT_TRUE(until([&] {
+        for (const Player& p : first->players())
+            if (p.nickname == longName) return true;
+        return false;
+    }));
     first->setNickName(longName);
     ASSERT_TRUE(until([&] { return first->nickName() != longName && first->nickName().size() <= 32; }));
     EXPECT_TRUE(first->nickName() == std::string(29, 'n') + " 2") << first->nickName().size();
