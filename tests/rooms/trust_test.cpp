@@ -9,6 +9,7 @@
 #include "tests/rooms/RoomFixture.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace rooms;
@@ -232,6 +233,7 @@ TEST_F(Trust, LobbiesHearSmallChangesAFewTimesASecond) {
     ASSERT_TRUE(until([&] { return flapper->inRoom() || flapper->inLobby(); }));
     EXPECT_TRUE(until([&] { return watcher->roomList().size() == (flapper->inRoom() ? 41u : 40u); }));
     SCOPED_TRACE(std::to_string(updates) + " updates, " + std::to_string(listBytes) + " bytes");
+    std::printf("lobby peer while one peer flaps for 2 s: %zu updates, %zu bytes, largest %zu\n", updates, listBytes, largest);
     EXPECT_LE(updates, 3u * 4u + 2u) << "a few a second";
     EXPECT_LT(largest, 400u) << "changes, not the list of 40 rooms";
 }
@@ -263,6 +265,9 @@ TEST_F(Trust, AHostsSamplesReachAFullRoomAndOneCallPerViewerIsStillAFlood) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     settle(20);
+    std::printf("host to 99 viewers for 4 s: %d speed samples sent; the service received %llu messages in all, delivered %llu\n",
+                sent, static_cast<unsigned long long>(server_.stats().received.load()),
+                static_cast<unsigned long long>(server_.stats().delivered.load()));
     EXPECT_TRUE(host->inRoom()) << host.heard.disconnected;
     EXPECT_EQ(server_.stats().kicked.load(), 0u);
     for (std::size_t i = 1; i < peers_.size(); ++i) {
