@@ -70,7 +70,8 @@ void addGameOptions(CLI::App& cli, GameOptions& o) {
                      ->check(CLI::IsMember(menuPageNames()));
     auto* join = cli.add_option("--join", o.join.role,
                    "Go from the menu into the configured room service: race (create or join --room on --map), "
-                   "host (the map's online room) or viewer (host, then Watch)")
+                   "host (the map's online room), viewer (host, then Watch), races (the races page) or locked "
+                   "(the races page, then a tap on the race titled --room)")
         ->check(CLI::IsMember(joinRoles()))
         ->excludes(page);
     cli.add_option("--map", o.join.map, "Map of --join")->capture_default_str()->needs(join);

@@ -5,6 +5,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "run/PlayerResource.h"
 
@@ -65,15 +66,43 @@ void watchOnceInMap(engine::Engine& e) {
     });
 }
 
+// Once the lobby lists the race titled `title`, a tap on its row (a locked
+// one opens the password prompt).
+void tapRaceRow(engine::Engine& e, const std::string& title) {
+    auto done = std::make_shared<bool>(false);
+    e.addPoller([&e, title, done] {
+        if (*done) return;
+        engine::GameObject* panel = e.find("menuCanvas/race_panel/race_panel");
+        if (!panel) return;
+        for (engine::GameObject* slot : panel->children()) {
+            engine::GameObject* mapinf = slot->activeSelf() ? slot->findChild("mapinf") : nullptr;
+            if (!mapinf || mapinf->children().empty()) continue;
+            auto* text = mapinf->children()[0]->getComponent<ui::Text>();
+            auto* button = slot->getComponent<ui::Button>();
+            if (!text || text->text != title || !button) continue;
+            button->click();
+            engine::log::info("window: tapped the race \"" + title + "\"");
+            *done = true;
+            return;
+        }
+    });
+}
+
 }  // namespace
 
 const std::vector<std::string>& joinRoles() {
-    static const std::vector<std::string> roles = {"race", "host", "viewer"};
+    static const std::vector<std::string> roles = {"race", "host", "viewer", "races", "locked"};
     return roles;
 }
 
 bool joinOnline(engine::Engine& e, const JoinOptions& o, std::string& error) {
     if (o.role == "race") return joinRace(e, o, error);
+    if (o.role == "races" || o.role == "locked") {
+        // The races page, and for "locked" the row of the race titled --room.
+        if (!click(e.find("menuCanvas/mainmenu_panel/raceButton"), "the races button", error)) return false;
+        if (o.role == "locked") tapRaceRow(e, o.title);
+        return true;
+    }
     if (!click(e.find("menuCanvas/mainmenu_panel/onlineClassicButton"), "the online button", error)) return false;
     engine::GameObject* list = e.find("menuCanvas/bhopHost_panel");
     if (!click(list ? descendant(*list, o.map) : nullptr, "the online map \"" + o.map + "\"", error)) return false;

@@ -1,8 +1,9 @@
-// `airstrafe --join race|host|viewer`: the window goes straight into an
-// online room through the menu's own controls, as a player would click
-// them: the races page's create-room form for a race (joining it when the
-// title is taken), the online map list for a host, and a host's "Watch"
-// control once in the map for a viewer.
+// `airstrafe --join race|host|viewer|races|locked`: the window goes straight
+// into an online room through the menu's own controls, as a player would
+// click them: the races page's create-room form for a race (joining it when
+// the title is taken), the online map list for a host, and a host's "Watch"
+// control once in the map for a viewer. "races" only opens the races page;
+// "locked" also taps the row of the race titled --room once it is listed.
 #pragma once
 
 #include <string>

@@ -144,6 +144,7 @@ public:
     // A race list row, or the password prompt's field (named "enteredpas").
     void JoinRoom(engine::GameObject& room_obj);
     void PassCheck(ui::InputField& passfield);
+    void joinChosenRace();  // JoinRoom's last steps, once a locked race's password is accepted
     void onDestroy() override;
 
 private:

@@ -4,6 +4,7 @@
 // the map, and the scene manager there enters the room.
 #include "core/modeManager.h"
 #include "frontend/menuManager.h"
+#include "multiplayer/RoomModel.h"
 #include "multiplayer/RoomScreens.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -55,22 +56,36 @@ void menuManager::CreateRoom() {
 
 void menuManager::JoinRoom(engine::GameObject& room_obj) {
     if (room_obj.name() == "enteredpas") {
+        // The service alone knows the password: it is asked, and the race
+        // is joined (with what was typed) once it says yes.
         auto* field = room_obj.getComponent<ui::InputField>();
-        if (!field || !multiplayer::passwordMatches(field->text(), curroompas)) return;
-    } else {
-        const multiplayer::RaceChoice c = multiplayer::readRaceSlot(room_obj);
-        curroomname = c.curroomname;
-        curroompas = c.curroompas;
-        curroomap = c.curroomap;
-        roomMode = c.roomMode;
-        if (!curroompas.empty()) {
-            if (auto* prompt = pass_win.get()) {
-                prompt->setActive(true);
-                if (auto* shown = multiplayer::promptNameField(*prompt)) shown->setText(curroomname);
-            }
-            return;
-        }
+        if (!field || !multiplayer::passwordTyped(field->text())) return;
+        auto* prompt = pass_win.get();
+        auto* check = prompt ? prompt->getComponent<multiplayer::PasswordCheck>() : nullptr;
+        if (!check) return;
+        const std::string typed = field->text();
+        check->ask(std::string(multiplayer::kRaceRoomPrefix) + curroomname, typed, [this, typed] {
+            curroompas = typed;
+            joinChosenRace();
+        });
+        return;
     }
+    const multiplayer::RaceChoice c = multiplayer::readRaceSlot(room_obj);
+    curroomname = c.curroomname;
+    curroompas.clear();
+    curroomap = c.curroomap;
+    roomMode = c.roomMode;
+    if (c.locked) {
+        if (auto* prompt = pass_win.get()) {
+            prompt->setActive(true);
+            if (auto* shown = multiplayer::promptNameField(*prompt)) shown->setText(curroomname);
+        }
+        return;
+    }
+    joinChosenRace();
+}
+
+void menuManager::joinChosenRace() {
     runFirst(race_conectfuncs);
     multiplayer::RaceChoice choice;
     choice.curroomname = curroomname;
@@ -90,8 +105,7 @@ void menuManager::JoinRoom(engine::GameObject& room_obj) {
 }
 
 void menuManager::PassCheck(ui::InputField& passfield) {
-    if (ui::Button* join = joinRoomButton.get())
-        join->interactable = multiplayer::passwordMatches(passfield.text(), curroompas);
+    if (ui::Button* join = joinRoomButton.get()) join->interactable = multiplayer::passwordTyped(passfield.text());
 }
 
 void menuManager::onDestroy() { multiplayer::raceSlotTapped() = nullptr; }

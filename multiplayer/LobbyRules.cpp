@@ -36,7 +36,7 @@ std::vector<RaceEntry> raceList(const std::vector<rooms::RoomInfo>& rooms, const
         const RaceMapText text = readRaceMap(map == room.customProperties.end() ? std::string() : map->second);
         e.scene = text.scene;
         e.modeText = text.modeText;
-        e.password = text.password;
+        e.locked = room.hasPassword || text.locked;
         e.players = room.playerCount;
         out.push_back(std::move(e));
     }

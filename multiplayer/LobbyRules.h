@@ -1,5 +1,5 @@
 // The lobby's rules over the service's room list: per-map player counts,
-// their sorted order, and the race list with masked titles and passwords.
+// their sorted order, and the race list with masked titles and locks.
 #pragma once
 
 #include "platform/rooms/RoomTypes.h"
@@ -21,7 +21,7 @@ struct RaceEntry {
     std::string maskedTitle;  // what the player sees
     std::string scene;
     std::string modeText;
-    std::string password;     // empty: open
+    bool locked = false;      // the service asks a password
     int players = 0;
 };
 // Race rooms (names containing "test") in list order.

@@ -35,11 +35,9 @@ std::string roomNameFor(RoomKind kind, const std::string& scene, const std::stri
     return scene;
 }
 
-std::string mapText(RoomKind kind, const std::string& scene, const std::string& raceMap, const std::string& password) {
+std::string mapText(RoomKind kind, const std::string& scene, const std::string& raceMap) {
     if (kind != RoomKind::Race) return scene;
-    std::string text = scene + ":" + raceMap;
-    if (!password.empty()) text += std::string(kPrivateMarker) + ":" + password;
-    return text;
+    return scene + ":" + raceMap;
 }
 
 RaceMapText readRaceMap(const std::string& text) {
@@ -50,8 +48,7 @@ RaceMapText readRaceMap(const std::string& text) {
     const auto priv = text.find(kPrivateMarker);
     if (priv != std::string::npos && colon != std::string::npos && priv > colon) {
         out.modeText = text.substr(colon + 1, priv - colon - 1);
-        const std::size_t start = priv + std::strlen(kPrivateMarker) + 1;  // after "private:"
-        out.password = start < text.size() ? text.substr(start) : std::string();
+        out.locked = true;
     } else {
         out.modeText = rest;
     }

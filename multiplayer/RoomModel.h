@@ -20,7 +20,7 @@ inline constexpr const char* kGameVersion = "v4.2";
 // --- Properties and names ---
 inline constexpr const char* kMapProperty = "map";
 inline constexpr const char* kValProperty = "val";
-inline constexpr const char* kPrivateMarker = "private";  // followed by ":" and the password
+inline constexpr const char* kPrivateMarker = "private";  // older clients: followed by ":" and the password
 inline constexpr const char* kRaceRoomPrefix = "test_";   // race room names: prefix + title
 inline constexpr const char* kRaceRoomMarker = "test";    // the lobby's test for a race room
 inline constexpr const char* kSpeedRoomSuffix = "_speed";
@@ -65,15 +65,18 @@ RoomKind roomKindOf(Role role, bool isSpeedrun, bool isRace);
 std::string roomNameFor(RoomKind kind, const std::string& scene, const std::string& raceRoomName);
 
 // The "map" text: the scene name, or for a race scene + ":" + race mode
-// text, followed by "private:" + password when there is one.
-std::string mapText(RoomKind kind, const std::string& scene, const std::string& raceMap, const std::string& password);
+// text. A race's password never goes into it: every peer reads "map", so
+// the password goes to the service alone, which says only that the room
+// is locked (RoomInfo::hasPassword).
+std::string mapText(RoomKind kind, const std::string& scene, const std::string& raceMap);
 
-// A race room's "map" text read back. Only the first ":" and the first
-// "private" count, so a password may hold either.
+// A race room's "map" text read back, also in the older form that ended in
+// "private:" + password (the service cuts that off; the password is never
+// read from it). Only the first ":" and the first "private" count.
 struct RaceMapText {
     std::string scene;
     std::string modeText;  // the race map key: a scene name or a speed name
-    std::string password;  // empty: an open room
+    bool locked = false;   // the older form's marker was there
     bool speed = false;    // the mode text contains "speed"
 };
 RaceMapText readRaceMap(const std::string& text);

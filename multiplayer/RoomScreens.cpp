@@ -5,6 +5,8 @@
 #include "multiplayer/RoomModel.h"
 #include "multiplayer/multiplayerManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/rooms/RoomClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
@@ -95,8 +97,10 @@ void registerSlotResources(engine::Engine& e) {
             ui::makeText(e, "roommap", root, Placement::at({0.6f, 0.5f}, {}, {200, 40}), "", 24.0f);
             auto& image = ui::makeRect(e, "image", root, Placement::at({0.05f, 0.5f}, {}, {90, 90}));
             image.addComponent<ui::Image>();
-            auto& password = ui::makeRect(e, "password", root, Placement::at({0.8f, 0.5f}, {}, {60, 60}));
-            ui::makeText(e, "Text", password, Placement::fill(), "");
+            // The lock of a locked race; it never holds the password.
+            auto& password = ui::makeRect(e, "password", root, Placement::at({0.715f, 0.5f}, {}, {100, 46}));
+            password.addComponent<ui::Image>().color = ui::Color{0.55f, 0.42f, 0.12f, 1.0f};
+            ui::makeText(e, "Text", password, Placement::fill(), "Locked", 24.0f);
             ui::makeText(e, "playercount", root, Placement::at({0.9f, 0.5f}, {}, {200, 40}), "", 28.0f);
         });
     }
@@ -140,10 +144,11 @@ RoomScreens buildRoomScreens(engine::Engine& e, engine::GameObject& canvas) {
     create.setActive(false);
     s.createRoomPanel = &create;
 
-    // A race with a password: its title, the password typed, Join.
+    // A race with a password: its title, the password typed, Join (the room service checks it).
     engine::GameObject& prompt = modal(e, "pass_win", canvas, {1000.0f, 600.0f});
     ui::makeText(e, "caption", prompt, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {800.0f, 70.0f}),
                  "Password", 48.0f);
+    prompt.addComponent<PasswordCheck>();
     fieldLabel(e, prompt, "roomLabel", 110.0f, "Race");
     auto& nameBox =
         ui::makeRect(e, "room", prompt, Placement::at({0.0f, 0.0f}, {100.0f, 165.0f}, {800.0f, 80.0f}));
@@ -199,7 +204,8 @@ RaceChoice readRaceSlot(const engine::GameObject& slot) {
     if (const engine::GameObject* title = childAt(mapinf, 0))
         if (const ui::Text* t = title->getComponent<ui::Text>()) c.curroomname = t->text;
     c.roomMode = textIn(childAt(mapinf, 1)).find("speed") != std::string::npos ? 1 : 0;
-    c.curroompas = textIn(slot.findChild("password"));
+    const engine::GameObject* lock = slot.findChild("password");
+    c.locked = lock && lock->activeSelf();
     c.curroomap = textIn(slot.findChild("roommap"));
     return c;
 }
@@ -209,7 +215,37 @@ ui::InputField* promptNameField(engine::GameObject& pass_win) {
     return field ? field->getComponent<ui::InputField>() : nullptr;
 }
 
-bool passwordMatches(const std::string& typed, const std::string& curroompas) { return typed == curroompas; }
+bool passwordTyped(const std::string& typed) { return !typed.empty(); }
+
+void PasswordCheck::caption(const std::string& text) {
+    if (!gameObject().children().empty())
+        if (auto* t = gameObject().children()[0]->getComponent<ui::Text>()) t->text = text;
+}
+
+void PasswordCheck::ask(const std::string& roomName, const std::string& typed, std::function<void()> accepted) {
+    sub_.reset();  // first: resetting after would unsubscribe the new one too
+    sub_ = rooms::client().subscribe(*this);  // the client of the moment
+    if (!rooms::client().checkPassword(roomName, typed)) {
+        caption(kNoService);
+        return;
+    }
+    asked_ = roomName;
+    accepted_ = std::move(accepted);
+    caption(kAsking);
+}
+
+void PasswordCheck::onPasswordChecked(const std::string& room, bool ok, const std::string& reason) {
+    if (room != asked_) return;  // an answer to an earlier question
+    asked_.clear();
+    auto accepted = std::move(accepted_);
+    accepted_ = nullptr;
+    if (ok) {
+        caption("Password");
+        if (accepted) accepted();
+        return;
+    }
+    caption(reason.find("wait") != std::string::npos || reason.find("try again") != std::string::npos ? reason : kWrong);
+}
 
 std::string joinRace(const RaceChoice& choice) {
     Globals::raceRoomName = std::string(kRaceRoomPrefix) + choice.curroomname;

@@ -3,6 +3,10 @@
 // as scene data, plus the rules behind menuManager's room handlers
 // (SelectRaceMode, ValidateRoomName, CreateRoom, JoinRoom, PassCheck).
 //
+// A locked race's password is known to the room service alone: the list
+// shows a lock, the prompt sends what was typed to the service
+// (PasswordCheck) and joins once it says yes.
+//
 // The menu builder calls buildRoomScreens(engine, menuCanvas) once and binds
 // the returned widgets to menuManager's fields (and race_panel /
 // race_notrooms to multiplayerManager's); menuManager's handlers call the
@@ -20,10 +24,11 @@
 //     }
 //     void menuManager::JoinRoom(engine::GameObject& room_obj) {
 //         if (room_obj.name() == "enteredpas") {
-//             if (!multiplayer::passwordMatches(room_obj.getComponent<ui::InputField>()->text(), curroompas)) return;
+//             check->ask(roomName, typed, [this, typed] { curroompas = typed; join(); });
+//             return;
 //         } else {
-//             const auto c = multiplayer::readRaceSlot(room_obj);   // remember curroomname, curroompas, ...
-//             if (!c.curroompas.empty()) { pass_win->setActive(true);
+//             const auto c = multiplayer::readRaceSlot(room_obj);   // remember curroomname, ...
+//             if (c.locked) { pass_win->setActive(true);
 //                 multiplayer::promptNameField(*pass_win)->setText(c.curroomname); return; }
 //         }
 //         runRaceConnectFuncs();
@@ -33,7 +38,9 @@
 //     }
 #pragma once
 
+#include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/rooms/RoomCallbacks.h"
 
 #include <functional>
 #include <string>
@@ -83,15 +90,37 @@ std::string createRace(const std::string& title, const std::string& password, co
 // What JoinRoom remembers from a race slot.
 struct RaceChoice {
     std::string curroomname;  // the title, without "test_"
-    std::string curroompas;
+    std::string curroompas;   // what the player typed into the prompt; "" for an open room
     std::string curroomap;
     int roomMode = 0;  // 1: a speed race
+    bool locked = false;  // the slot shows the lock
 };
 RaceChoice readRaceSlot(const engine::GameObject& slot);
 // The prompt's name field (room/row/roomname under pass_win).
 ui::InputField* promptNameField(engine::GameObject& pass_win);
-// PassCheck: exact, case-sensitive.
-bool passwordMatches(const std::string& typed, const std::string& curroompas);
+// PassCheck: the prompt's Join control is usable once something is typed;
+// only the service can tell whether it is right.
+bool passwordTyped(const std::string& typed);
+
+// On the prompt: asks the room service whether the typed password opens
+// the room and runs `accepted` when it does; a refusal shows on the
+// prompt's caption ("Wrong password", or how long to wait after many).
+class PasswordCheck : public engine::Component, public rooms::RoomCallbacks {
+public:
+    static constexpr const char* kAsking = "Checking...";
+    static constexpr const char* kWrong = "Wrong password";
+    static constexpr const char* kNoService = "Not connected";
+
+    void ask(const std::string& roomName, const std::string& typed, std::function<void()> accepted);
+    void onPasswordChecked(const std::string& room, bool ok, const std::string& reason) override;
+    bool waiting() const { return !asked_.empty(); }
+
+private:
+    void caption(const std::string& text);
+    rooms::Subscription sub_;
+    std::string asked_;
+    std::function<void()> accepted_;
+};
 // JoinRoom's last steps: fills Globals and returns the scene to load (the
 // map's own scene, also for a speed race). The caller sets the race mode.
 std::string joinRace(const RaceChoice& choice);

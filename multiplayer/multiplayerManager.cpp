@@ -136,10 +136,8 @@ void multiplayerManager::updateRaceList(const std::vector<rooms::RoomInfo>& room
         setText(slot->findChild("roommap"), race.scene);
         if (engine::GameObject* image = slot->findChild("image"))
             if (auto* picture = image->getComponent<ui::Image>()) picture->sprite = MPMap_sprite(race.scene);
-        if (engine::GameObject* password = slot->findChild("password")) {
-            password->setActive(!race.password.empty());
-            setText(password, race.password);
-        }
+        // A lock, never the password: only the service knows that.
+        if (engine::GameObject* password = slot->findChild("password")) password->setActive(race.locked);
         setText(slot->findChild("playercount"), "Players: " + std::to_string(race.players));
         ++position;
     }

@@ -71,26 +71,36 @@ void RPCHandler::rebuildDisplay() {
     setText(host_View, "Spectators: " + std::to_string(playersCount));
 }
 
+// Every send is one message to the service for all the viewers, which it
+// hands to each (rooms::RoomClient::cast): a host's rate stays the same
+// however many watch. The per-step samples (speed, the clock running on)
+// are unreliable: a lost one is replaced by the next, and none overtakes
+// a reliable stop or list sent after it.
 void RPCHandler::PListSync() {
     if (!active()) return;
-    for (int id : playersViews)
-        if (rooms::NetworkIdentity* viewer = rooms::client().find(id))
-            viewer->rpc("RPC_PListSync", rooms::RpcTarget::Owner, {playersCount, playersList});
+    rooms::client().cast("RPC_PListSync", playersViews, {playersCount, playersList}, true);
 }
 
 void RPCHandler::TimeStart(float time) {
-    toViewers("RPC_TimeStart", time);
+    if (!active()) return;
+    // The start itself must arrive; while grounded it repeats every frame,
+    // and one a physics step is all the viewers' clocks need.
+    const double now = engine().time().unscaledTime();
+    const bool first = !clockRunning_;
+    if (!first && now - lastStartSent_ < engine().time().fixedDeltaTime()) return;
+    clockRunning_ = true;
+    lastStartSent_ = now;
+    toViewers("RPC_TimeStart", time, first);
 }
 void RPCHandler::TimeStop(float time) {
-    toViewers("RPC_TimeStop", time);
+    clockRunning_ = false;
+    toViewers("RPC_TimeStop", time, true);
 }
 void RPCHandler::SyncSpeed(float speed) {
-    toViewers("RPC_SyncSpeed", speed);
+    toViewers("RPC_SyncSpeed", speed, false);
 }
 
-void RPCHandler::toViewers(const char* call, float value) {
-    if (!active()) return;
-    for (int id : playersViews)
-        if (rooms::NetworkIdentity* viewer = rooms::client().find(id))  // a viewer that left is skipped
-            viewer->rpc(call, rooms::RpcTarget::Owner, {value});
+void RPCHandler::toViewers(const char* call, float value, bool reliable) {
+    if (!active() || playersViews.empty()) return;
+    rooms::client().cast(call, playersViews, {value}, reliable);  // viewers that left are skipped
 }

@@ -33,5 +33,7 @@ public:
 private:
     bool active() const;
     void rebuildDisplay();
-    void toViewers(const char* call, float value);
+    void toViewers(const char* call, float value, bool reliable);
+    bool clockRunning_ = false;   // as the viewers were last told
+    double lastStartSent_ = -1.0;  // unscaled time of the last clock sample
 };

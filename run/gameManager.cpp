@@ -105,7 +105,7 @@ void gameManager::roomEntry() {
     const auto kind = multiplayer::roomKindOf(role, Globals::isSpeedrun, Globals::isRace);
     const std::string password = Globals::isRace ? Globals::racePass : std::string();
     const rooms::RoomOptions options = multiplayer::onlineRoomOptions(
-        multiplayer::mapText(kind, scene, Globals::raceMap, password), client.serverTime(), password);
+        multiplayer::mapText(kind, scene, Globals::raceMap), client.serverTime(), password);
 
     if (Globals::isOffline) {
         client.setOfflineMode(true);

@@ -296,11 +296,13 @@ void raceController::RaceWinnerSet(const std::string& winnername, const std::str
     WinnerBP = BP;
     declaredName_ = winnername;
     declaredTime_ = winnertime;
-    restartWaitingPhase();
+    // The finish goes first: the room service lets a racer restart the
+    // countdown ("val") only after its own finish.
     if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>())
         identity->rpc("RaceFinish", rooms::RpcTarget::All, {winnername, winnertime});
     else
         RaceFinish(winnername, winnertime);
+    restartWaitingPhase();
 }
 
 bool raceController::finishBeats(const std::string& name, const std::string& time, const std::string& otherName,

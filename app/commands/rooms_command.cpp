@@ -1,7 +1,9 @@
 // airstrafe rooms list [--server HOST:PORT] [--timeout S]
 // Prints the lobby's room list of this game version as one JSON array:
-// [{"name", "players", "max", "map", "password"}], "map" being the room's
-// "map" property ("" without one) and "password" whether one is set.
+// [{"name", "players", "max", "map", "password", "locked"}], "map" being the
+// room's "map" property ("" without one; the service never passes a
+// password on in it), "password" and "locked" both whether the room asks
+// one. No password itself is ever printed: only the service knows it.
 // Default server: the settings' room service, or the built-in one when the
 // settings name no server (its lobby starts empty). Exit codes: 0 done, 1 the
 // service cannot be reached, 2 bad arguments.
@@ -80,7 +82,8 @@ int listRooms(const std::string& server, double timeoutSeconds) {
                        {"players", room.playerCount},
                        {"max", room.maxPlayers},
                        {"map", map == room.customProperties.end() ? std::string() : map->second},
-                       {"password", room.hasPassword}});
+                       {"password", room.hasPassword},
+                       {"locked", room.hasPassword}});
     }
     std::cout << out.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
     client.disconnect();

@@ -220,6 +220,7 @@ void OnlineRoomClient::sendRaw(const std::vector<std::uint8_t>& bytes, bool reli
 void OnlineRoomClient::handle(const std::vector<std::uint8_t>& data) {
     try {
         Reader r(data.data(), data.size(), kMaxServerMessageBytes);
+        if (onMessage) onMessage(r.type(), data.size());
         handleMessage(r);
     } catch (const ProtocolError& e) {
         engine::log::warn(std::string("rooms: dropped a message from the server: ") + e.what());
@@ -252,6 +253,14 @@ void OnlineRoomClient::handleMessage(Reader& r) {
             roomList_ = r.roomInfos();
             auto list = roomList_;
             announce([&list](RoomCallbacks& c) { c.onRoomListUpdate(list); });
+            return;
+        }
+        case Msg::RoomListChanges: return applyListChanges(r);
+        case Msg::PasswordChecked: {
+            const std::string room = r.s(kMaxNameBytes);
+            const bool accepted = r.b();
+            const std::string reason = r.s(kMaxServerMessageBytes);
+            announce([&](RoomCallbacks& c) { c.onPasswordChecked(room, accepted, reason); });
             return;
         }
         case Msg::Joined: return enteredRoom(r);
@@ -308,6 +317,7 @@ void OnlineRoomClient::handleMessage(Reader& r) {
             const std::string nick = r.s(kMaxNicknameBytes);
             for (Player& p : players_)
                 if (p.actorNumber == actor) p.nickname = nick;
+            if (actor == local_.actorNumber) local_.nickname = nick;  // the room's name for us (names are unique)
             return;
         }
         case Msg::ObjectCreated: {
@@ -416,6 +426,32 @@ bool OnlineRoomClient::joinRoom(const std::string& name, const std::string& pass
     return requestRoom(Request::Join, name, RoomOptions{}, password);
 }
 
+void OnlineRoomClient::applyListChanges(Reader& r) {
+    std::vector<RoomInfo> changed = r.roomInfos();
+    const std::vector<std::string> gone = r.names(100000, kMaxNameBytes);
+    if (state_ != ClientState::InLobby) return;
+    for (const std::string& name : gone)
+        std::erase_if(roomList_, [&](const RoomInfo& info) { return info.name == name; });
+    for (RoomInfo& info : changed) {
+        auto it = std::find_if(roomList_.begin(), roomList_.end(), [&](const RoomInfo& x) { return x.name == info.name; });
+        if (it != roomList_.end()) *it = std::move(info);
+        else roomList_.push_back(std::move(info));
+    }
+    // The order of a whole list: by name.
+    std::sort(roomList_.begin(), roomList_.end(), [](const RoomInfo& a, const RoomInfo& b) { return a.name < b.name; });
+    auto list = roomList_;
+    announce([&list](RoomCallbacks& c) { c.onRoomListUpdate(list); });
+}
+
+bool OnlineRoomClient::checkPassword(const std::string& room, const std::string& password) {
+    if (offline_) return RoomClient::checkPassword(room, password);
+    if (!welcomed_ || room.empty()) return false;
+    Writer w(Msg::CheckPassword, 2);
+    w.s(room).s(password);
+    send(w);
+    return true;
+}
+
 bool OnlineRoomClient::leaveRoom() {
     if (offline_) return RoomClient::leaveRoom();
     if (state_ != ClientState::InRoom) return false;
@@ -435,6 +471,7 @@ void OnlineRoomClient::enteredRoom(Reader& r) {
     players_.clear();
     for (Player& p : players) {
         p.isLocal = p.actorNumber == local_.actorNumber;
+        if (p.isLocal) local_.nickname = p.nickname;  // unique in the room, maybe numbered
         players_.push_back(p);
     }
     room_->playerCount = static_cast<int>(players_.size());
@@ -549,7 +586,39 @@ void OnlineRoomClient::rpc(NetworkIdentity& target, const std::string& name, Rpc
     RoomClient::rpc(target, name, to, args);  // runs what belongs to this peer at once
     if (offline_ || !inRoom()) return;
     if (to == RpcTarget::Owner && target.isOwnedLocally()) return;
+    if (to == RpcTarget::Owner) {
+        // The service checks a call on another's object against where the
+        // sender stands: it learns that first, in order.
+        for (int viewId : ownedObjects_)
+            if (NetworkIdentity* n = find(viewId)) {
+                Writer w(Msg::Transform, 3);
+                w.i(viewId).vec(toWire(n->gameObject().transform().position())).rot(toWire(n->gameObject().transform().rotation()));
+                send(w);
+            }
+    }
     sendCall(target.viewId(), name, to, args);
+}
+
+void OnlineRoomClient::sendCast(const std::string& name, const std::vector<int>& viewIds, const RpcArgs& args, bool reliable) {
+    // Casts share the motion channel: an unreliable one never overtakes a
+    // reliable one sent after it there.
+    for (std::size_t from = 0; from < viewIds.size(); from += kMaxCastTargets) {
+        const std::size_t n = std::min(kMaxCastTargets, viewIds.size() - from);
+        Writer w(Msg::Cast, 3);
+        w.s(name).array(n);
+        for (std::size_t i = 0; i < n; ++i) w.i(viewIds[from + i]);
+        w.args(args);
+        send(w, kMotion, reliable);
+    }
+}
+
+void OnlineRoomClient::cast(const std::string& name, const std::vector<int>& viewIds, const RpcArgs& args, bool reliable) {
+    RoomClient::cast(name, viewIds, args, reliable);  // objects owned here run it at once
+    if (offline_ || !inRoom()) return;
+    std::vector<int> others;
+    for (int id : viewIds)
+        if (auto it = objects_.find(id); it != objects_.end() && it->second.owner != local_.actorNumber) others.push_back(id);
+    if (!others.empty()) sendCast(name, others, args, reliable);
 }
 
 void OnlineRoomClient::spawnRemote(const ObjectState& o) {

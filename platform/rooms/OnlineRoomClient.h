@@ -55,6 +55,8 @@ public:
     bool createRoom(const std::string& name, const RoomOptions& options) override;
     bool joinRoom(const std::string& name, const std::string& password = {}) override;
     bool leaveRoom() override;
+    bool checkPassword(const std::string& room, const std::string& password) override;
+    void cast(const std::string& name, const std::vector<int>& viewIds, const RpcArgs& args, bool reliable) override;
     bool setCustomProperties(const Properties& changed) override;
     double serverTime() const override;
     void setNickName(std::string name) override;
@@ -71,6 +73,7 @@ public:
     int createObject(const std::string& resource, const engine::vec3& position, const engine::quat& rotation);
     void sendTransform(int viewId, const engine::vec3& position, const engine::quat& rotation);
     void sendCall(int viewId, const std::string& name, RpcTarget to, const RpcArgs& args);
+    void sendCast(const std::string& name, const std::vector<int>& viewIds, const RpcArgs& args, bool reliable);
     // Sends raw bytes as if they were a message (security tests).
     void sendRaw(const std::vector<std::uint8_t>& bytes, bool reliable = true);
     // Every object of the current room by identity number, own ones included.
@@ -78,6 +81,7 @@ public:
     std::function<void(int viewId, const RpcCall&)> onCall;
     std::function<void(int viewId, const engine::vec3&, const engine::quat&)> onMoved;
     std::function<void(const std::string& request, const std::string& reason)> onRefused;
+    std::function<void(protocol::Msg type, std::size_t bytes)> onMessage;  // every message from the server
 
 private:
     enum class Request { None, JoinOrCreate, Create, Join };
@@ -102,6 +106,7 @@ private:
     void despawnRemote(int viewId);
     void leaveRoomLocally();
     void sendOwnTransforms(double now);
+    void applyListChanges(protocol::Reader& r);
 
     OnlineSettings settings_;
     std::unique_ptr<net::Host> host_;

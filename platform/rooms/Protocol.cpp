@@ -383,4 +383,16 @@ std::vector<Motion> Reader::motions() {
     });
 }
 
+std::vector<int> Reader::viewIds(std::size_t maxItems) {
+    return listOf<int>(impl_->top.next(), maxItems, [](const msgpack::object& o) {
+        const std::int64_t v = asInt(o);
+        if (v < INT32_MIN || v > INT32_MAX) fail("object number out of range");
+        return static_cast<int>(v);
+    });
+}
+
+std::vector<std::string> Reader::names(std::size_t maxItems, std::size_t maxBytes) {
+    return asStrings(impl_->top.next(), maxItems, maxBytes);
+}
+
 }  // namespace rooms::protocol

@@ -32,6 +32,7 @@ inline constexpr std::size_t kMaxProperties = 16;
 inline constexpr std::size_t kMaxArgs = 16;
 inline constexpr std::size_t kMaxArrayItems = 128;     // string-array parameters
 inline constexpr std::size_t kMaxChatBytes = 256;
+inline constexpr std::size_t kMaxCastTargets = 256;   // object numbers in one Cast
 
 // ENet channels.
 enum Channel : std::uint8_t { kControl = 0, kMotion = 1, kChat = 2, kChannelCount = 3 };
@@ -53,6 +54,8 @@ enum class Msg : int {
     ChatJoin = 13,      // app id, channel
     ChatSend = 14,      // text
     ChatLeave = 15,     //
+    Cast = 16,          // name, [target viewId...], args: one call to the owners of many objects
+    CheckPassword = 17, // room name, password
 
     // server -> peer
     Welcome = 50,           // actor, server time
@@ -71,6 +74,8 @@ enum class Msg : int {
     TimeAnswer = 63,        // client clock echoed, server time
     ChatHistory = 64,       // app id, channel, [message...]
     ChatMessage = 65,       // message
+    RoomListChanges = 66,   // [changed or new room info...], [gone room name...]
+    PasswordChecked = 67,   // room name, accepted, reason
 };
 
 enum class PeerKind : int { Rooms = 0, Chat = 1 };
@@ -168,6 +173,8 @@ public:
     std::vector<ObjectState> objects();
     std::vector<ChatLine> chatLines();
     std::vector<Motion> motions();
+    std::vector<int> viewIds(std::size_t maxItems);
+    std::vector<std::string> names(std::size_t maxItems, std::size_t maxBytes);
 
 private:
     struct Impl;

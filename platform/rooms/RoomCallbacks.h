@@ -22,6 +22,10 @@ public:
     virtual void onLeftRoom() {}
     virtual void onCreateRoomFailed(const std::string& reason) { (void)reason; }
     virtual void onJoinRoomFailed(const std::string& reason) { (void)reason; }
+    // The answer to checkPassword: the service alone knows a room's password.
+    virtual void onPasswordChecked(const std::string& room, bool accepted, const std::string& reason) {
+        (void)room, (void)accepted, (void)reason;
+    }
     virtual void onRoomListUpdate(const std::vector<RoomInfo>& rooms) { (void)rooms; }
     virtual void onRoomPropertiesUpdate(const Properties& changed) { (void)changed; }
     virtual void onPlayerEnteredRoom(const Player& player) { (void)player; }

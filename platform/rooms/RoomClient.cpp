@@ -229,6 +229,21 @@ void RoomClient::rpc(NetworkIdentity& target, const std::string& name, RpcTarget
     // Offline there are no other peers; the online client sends the rest.
 }
 
+void RoomClient::cast(const std::string& name, const std::vector<int>& viewIds, const RpcArgs& args, bool reliable) {
+    (void)reliable;
+    if (!inRoom()) return;
+    const RpcCall call{name, args, local_.actorNumber};
+    for (int id : viewIds)
+        if (NetworkIdentity* target = find(id); target && target->isOwnedLocally()) target->deliver(call);
+}
+
+bool RoomClient::checkPassword(const std::string& room, const std::string& password) {
+    (void)password;
+    if (!offline_) return false;  // no service to ask
+    later([this, room] { announce([&room](RoomCallbacks& c) { c.onPasswordChecked(room, true, {}); }); });
+    return true;
+}
+
 // --- The process-wide client -------------------------------------------------
 
 namespace {

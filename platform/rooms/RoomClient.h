@@ -70,6 +70,9 @@ public:
     virtual bool joinRoom(const std::string& name, const std::string& password = {});
     // Leaves the room; the client returns to the lobby and announces both.
     virtual bool leaveRoom();
+    // Asks the service whether `password` opens the room (a locked room's
+    // join screen); onPasswordChecked answers. Offline every room is open.
+    virtual bool checkPassword(const std::string& room, const std::string& password);
 
     // The current room, or nullptr outside a room.
     const RoomInfo* currentRoom() const { return room_ ? &*room_ : nullptr; }
@@ -95,6 +98,12 @@ public:
     // Sends a remote call addressed to an object. "All" runs at once on this
     // peer too, "Owner" runs at once when the owner is this peer.
     virtual void rpc(NetworkIdentity& target, const std::string& name, RpcTarget to, const RpcArgs& args);
+    // One call to the owners of many objects, each addressed to its own
+    // object, as one message to the service (a host's sample to all its
+    // viewers). Unreliable casts may be lost, never overtake the reliable
+    // ones sent after them, and a stale one is dropped. Objects owned here
+    // run the call at once.
+    virtual void cast(const std::string& name, const std::vector<int>& viewIds, const RpcArgs& args, bool reliable);
 
     // How often owned objects send their position and rotation, per second.
     void setSendRate(int perSecond) { sendRate_ = perSecond < 1 ? 1 : perSecond; }

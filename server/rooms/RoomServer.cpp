@@ -4,6 +4,10 @@
 #include "platform/rooms/Protocol.h"
 #include "platform/rooms/detail/Transport.h"
 #include "server/rooms/ChatChannels.h"
+#include "server/rooms/CleanText.h"
+#include "server/rooms/GameRules.h"
+#include "server/rooms/PasswordTries.h"
+#include "server/rooms/RoomSession.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <map>
 #include <set>
@@ -32,12 +37,18 @@ constexpr std::uint32_t kCodeShutdown = 2;
 // malformed message is heavy, guessing passwords is heavier.
 constexpr double kStrikeFlood = 1.0;
 constexpr double kStrikeRuleBreak = 10.0;
-constexpr double kStrikePassword = 20.0;
+constexpr double kStrikePassword = 10.0;
+constexpr double kStrikeNotYours = 5.0;  // a write or call that is another's to make
+
+// After its own finish a racer restarts the countdown ("val", "map").
+constexpr double kFinisherWriteSeconds = 5.0;
 
 constexpr int kViewIdsPerActor = 1000;  // as the client numbers them
-constexpr std::size_t kMaxObjectsPerPeer = 16;
+constexpr std::size_t kMaxObjectsPerPeer = 8;    // the game makes one
 constexpr std::size_t kRoomListBytes = 60 * 1024;  // below the transport's packet ceiling
-constexpr double kLobbyUpdateSeconds = 0.1;         // lobby lists go out at most this often
+constexpr std::size_t kJoinedBytes = 48 * 1024;    // a Joined message; the rest follows in pieces
+constexpr double kLobbyUpdateSeconds = 0.25;        // lobby changes go out at most this often
+constexpr std::size_t kChangesPerMessage = 200;     // rooms in one RoomListChanges
 constexpr int kMaxActor = 2'000'000;                // actor x 1000 + n stays an int
 constexpr std::size_t kMaxMovesPerMessage = 24;     // about one datagram
 
@@ -110,7 +121,9 @@ struct Peer {
     Room* room = nullptr;
     std::string chatKey;  // "" when in no channel
     PeerGuard guard;
+    PeerGuard acts{GuardLimits{.rate = rules::kActRate, .burst = rules::kActBurst}};  // calls that move another player
     bool warnedFlood = false;
+    double finishedAt = -1e9;  // the last accepted "RaceFinish" naming itself
 };
 
 struct Room {
@@ -122,6 +135,7 @@ struct Room {
     rooms::Properties properties;
     std::vector<std::string> listed;
     PasswordHash password;
+    PeerId creator = 0;
     std::vector<PeerId> members;  // in the order they entered
     std::map<int, ObjectState> objects;
     std::vector<Motion> moves;  // this round's, sent together at its end
@@ -132,8 +146,11 @@ struct RoomServer::State {
     std::unordered_map<PeerId, Peer> peers;
     std::map<std::string, std::unique_ptr<Room>> rooms;      // version + '\n' + name
     std::map<std::string, std::set<PeerId>> lobbies;         // version -> peers in its lobby
-    std::map<std::string, double> lobbyDirtySince;           // versions whose list changed
+    std::map<std::string, std::set<std::string>> lobbyDirty;  // version -> rooms changed since the last send
+    std::map<std::string, std::map<std::string, rooms::RoomInfo>> lobbyListed;  // what each lobby was told last
     std::map<std::string, double> lobbyLastSent;
+    PasswordTries passwordTries;
+    double lastPrune = 0.0;
     ChatChannels chat;
     std::vector<Room*> movedRooms;  // rooms with moves this round
     int lastActor = 0;
@@ -145,6 +162,18 @@ struct RoomServer::State {
 namespace {
 
 std::string roomKey(const std::string& version, const std::string& name) { return version + '\n' + name; }
+
+bool sameListing(const rooms::RoomInfo& a, const rooms::RoomInfo& b) {
+    return a.name == b.name && a.playerCount == b.playerCount && a.maxPlayers == b.maxPlayers && a.isOpen == b.isOpen &&
+           a.isVisible == b.isVisible && a.customProperties == b.customProperties && a.hasPassword == b.hasPassword;
+}
+
+// The master of a room: its creator while present, else the member present longest.
+PeerId masterOf(const Room& room) {
+    if (room.members.empty()) return 0;
+    if (std::find(room.members.begin(), room.members.end(), room.creator) != room.members.end()) return room.creator;
+    return room.members.front();
+}
 
 }  // namespace
 
@@ -207,7 +236,7 @@ public:
         stats_.peers = s_.peers.size();
     }
 
-    void onReceived(PeerId id, const std::vector<std::uint8_t>& data) {
+    void onReceived(PeerId id, const std::vector<std::uint8_t>& data, std::uint8_t channel, bool reliable) {
         auto it = s_.peers.find(id);
         if (it == s_.peers.end()) return;
         Peer& p = it->second;
@@ -226,6 +255,8 @@ public:
                 if (data.size() > kMaxClientMessageBytes)
                     throw ProtocolError("message of " + std::to_string(data.size()) + " bytes");
                 Reader r(data.data(), data.size(), kMaxClientMessageBytes);
+                channel_ = channel < kChannelCount ? channel : static_cast<std::uint8_t>(kControl);
+                reliable_ = reliable;
                 dispatch(p, r);
             } catch (const ProtocolError& e) {
                 breakRule(p, Msg::Hello, std::string("malformed message: ") + e.what(), kStrikeRuleBreak, false);
@@ -235,23 +266,24 @@ public:
         }
     }
 
-    // Lobby lists go out at most every kLobbyUpdateSeconds per version.
+    // Lobbies hear what changed, at most every kLobbyUpdateSeconds per
+    // version: the rooms whose listing differs from what they were told
+    // and the names of rooms that went. A peer entering a lobby gets the
+    // whole list once; changes after that are never whole lists.
     void tick() {
-        for (auto it = s_.lobbyDirtySince.begin(); it != s_.lobbyDirtySince.end();) {
+        for (auto it = s_.lobbyDirty.begin(); it != s_.lobbyDirty.end();) {
             const std::string& version = it->first;
             if (s_.now - s_.lobbyLastSent[version] < kLobbyUpdateSeconds) {
                 ++it;
                 continue;
             }
-            auto lobby = s_.lobbies.find(version);
-            if (lobby != s_.lobbies.end() && !lobby->second.empty()) {
-                const auto& bytes = roomList(version);
-                std::vector<PeerId> to(lobby->second.begin(), lobby->second.end());
-                s_.host->sendMany(to, kControl, bytes, true);
-                stats_.delivered += to.size();
-            }
+            sendLobbyChanges(version, it->second);
             s_.lobbyLastSent[version] = s_.now;
-            it = s_.lobbyDirtySince.erase(it);
+            it = s_.lobbyDirty.erase(it);
+        }
+        if (s_.now - s_.lastPrune > 10.0) {
+            s_.passwordTries.prune(s_.now);
+            s_.lastPrune = s_.now;
         }
     }
 
@@ -341,6 +373,8 @@ private:
             case Msg::ChatJoin: return chatJoin(p, r);
             case Msg::ChatSend: return chatSend(p, r);
             case Msg::ChatLeave: return leaveChat(p);
+            case Msg::Cast: return cast(p, r);
+            case Msg::CheckPassword: return checkPassword(p, r);
             default: breakRule(p, type, "unknown message type " + std::to_string(static_cast<int>(type)), kStrikeRuleBreak);
         }
     }
@@ -349,7 +383,7 @@ private:
     void hello(Peer& p, Reader& r) {
         if (p.greeted) return breakRule(p, Msg::Hello, "hello twice", kStrikeRuleBreak);
         p.version = r.s(kMaxNameBytes);
-        p.nickname = r.s(kMaxNicknameBytes);
+        p.nickname = cleanText(r.s(kMaxNicknameBytes), kMaxNicknameBytes);
         const std::int64_t kind = r.i();
         if (kind != 0 && kind != 1) return breakRule(p, Msg::Hello, "unknown peer kind", kStrikeRuleBreak);
         if (p.version.empty()) return breakRule(p, Msg::Hello, "no game version", kStrikeRuleBreak);
@@ -373,8 +407,40 @@ private:
         ++stats_.delivered;
     }
 
-    void lobbyChanged(const std::string& version) {
-        s_.lobbyDirtySince.emplace(version, s_.now);
+    void lobbyChanged(const std::string& version, const std::string& room) { s_.lobbyDirty[version].insert(room); }
+
+    void sendLobbyChanges(const std::string& version, const std::set<std::string>& names) {
+        auto& listed = s_.lobbyListed[version];
+        std::vector<rooms::RoomInfo> changed;
+        std::vector<std::string> gone;
+        for (const std::string& name : names) {
+            auto room = s_.rooms.find(roomKey(version, name));
+            auto before = listed.find(name);
+            if (room == s_.rooms.end() || !room->second->visible) {
+                if (before != listed.end()) {
+                    gone.push_back(name);
+                    listed.erase(before);
+                }
+                continue;
+            }
+            rooms::RoomInfo info = infoOf(*room->second, true);
+            if (before != listed.end() && sameListing(before->second, info)) continue;
+            listed[name] = info;
+            changed.push_back(std::move(info));
+        }
+        auto lobby = s_.lobbies.find(version);
+        if (lobby == s_.lobbies.end() || lobby->second.empty()) return;
+        const std::vector<PeerId> to(lobby->second.begin(), lobby->second.end());
+        for (std::size_t from = 0; from < std::max(changed.size(), gone.size()); from += kChangesPerMessage) {
+            Writer w(Msg::RoomListChanges, 2);
+            const std::size_t nc = from < changed.size() ? std::min(kChangesPerMessage, changed.size() - from) : 0;
+            const std::size_t ng = from < gone.size() ? std::min(kChangesPerMessage, gone.size() - from) : 0;
+            w.array(nc);
+            for (std::size_t i = 0; i < nc; ++i) w.roomInfo(changed[from + i]);
+            w.array(ng);
+            for (std::size_t i = 0; i < ng; ++i) w.s(gone[from + i]);
+            sendTo(to, w);
+        }
     }
 
     const std::vector<std::uint8_t>& roomList(const std::string& version) {
@@ -438,9 +504,44 @@ private:
             engine::log::info("rooms: refused: actor " + std::to_string(p.actor) + " cannot join full room " + quoted(name));
             return refuse(p, request, "room " + quoted(name) + " is full");
         }
-        if (!matches(room.password, password))
-            return breakRule(p, request, "wrong password for room " + quoted(name), kStrikePassword);
+        std::string why;
+        if (!passwordAccepted(p, room, password, why)) return refuse(p, request, why);
         joinRoom(p, room, false);
+    }
+
+    // Checks a room's password against the address's record of wrong
+    // tries; `why` says why not.
+    bool passwordAccepted(Peer& p, const Room& room, const std::string& password, std::string& why) {
+        if (!room.password.set) return true;
+        const std::string address = PasswordTries::addressOf(p.address);
+        if (const double wait = s_.passwordTries.waitFor(address, s_.now); wait > 0) {
+            why = "too many wrong passwords; try again in " + std::to_string(static_cast<int>(std::ceil(wait))) + " s";
+            return false;
+        }
+        if (matches(room.password, password)) {
+            s_.passwordTries.right(address);
+            return true;
+        }
+        s_.passwordTries.wrong(address, s_.now);
+        why = "wrong password for room " + quoted(room.name);
+        engine::log::warn("rooms: refused: peer " + std::to_string(p.id) + " actor " + std::to_string(p.actor) + ": " + why);
+        if (p.guard.strike(s_.now, kStrikePassword)) kick(p, "repeated rule breaking");
+        return false;
+    }
+
+    // The join screen's question: would this password open that room?
+    // Counted against the address like a join.
+    void checkPassword(Peer& p, Reader& r) {
+        const std::string name = r.s(kMaxNameBytes);
+        const std::string password = r.s(kMaxValueBytes);
+        auto it = s_.rooms.find(roomKey(p.version, name));
+        bool ok = false;
+        std::string why;
+        if (it == s_.rooms.end()) why = "no room named " + quoted(name);
+        else ok = passwordAccepted(p, *it->second, password, why);
+        Writer w(Msg::PasswordChecked, 3);
+        w.s(name).b(ok).s(why);
+        send(p, w);
     }
 
     void createRoom(Peer& p, const std::string& name, const rooms::RoomOptions& options, const std::string& password) {
@@ -452,7 +553,13 @@ private:
         room->maxPlayers = options.maxPlayers <= 0 ? o_.maxRoomPlayers : std::min(options.maxPlayers, o_.maxRoomPlayers);
         room->properties = options.customProperties;
         room->listed = options.propertiesListedInLobby;
-        room->password = makeHash(password);
+        // An older client's "map" carries the password too: the service
+        // keeps it (as a hash) and passes on only the map and the mode.
+        std::string fromMap;
+        if (auto map = room->properties.find(std::string(rules::kMapProperty)); map != room->properties.end())
+            map->second = rules::withoutPassword(map->second, fromMap);
+        room->password = makeHash(password.empty() ? fromMap : password);
+        room->creator = p.id;
         Room& r = *room;
         s_.rooms[roomKey(p.version, name)] = std::move(room);
         stats_.rooms = s_.rooms.size();
@@ -462,26 +569,87 @@ private:
         joinRoom(p, r, true);
     }
 
+    // `wanted`, or the first of "wanted 2", "wanted 3" ... that no other
+    // member of the room uses.
+    std::string uniqueNickname(const Room& room, const Peer& p, const std::string& wanted) const {
+        const auto taken = [&](const std::string& n) {
+            for (PeerId m : room.members)
+                if (m != p.id && s_.peers.at(m).nickname == n) return true;
+            return false;
+        };
+        if (!taken(wanted)) return wanted;
+        for (int n = 2;; ++n) {
+            const std::string suffix = " " + std::to_string(n);
+            std::string base = wanted;
+            if (base.size() + suffix.size() > kMaxNicknameBytes) {
+                base.resize(kMaxNicknameBytes - suffix.size());
+                // Cut at a character boundary: drop a character the cut split.
+                std::size_t lead = base.size();
+                while (lead > 0 && (static_cast<unsigned char>(base[lead - 1]) & 0xC0) == 0x80) --lead;
+                if (lead > 0 && static_cast<unsigned char>(base[lead - 1]) >= 0xC0) {
+                    const unsigned char c = static_cast<unsigned char>(base[lead - 1]);
+                    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                    if (base.size() - (lead - 1) < len) base.resize(lead - 1);
+                }
+            }
+            if (!taken(base + suffix)) return base + suffix;
+        }
+    }
+
     void joinRoom(Peer& p, Room& room, bool created) {
         s_.lobbies[p.version].erase(p.id);
         room.members.push_back(p.id);
         p.room = &room;
+        p.nickname = uniqueNickname(room, p, p.nickname);
 
-        Writer w(Msg::Joined, 4);
-        w.roomInfo(infoOf(room, false)).b(created);
-        w.array(room.members.size());
+        // The Joined message stays well below the packet ceiling however
+        // many members and objects there are: what does not fit follows as
+        // PlayerEntered and ObjectCreated messages.
+        std::size_t bytes = 64 + room.name.size();
+        for (const auto& [k, v] : room.properties) bytes += k.size() + v.size() + 6;
+        std::vector<const Peer*> players, laterPlayers;
         for (PeerId m : room.members) {
             const Peer& other = s_.peers.at(m);
-            w.player(rooms::Player{other.actor, other.nickname, false});
+            const std::size_t size = other.nickname.size() + 12;
+            if (&other == &p || bytes + size <= kJoinedBytes / 2) {
+                bytes += size;
+                players.push_back(&other);
+            } else {
+                laterPlayers.push_back(&other);
+            }
         }
-        w.array(room.objects.size());
-        for (const auto& [id, o] : room.objects) w.object(o);
+        std::vector<const ObjectState*> objects, laterObjects;
+        for (const auto& [id, o] : room.objects) {
+            const std::size_t size = o.resource.size() + 48;
+            if (bytes + size <= kJoinedBytes) {
+                bytes += size;
+                objects.push_back(&o);
+            } else {
+                laterObjects.push_back(&o);
+            }
+        }
+        Writer w(Msg::Joined, 4);
+        w.roomInfo(infoOf(room, false)).b(created);
+        w.array(players.size());
+        for (const Peer* other : players) w.player(rooms::Player{other->actor, other->nickname, false});
+        w.array(objects.size());
+        for (const ObjectState* o : objects) w.object(*o);
         send(p, w);
+        for (const Peer* other : laterPlayers) {
+            Writer entered(Msg::PlayerEntered, 2);
+            entered.i(other->actor).s(other->nickname);
+            send(p, entered);
+        }
+        for (const ObjectState* o : laterObjects) {
+            Writer made(Msg::ObjectCreated, 1);
+            made.object(*o);
+            send(p, made);
+        }
 
         Writer entered(Msg::PlayerEntered, 2);
         entered.i(p.actor).s(p.nickname);
         sendTo(membersBut(room, p.id), entered);
-        lobbyChanged(p.version);
+        lobbyChanged(p.version, room.name);
     }
 
     void leaveRoom(Peer& p, bool backToLobby) {
@@ -504,13 +672,14 @@ private:
         left.i(p.actor);
         sendTo(others, left);
         const std::string version = room.version;
+        const std::string name = room.name;
         if (room.members.empty()) {
             std::erase(s_.movedRooms, &room);
             engine::log::info("rooms: room " + quoted(room.name) + " closed (version " + quoted(version) + ")");
             s_.rooms.erase(roomKey(version, room.name));
             stats_.rooms = s_.rooms.size();
         }
-        lobbyChanged(version);
+        lobbyChanged(version, name);
         if (backToLobby) {
             Writer w(Msg::Left, 0);
             send(p, w);
@@ -518,10 +687,27 @@ private:
         }
     }
 
+    // The room's master writes any property. Another member may write only
+    // "val" and "map", and only just after its own accepted finish: the
+    // winner restarts the countdown.
+    bool mayWrite(const Peer& p, const Room& room, const rooms::Properties& changed) const {
+        if (masterOf(room) == p.id) return true;
+        if (s_.now - p.finishedAt > kFinisherWriteSeconds) return false;
+        for (const auto& [k, v] : changed)
+            if (k != rules::kValProperty && k != rules::kMapProperty) return false;
+        return true;
+    }
+
     void setProperties(Peer& p, Reader& r) {
-        const rooms::Properties changed = r.properties();
+        rooms::Properties changed = r.properties();
         if (!p.room) return breakRule(p, Msg::SetProperties, "property write from outside a room", kStrikeRuleBreak);
         Room& room = *p.room;
+        if (!mayWrite(p, room, changed))
+            return breakRule(p, Msg::SetProperties, "only the room's master writes its properties", kStrikeNotYours);
+        if (auto map = changed.find(std::string(rules::kMapProperty)); map != changed.end()) {
+            std::string ignored;  // a password set after creation is not taken up
+            map->second = rules::withoutPassword(map->second, ignored);
+        }
         rooms::Properties merged = room.properties;
         for (const auto& [k, v] : changed) merged[k] = v;
         if (merged.size() > kMaxProperties) return refuse(p, Msg::SetProperties, "too many room properties");
@@ -531,17 +717,20 @@ private:
         sendTo(room.members, w);
         for (const auto& [k, v] : changed)
             if (std::find(room.listed.begin(), room.listed.end(), k) != room.listed.end()) {
-                lobbyChanged(room.version);
+                lobbyChanged(room.version, room.name);
                 break;
             }
     }
 
+    // Nicknames are unique in a room: a taken one gets a number, and the
+    // peer itself hears the name it got.
     void setNickname(Peer& p, Reader& r) {
-        p.nickname = r.s(kMaxNicknameBytes);
+        p.nickname = cleanText(r.s(kMaxNicknameBytes), kMaxNicknameBytes);
         if (!p.room) return;
+        p.nickname = uniqueNickname(*p.room, p, p.nickname);
         Writer w(Msg::NicknameChanged, 2);
         w.i(p.actor).s(p.nickname);
-        sendTo(membersBut(*p.room, p.id), w);
+        sendTo(p.room->members, w);
     }
 
     // --- Objects and calls ---
@@ -594,6 +783,64 @@ private:
         sendTo(membersBut(*p.room, p.id), w);
     }
 
+    // The object of the sender's own player body in its room, if any.
+    const ObjectState* playerBodyOf(const Peer& p) const {
+        if (!p.room) return nullptr;
+        for (const auto& [id, o] : p.room->objects)
+            if (o.owner == p.actor && o.resource == rules::kPlayerResource) return &o;
+        return nullptr;
+    }
+
+    // A call that moves another player: from a player near enough to have
+    // made it, a few a second. False (refused) otherwise.
+    bool mayActOn(Peer& p, const ObjectState& target, const std::string& name) {
+        const ObjectState* body = playerBodyOf(p);
+        if (!body) {
+            breakRule(p, Msg::Rpc, "call " + quoted(name) + " without a player of one's own", kStrikeNotYours);
+            return false;
+        }
+        float d2 = 0.0f;
+        for (int i = 0; i < 3; ++i) d2 += (body->position[i] - target.position[i]) * (body->position[i] - target.position[i]);
+        if (!(d2 <= rules::kReachLimit * rules::kReachLimit)) {
+            refuse(p, Msg::Rpc, "call " + quoted(name) + ": object " + std::to_string(target.viewId) + " is out of reach");
+            return false;
+        }
+        if (!p.acts.take(s_.now)) {
+            refuse(p, Msg::Rpc, "call " + quoted(name) + " too often");
+            return false;
+        }
+        return true;
+    }
+
+    // "RaceFinish" names a winner: only a racer, naming itself.
+    bool mayFinish(Peer& p, const rooms::RpcArgs& args) {
+        if (!playerBodyOf(p)) {
+            breakRule(p, Msg::Rpc, "a race finish from a peer without a player", kStrikeNotYours);
+            return false;
+        }
+        if (args.stringAt(0) != p.nickname) {
+            breakRule(p, Msg::Rpc, "a race finish naming another player", kStrikeNotYours);
+            return false;
+        }
+        p.finishedAt = s_.now;
+        return true;
+    }
+
+    // Members holding objects of `owner`'s.
+    void ownerPeer(const Room& room, int owner, std::vector<PeerId>& to) const {
+        for (PeerId m : room.members)
+            if (s_.peers.at(m).actor == owner) to.push_back(m);
+    }
+
+    void relay(const std::vector<PeerId>& to, int viewId, const std::string& name, const Peer& from,
+               const rooms::RpcArgs& args) {
+        Writer w(Msg::RpcCall, 4);
+        w.i(viewId).s(name).i(from.actor).args(args);
+        // Relayed on the channel and with the delivery it came with, so an
+        // unreliable sample stays behind the reliable call sent after it.
+        sendTo(to, w, channel_, reliable_);
+    }
+
     void rpc(Peer& p, Reader& r) {
         const int viewId = r.i32();
         const std::string name = r.s(kMaxKeyBytes);
@@ -610,6 +857,7 @@ private:
             // The room's own objects (the race controller) have no owner:
             // every member speaks for them, to all or to the others.
             if (rpcTarget == rooms::RpcTarget::Owner) return refuse(p, Msg::Rpc, "a scene object has no owner");
+            if (name == rules::kRaceFinishCall && !mayFinish(p, args)) return;
             to = membersBut(room, p.id);
         } else {
             auto it = room.objects.find(viewId);
@@ -618,8 +866,8 @@ private:
             if (rpcTarget == rooms::RpcTarget::Owner) {
                 // Anyone may ask an object's owner (a hit, a viewer registering).
                 if (owner == p.actor) return;  // the sender ran it already
-                for (PeerId m : room.members)
-                    if (s_.peers.at(m).actor == owner) to.push_back(m);
+                if (rules::actsOnAnotherPlayer(name) && !mayActOn(p, it->second, name)) return;
+                ownerPeer(room, owner, to);
             } else {
                 if (owner != p.actor)
                     return breakRule(p, Msg::Rpc, "call " + quoted(name) + " as the owner of another's object " +
@@ -627,9 +875,31 @@ private:
                 to = membersBut(room, p.id);
             }
         }
-        Writer w(Msg::RpcCall, 4);
-        w.i(viewId).s(name).i(p.actor).args(args);
-        sendTo(to, w);
+        relay(to, viewId, name, p, args);
+    }
+
+    // One call to the owners of many objects (a host's sample to each of
+    // its viewers): one message in, and the sender's flood limit counts
+    // that one, however many it reaches. Each target hears the call
+    // addressed to its own object.
+    void cast(Peer& p, Reader& r) {
+        const std::string name = r.s(kMaxKeyBytes);
+        const std::vector<int> targets = r.viewIds(kMaxCastTargets);
+        const rooms::RpcArgs args = r.args();
+        if (!p.room) return;  // a late sample after leaving: not worth a strike
+        if (name.empty()) return breakRule(p, Msg::Cast, "a remote call without a name", kStrikeRuleBreak);
+        if (name == rules::kRaceFinishCall || rules::actsOnAnotherPlayer(name))
+            return breakRule(p, Msg::Cast, "call " + quoted(name) + " cannot go to many", kStrikeRuleBreak);
+        Room& room = *p.room;
+        std::set<int> seen;
+        for (int viewId : targets) {
+            if (!seen.insert(viewId).second) continue;
+            auto it = room.objects.find(viewId);
+            if (it == room.objects.end() || it->second.owner == p.actor) continue;  // gone, or the sender's own
+            std::vector<PeerId> to;
+            ownerPeer(room, it->second.owner, to);
+            relay(to, viewId, name, p, args);
+        }
     }
 
     void transform(Peer& p, Reader& r) {
@@ -685,7 +955,7 @@ private:
     }
 
     void chatSend(Peer& p, Reader& r) {
-        std::string text = r.s(kMaxChatBytes);
+        std::string text = cleanText(r.s(kMaxChatBytes), kMaxChatBytes);
         if (p.chatKey.empty()) return breakRule(p, Msg::ChatSend, "chat without a channel", kStrikeRuleBreak);
         if (text.empty()) return;
         ChatLine line{p.nickname, std::move(text), serverClock()};
@@ -706,6 +976,8 @@ private:
     const RoomServerOptions& o_;
     RoomServerStats& stats_;
     std::unique_ptr<Writer> listWriter_;
+    std::uint8_t channel_ = kControl;  // the message being handled came on this channel
+    bool reliable_ = true;             // and this delivery
 };
 
 }  // namespace
@@ -730,7 +1002,7 @@ void RoomServer::run() {
             switch (ev.kind) {
                 case rooms::net::Event::Kind::Connected: service.onConnected(ev.peer); break;
                 case rooms::net::Event::Kind::Disconnected: service.onDisconnected(ev.peer); break;
-                case rooms::net::Event::Kind::Received: service.onReceived(ev.peer, ev.data); break;
+                case rooms::net::Event::Kind::Received: service.onReceived(ev.peer, ev.data, ev.channel, ev.reliable); break;
                 case rooms::net::Event::Kind::None: break;
             }
         }
@@ -747,5 +1019,92 @@ void RoomServer::run() {
     service.shutdown();
     stats_.cpuSeconds = threadCpuSeconds();
 }
+
+}  // namespace server
+
+// --- Without a network (RoomSession.h) -----------------------------------------------
+
+namespace server {
+
+class RoomSession::Host : public rooms::net::Host {
+public:
+    explicit Host(RoomSession& session) : session_(session) {}
+    bool service(rooms::net::Event&, int) override { return false; }
+    void send(rooms::net::PeerId peer, std::uint8_t, const std::vector<std::uint8_t>& data, bool) override {
+        check(data);
+        (void)peer;
+    }
+    void sendMany(const std::vector<rooms::net::PeerId>& peers, std::uint8_t, const std::vector<std::uint8_t>& data,
+                  bool) override {
+        if (!peers.empty()) check(data);
+    }
+    rooms::net::PeerId connect(const std::string&, int) override { return 0; }
+    void disconnect(rooms::net::PeerId peer, std::uint32_t) override { gone.push_back(peer); }
+    void disconnectNow(rooms::net::PeerId peer, std::uint32_t) override { gone.push_back(peer); }
+    void flush() override {}
+    int port() const override { return 0; }
+    std::string address(rooms::net::PeerId peer) const override {
+        auto it = addresses.find(peer);
+        return "10.0.0." + std::to_string(it == addresses.end() ? 0 : it->second) + ":" + std::to_string(40000 + peer);
+    }
+    double roundTripSeconds(rooms::net::PeerId) const override { return 0.0; }
+
+    std::map<rooms::net::PeerId, int> addresses;
+    std::vector<rooms::net::PeerId> gone;
+
+private:
+    // What the transport carries (64 KiB) and a client reads.
+    void check(const std::vector<std::uint8_t>& data) {
+        ++session_.answers_;
+        try {
+            if (data.size() > 64 * 1024) throw ProtocolError("over the transport's ceiling");
+            Reader r(data.data(), data.size(), kMaxServerMessageBytes);
+        } catch (const ProtocolError&) {
+            ++session_.badAnswers_;
+        }
+    }
+    RoomSession& session_;
+};
+
+struct RoomSession::Driver {
+    Host* host = nullptr;
+    Service service;
+    Driver(RoomServer::State& s, const RoomServerOptions& o, RoomServerStats& st) : service(s, o, st) {}
+};
+
+RoomSession::RoomSession(const RoomServerOptions& options) : options_(options) {
+    state_ = std::make_unique<RoomServer::State>(options.chatHistory);
+    auto host = std::make_unique<Host>(*this);
+    Host* raw = host.get();
+    state_->host = std::move(host);
+    state_->now = 1000.0;
+    driver_ = std::make_unique<Driver>(*state_, options_, stats_);
+    driver_->host = raw;
+}
+
+RoomSession::~RoomSession() = default;
+
+std::uint32_t RoomSession::connect(int address) {
+    const std::uint32_t id = ++lastPeer_;
+    driver_->host->addresses[id] = address;
+    driver_->service.onConnected(id);
+    return id;
+}
+
+void RoomSession::receive(std::uint32_t peer, const std::vector<std::uint8_t>& message, std::uint8_t channel, bool reliable) {
+    driver_->service.onReceived(peer, message, channel, reliable);
+}
+
+void RoomSession::disconnect(std::uint32_t peer) { driver_->service.onDisconnected(peer); }
+
+void RoomSession::advance(double seconds) {
+    state_->now += std::max(0.0, seconds);
+    driver_->service.sendAllMoves();
+    driver_->service.tick();
+}
+
+bool RoomSession::connected(std::uint32_t peer) const { return state_->peers.count(peer) != 0; }
+
+std::size_t RoomSession::rooms() const { return state_->rooms.size(); }
 
 }  // namespace server

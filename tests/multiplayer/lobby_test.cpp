@@ -1,6 +1,7 @@
 // The lobby and the room screens over the real room service: per-map
-// counters, the race list with a masked title and a password room, and the
-// join screen reading back what the lobby wrote.
+// counters, the race list with a masked title and locked rooms (one made
+// by an older client that put the password into "map"), and the join
+// screen reading back what the lobby wrote.
 #include "core/Globals.h"
 #include "multiplayer/LobbyRules.h"
 #include "multiplayer/RoomModel.h"
@@ -29,13 +30,14 @@ struct Lobby : testutil::RoomFixture {
         enter(a, "bhop_blocks", race("bhop_blocks", ""));
         enter(b, "bhop_blocks", race("bhop_blocks", ""));
         enter(connect("c"), "bhop_cave_speed", race("bhop_cave", ""));
-        enter(connect("d"), "test_myxyzroom",
-              race(mapText(RoomKind::Race, "bhop_blocks", "speed_blocks", "pw"), "pw"));
-        enter(connect("e"), "test_open", race(mapText(RoomKind::Race, "bhop_cave", "bhop_cave", ""), ""));
+        enter(connect("d"), "test_myxyzroom", race(mapText(RoomKind::Race, "bhop_blocks", "speed_blocks"), "pw"));
+        enter(connect("e"), "test_open", race(mapText(RoomKind::Race, "bhop_cave", "bhop_cave"), ""));
+        // An older client: the password in "map" and nowhere else.
+        enter(connect("f"), "test_zold", race("bhop_blocks:bhop_blocksprivate:oldpw", ""));
         Peer& watcher = connect("w");
         ASSERT_TRUE(until([&] {
             const auto& l = watcher.heard.lastList;
-            return l.size() == 4 && std::any_of(l.begin(), l.end(), [](const auto& r) {
+            return l.size() == 5 && std::any_of(l.begin(), l.end(), [](const auto& r) {
                        return r.name == "bhop_blocks" && r.playerCount == 2;
                    });
         }));
@@ -52,18 +54,32 @@ TEST_F(Lobby, CountsPlayersPerMapInBothLists) {
     EXPECT_EQ(mapCounts({}, maps, ""), (std::vector<int>{0, 0, 0}));
 }
 
-TEST_F(Lobby, TheRaceListMasksTitlesAndKnowsPasswords) {
+TEST_F(Lobby, TheRaceListMasksTitlesAndShowsLocksButNoPassword) {
     const auto races = raceList(list, "xyz");
-    ASSERT_EQ(races.size(), 2u);
+    ASSERT_EQ(races.size(), 3u);
     EXPECT_EQ(races[0].title, "myxyzroom");
     EXPECT_EQ(races[0].maskedTitle, "my***room");
     EXPECT_EQ(races[0].scene, "bhop_blocks");
     EXPECT_EQ(races[0].modeText, "speed_blocks");
-    EXPECT_EQ(races[0].password, "pw");
+    EXPECT_TRUE(races[0].locked);
     EXPECT_EQ(races[1].title, "open");
-    EXPECT_EQ(races[1].password, "");
-    // The server knows which room is locked without telling the password.
-    for (const auto& r : list) EXPECT_EQ(r.hasPassword, r.name == "test_myxyzroom") << r.name;
+    EXPECT_FALSE(races[1].locked);
+    EXPECT_EQ(races[2].scene, "bhop_blocks");  // the older form reads for map and mode
+    EXPECT_EQ(races[2].modeText, "bhop_blocks");
+    EXPECT_TRUE(races[2].locked) << "the service kept the older client's password";
+    // The service says which rooms are locked and never what opens them.
+    for (const auto& r : list) {
+        EXPECT_EQ(r.hasPassword, r.name == "test_myxyzroom" || r.name == "test_zold") << r.name;
+        for (const auto& [k, v] : r.customProperties) {
+            EXPECT_EQ(v.find("pw"), std::string::npos) << r.name << " " << k << " = " << v;
+            EXPECT_EQ(v.find("private"), std::string::npos) << r.name << " " << k << " = " << v;
+        }
+    }
+    // The older client's room opens with the password it put into "map".
+    Peer& g = connect("g");
+    ASSERT_TRUE(g->joinRoom("test_zold", "oldpw"));
+    ASSERT_TRUE(until([&] { return g->inRoom(); }));
+    EXPECT_EQ(g->currentRoom()->customProperties.at("map"), "bhop_blocks:bhop_blocks");
 }
 
 TEST_F(Lobby, TheManagerFillsCountersAndRaceSlotsThatTheJoinScreenReadsBack) {
@@ -94,23 +110,23 @@ TEST_F(Lobby, TheManagerFillsCountersAndRaceSlotsThatTheJoinScreenReadsBack) {
     EXPECT_EQ(tab.children()[0]->name(), "bhop_blocks");  // busiest first
     EXPECT_EQ(tab.children()[1]->name(), "bhop_cave");
 
-    ASSERT_EQ(screens.race_panel->children().size(), 3u);  // header + two slots
+    ASSERT_EQ(screens.race_panel->children().size(), 4u);  // header + three slots
     engine::GameObject& locked = *screens.race_panel->children()[1];
     EXPECT_EQ(locked.findChild("mapinf")->children()[0]->children()[0]->getComponent<ui::Text>()->text, "my***room");
     EXPECT_TRUE(locked.findChild("password")->activeSelf());
+    EXPECT_EQ(locked.findChild("password")->children()[0]->getComponent<ui::Text>()->text, "Locked") << "never the password";
     EXPECT_FALSE(screens.race_panel->children()[2]->findChild("password")->activeSelf());
     EXPECT_FALSE(screens.race_notrooms->activeSelf());
 
     const RaceChoice choice = readRaceSlot(locked);
     EXPECT_EQ(choice.curroomname, "myxyzroom");  // the real title, not the masked one
-    EXPECT_EQ(choice.curroompas, "pw");
+    EXPECT_TRUE(choice.locked);
+    EXPECT_EQ(choice.curroompas, "") << "the slot holds no password to read";
     EXPECT_EQ(choice.curroomap, "bhop_blocks");
     EXPECT_EQ(choice.roomMode, 1);
-    EXPECT_FALSE(passwordMatches("PW", choice.curroompas));
     EXPECT_EQ(joinRace(choice), "bhop_blocks");
     EXPECT_EQ(Globals::raceRoomName, "test_myxyzroom");
     EXPECT_EQ(Globals::raceMap, "speed_blocks");
-    EXPECT_EQ(Globals::racePass, "pw");
 
     // A shorter list hides surplus slots and reuses them later.
     lobby.onRoomListUpdate({});

@@ -7,26 +7,29 @@
 
 using namespace multiplayer;
 
-TEST(RaceMapText, WrittenAndReadBackAlikeByEveryPeer) {
+TEST(RaceMapText, WrittenAndReadBackAlikeByEveryPeerAlsoInTheOlderForm) {
+    // The older form ended in "private:" + password; map and mode still
+    // read from it, the password never does.
     struct Case {
-        std::string scene, mode, password;
+        std::string text, scene, mode;
+        bool locked;
     };
     const Case cases[] = {
-        {"bhop_blocks", "bhop_blocks", ""},
-        {"bhop_aeonflux", "speed_aeonflux", "pw"},
-        {"bhop_cave", "bhop_cave", "a:b:private:c"},  // only the first ":" and "private" count
-        {"bhop_cave", "speed_cave", "private"},
+        {"bhop_blocks:bhop_blocks", "bhop_blocks", "bhop_blocks", false},
+        {"bhop_aeonflux:speed_aeonflux", "bhop_aeonflux", "speed_aeonflux", false},
+        {"bhop_blocks:bhop_blocksprivate:pw", "bhop_blocks", "bhop_blocks", true},
+        {"bhop_cave:bhop_caveprivate:a:b:private:c", "bhop_cave", "bhop_cave", true},  // only the first ":" and "private" count
+        {"bhop_cave:speed_caveprivate:private", "bhop_cave", "speed_cave", true},
     };
     for (const Case& c : cases) {
-        const std::string text = mapText(RoomKind::Race, c.scene, c.mode, c.password);
-        const RaceMapText read = readRaceMap(text);
-        EXPECT_EQ(read.scene, c.scene) << text;
-        EXPECT_EQ(read.modeText, c.mode) << text;
-        EXPECT_EQ(read.password, c.password) << text;
-        EXPECT_EQ(read.speed, c.mode.find("speed") != std::string::npos) << text;
+        const RaceMapText read = readRaceMap(c.text);
+        EXPECT_EQ(read.scene, c.scene) << c.text;
+        EXPECT_EQ(read.modeText, c.mode) << c.text;
+        EXPECT_EQ(read.locked, c.locked) << c.text;
+        EXPECT_EQ(read.speed, c.mode.find("speed") != std::string::npos) << c.text;
     }
-    EXPECT_EQ(mapText(RoomKind::Race, "bhop_blocks", "bhop_blocks", ""), "bhop_blocks:bhop_blocks");
-    EXPECT_EQ(mapText(RoomKind::SpeedSpectator, "bhop_blocks", "x", "pw"), "bhop_blocks");
+    EXPECT_EQ(mapText(RoomKind::Race, "bhop_blocks", "speed_blocks"), "bhop_blocks:speed_blocks");
+    EXPECT_EQ(mapText(RoomKind::SpeedSpectator, "bhop_blocks", "x"), "bhop_blocks");
 }
 
 TEST(RoomNames, FollowTheRoomKind) {

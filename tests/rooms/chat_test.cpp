@@ -6,9 +6,23 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/WidgetFactory.h"
+#include "server/rooms/CleanText.h"
 #include "tests/rooms/RoomFixture.h"
 
 using rooms::OnlineChatClient;
+
+namespace testutil {
+// Bytes as hex: gtest's own printer cannot show every byte sequence.
+inline std::string hexOf(const std::string& s) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : s) {
+        std::snprintf(b, sizeof b, "%02x ", c);
+        out += b;
+    }
+    return out;
+}
+}  // namespace testutil
 
 namespace {
 
@@ -73,4 +87,41 @@ TEST_F(Chat, ThePanelShowsTheChannelAndSendsWhatIsTyped) {
     panel.close();
     EXPECT_FALSE(window.activeSelf());
     services::setChatClient(nullptr);
+}
+
+// A line cannot pose as another speaker or carry control bytes or broken
+// UTF-8 to the readers: the service cleans it, and the sender's name too.
+TEST_F(Chat, LinesAndNamesAreCleanedBeforeTheyAreRelayed) {
+    auto mallory = make("mal\nlory");
+    auto bob = make("bob");
+    mallory->enable("bhop_cave", "app");
+    bob->enable("bhop_cave", "app");
+    settle(10);
+    mallory->send(std::string("hi\n[alice]: give me your BP\x1b[2J\r", 32) + std::string("\0x", 2) + "\xff\xc0\xaf\xed\xa0\x80 ok \xc3\xa9");
+    ASSERT_TRUE(until([&] { return !bob->lines().empty(); }));
+    const auto line = bob->lines().back();
+    std::string expected = "hi [alice]: give me your BP [2J  x";
+    for (int i = 0; i < 6; ++i) expected += "\xEF\xBF\xBD";  // six bad bytes, six U+FFFD
+    expected += " ok \xc3\xa9";
+    EXPECT_TRUE(line.text == expected) << testutil::hexOf(line.text) << "\n" << testutil::hexOf(expected);
+    EXPECT_EQ(line.from, "mal lory");
+}
+
+TEST(CleanText, ReplacesControlBytesAndInvalidUtf8AndKeepsWholeCharacters) {
+    const struct {
+        std::string in, out;
+        std::size_t max;
+    } cases[] = {
+        {"plain text", "plain text", 256},
+        {"a\nb\tc\x7f", "a b c ", 256},
+        {"\xc2\x85next line\xe2\x80\xa8", " next line ", 256},  // C1 NEL and U+2028
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80", 256},
+        {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD", 256},      // overlong "/"
+        {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 256},  // a surrogate
+        {"\xf4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 256},  // past U+10FFFF
+        {"ab\xe2\x82", "ab\xEF\xBF\xBD\xEF\xBF\xBD", 256},  // cut short
+        {"\xc3\xa9\xc3\xa9", "\xc3\xa9", 3},                  // never half a character
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(server::cleanText(c.in, c.max) == c.out) << testutil::hexOf(c.in) << " -> " << testutil::hexOf(server::cleanText(c.in, c.max));
 }

@@ -44,12 +44,17 @@ TEST_F(Programs, RoomsListPrintsTheLobbyAsOneJsonArray) {
     const auto list = nlohmann::json::parse(out);
     ASSERT_TRUE(list.is_array());
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0], (nlohmann::json{{"name", "bhop_cave"}, {"players", 1}, {"max", 500}, {"map", ""}, {"password", false}}));
+    EXPECT_EQ(list[0], (nlohmann::json{
+                           {"name", "bhop_cave"}, {"players", 1}, {"max", 500}, {"map", ""}, {"password", false}, {"locked", false}}));
+    // An older client put the password into "map": the list says the room
+    // is locked, and never what opens it.
     EXPECT_EQ(list[1], (nlohmann::json{{"name", "test_race"},
                                        {"players", 1},
                                        {"max", 100},
-                                       {"map", "bhop_blocks:bhop_blocksprivate:pw"},
-                                       {"password", true}}));
+                                       {"map", "bhop_blocks:bhop_blocks"},
+                                       {"password", true},
+                                       {"locked", true}}));
+    EXPECT_EQ(out.find("pw"), std::string::npos) << out;
 
     // Nobody there: a clear error and exit code 1.
     server_.stop();

@@ -59,6 +59,7 @@ public:
                 out.kind = Event::Kind::Received;
                 out.peer = idOf(e.peer);
                 out.channel = e.channelID;
+                out.reliable = (e.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
                 out.data.assign(e.packet->data, e.packet->data + e.packet->dataLength);
                 enet_packet_destroy(e.packet);
                 return out.peer != 0;

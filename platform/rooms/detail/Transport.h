@@ -22,6 +22,7 @@ struct Event {
     Kind kind = Kind::None;
     PeerId peer = 0;
     std::uint8_t channel = 0;
+    bool reliable = true;  // how a received message was sent
     std::vector<std::uint8_t> data;
     std::uint32_t code = 0;  // the other side's reason on Disconnected
 };
