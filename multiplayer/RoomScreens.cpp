@@ -218,8 +218,8 @@ ui::InputField* promptNameField(engine::GameObject& pass_win) {
 bool passwordTyped(const std::string& typed) { return !typed.empty(); }
 
 void PasswordCheck::caption(const std::string& text) {
-    if (!gameObject().children().empty())
-        if (auto* t = gameObject().children()[0]->getComponent<ui::Text>()) t->text = text;
+    if (engine::GameObject* c = gameObject().findChild("caption"))
+        if (auto* t = c->getComponent<ui::Text>()) t->text = text;
 }
 
 void PasswordCheck::ask(const std::string& roomName, const std::string& typed, std::function<void()> accepted) {
