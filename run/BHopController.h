@@ -113,6 +113,11 @@ public:
 
     // Run set-up, called once by the HUD relay when the local player exists.
     void SStart();
+    bool isSetUp() const { return setUp_; }
+    // The controller's part of a fresh attempt (run/replay/FreshAttempt):
+    // movement as set up, no contacts, the clock running (`started`) or
+    // waiting for the first touch. The caller places the player.
+    void beginFreshAttempt(bool started);
     // Called by the contact rules (only while Globals::Dead / Finish is false).
     virtual void Dead();
     virtual void Finish();

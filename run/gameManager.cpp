@@ -15,6 +15,7 @@
 #include "platform/services/Services.h"
 #include "run/BHopController.h"
 #include "run/PlayerResource.h"
+#include "run/replay/FreshAttempt.h"
 #include "run/triggers/soundTrigger.h"
 
 #include <charconv>
@@ -170,6 +171,7 @@ void gameManager::findLocalPlayer() {
         lastrespID = Globals::lastRespawn;
         playerRespawn();
         engine().time().setTimeScale(engine::kPausedTimeScale);
+        run::replay::markCarried();
     } else {
         Globals::inGame = false;
         Globals::Time = 0.0f;
@@ -232,6 +234,7 @@ void gameManager::playerRespawn() {
     if (deadScreen) deadScreen->setActive(false);
     if (_controller) _controller->speed = _controller->defSpeed;
     engine().time().setTimeScale(1.0);
+    if (!atCheckpoint) run::replay::markRestart();  // back at the start: a new attempt
 }
 
 void gameManager::gameRestart() {
@@ -248,6 +251,19 @@ void gameManager::gameRestart() {
     }
     engine().time().setTimeScale(1.0);
     for (soundTrigger* zone : engine().findObjectsOfType<soundTrigger>(true)) zone->isPlayed = false;
+    run::replay::markRestart();
+}
+
+void gameManager::beginFreshAttempt() {
+    Globals::Dead = false;
+    Globals::Finish = false;
+    Globals::inGame = false;
+    Globals::Time = 0.0f;
+    Globals::lastTime = 0.0f;
+    Globals::lastRespawn = 0;
+    lastrespID = 0;
+    placePlayer(playerStartPos, playerStartRot);
+    if (deadScreen) deadScreen->setActive(false);
 }
 
 void gameManager::PauseOn() {

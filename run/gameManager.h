@@ -52,6 +52,9 @@ public:
     void gameNext();
     void setRespawn(int resp, rooms::NetworkIdentity& ph_v);
     void resetRespawn();
+    // The scene's part of a fresh attempt (run/replay/FreshAttempt): the
+    // player at the start, no checkpoint, the clock at 0.
+    void beginFreshAttempt();
     void chatEnable();
     void chatDisable();
     void openTerms();

@@ -36,7 +36,8 @@ constexpr int kUnreadable = 2;
 
 constexpr char kVerifyFooter[] = R"(Prints one JSON object on stdout:
   {"map", "mode", "finished", "time", "valid", "frames", "error"}
-error is null when the replay proves its run. Exit codes: 0 a finished,
+time is the board's number (whole milliseconds, cut off). error is null
+when the replay proves its run. Exit codes: 0 a finished,
 valid run whose re-simulated time equals the recorded one, 1 anything else
 (error says why), 2 the file cannot be read or is not a replay (one line
 on stderr).)";

@@ -7,7 +7,10 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ConfigParser.h"
 #include "remote/StoredConfig.h"
+#include "run/RunTexts.h"
+#include "run/replay/FreshAttempt.h"
 #include "run/replay/ReplayPlayback.h"
+#include "run/replay/ReplayStart.h"
 #include "run/replay/ReplayRecorder.h"
 #include "run/replay/RunWatcher.h"
 #include "scenes/MapNames.h"
@@ -48,6 +51,11 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Frames a verifier runs to build the scene of an attempt's replay before
+// the attempt begins.
+constexpr int kMaxWarmUpFrames = 600;
+constexpr double kWarmUpFrameSeconds = 1.0 / 60.0;
 
 double threadCpuSeconds() {
     timespec t{};
@@ -102,6 +110,15 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     // After loadMap, whose own frame sets the mode: the recording starts with
     // the frame that builds the scene.
     if (!session.loadMap(replay.map, *mode, error)) return refuse(error);
+    if (!replay.start.fromScene) {
+        // A replay of one attempt: build the scene, wait for the player's
+        // hand-over, and begin the attempt as the recording did.
+        run::replay::startFresh(e);
+        int warm = 0;
+        for (; warm < kMaxWarmUpFrames && !run::replay::attemptCanBegin(e); ++warm) e.runFrame(kWarmUpFrameSeconds);
+        if (warm == kMaxWarmUpFrames || !run::replay::beginAttempt(e, replay.start))
+            return refuse("the map's player was never set up: the attempt cannot begin");
+    }
     run::replay::ReplayPlayback playback(e, replay);
     run::replay::RunWatcher watcher(e);
     const double cpuStart = threadCpuSeconds();
@@ -145,7 +162,9 @@ nlohmann::json toJson(const Verdict& v) {
     j["map"] = v.map;
     j["mode"] = v.mode;
     j["finished"] = v.finished;
-    j["time"] = std::strtod(seconds(v.time).c_str(), nullptr);
+    // The board's number: whole milliseconds, cut off (the summary of a
+    // play keeps the exact clock beside it).
+    j["time"] = static_cast<double>(run::scoreMillis(v.time)) / 1000.0;
     j["valid"] = v.valid;
     j["frames"] = v.frames;
     j["error"] = v.error ? nlohmann::json(*v.error) : nlohmann::json(nullptr);

@@ -41,7 +41,8 @@ struct Verdict {
 
 Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& options = {});
 
-// {"map", "mode", "finished", "time", "valid", "frames", "error"}.
+// {"map", "mode", "finished", "time", "valid", "frames", "error"}, time as the
+// board holds it (whole milliseconds, cut off).
 nlohmann::json toJson(const Verdict& v);
 
 }  // namespace headless

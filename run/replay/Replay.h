@@ -39,8 +39,13 @@ struct MovementSettings {
 enum class Command : std::uint8_t { AddTouch, DropTouch, LastTouch, LeftOn, LeftOff, RightOn, RightOff, Jump, NotJump };
 inline constexpr int kCommandCount = 9;
 
+// Where a room event lands in its frame's step 1: before the input is taken
+// or after it (the room client polls after the input).
+enum class EventPlace : std::uint8_t { BeforeInput, AfterInput };
+
 struct ReplayEvent {
-    enum class Kind : std::uint8_t { Pointer, Command, Click };
+    // Knock: another player's slash knocked the local player up (a room event).
+    enum class Kind : std::uint8_t { Pointer, Command, Click, Knock };
     Kind kind = Kind::Pointer;
     // Pointer: a widget touch through a dispatcher.
     int touchId = 0;
@@ -51,6 +56,8 @@ struct ReplayEvent {
     int arg = 0;  // LastTouch's button id
     // Click: a control clicked by object name (a covered widget).
     std::string control;
+    // Knock.
+    EventPlace place = EventPlace::BeforeInput;
     bool operator==(const ReplayEvent&) const = default;
 };
 
@@ -83,12 +90,41 @@ struct ReplayResult {
     std::vector<TrackPoint> track;  // of the same run
 };
 
+// Where the recording begins. A recording from the scene's building frame
+// needs nothing more. One that begins at a fresh attempt (a restart, a
+// respawn at the start, a race's start, an online player's hand-over) holds
+// what the attempt starts with besides the map's start: whether the clock is
+// already running, and what the player is holding (inputs made before the
+// cut). A verifier builds the scene, waits for its hand-over and begins the
+// same attempt (run::beginAttempt) before the first frame.
+struct AttemptStart {
+    bool fromScene = true;  // false: from a fresh attempt, as below
+    bool started = false;   // the first touch was made (a restart keeps the clock running)
+    float cameraPitch = 0.0f;  // the swipe look's pitch, degrees
+    engine::quat gyroCalibration{0.0f, 0.0f, 0.0f, 0.0f};
+    int touches = 0;  // steering buttons held
+    int lastTouchId = 0;
+    bool leftBtn = false;
+    bool rightBtn = false;
+    bool isJumping = false;
+    // Widget touches down at the cut (touch id, point in reference units):
+    // their moves and releases in the frames reach the widgets they hold.
+    struct HeldPointer {
+        int touchId = 0;
+        engine::vec2 point{0.0f};
+        bool operator==(const HeldPointer&) const = default;
+    };
+    std::vector<HeldPointer> heldPointers;
+    bool operator==(const AttemptStart&) const = default;
+};
+
 struct Replay {
     std::string map;
     std::string mode;         // classic | speedrun | surf
     std::string mapChecksum;  // SHA-256 (hex) of the map file
     int movementVersion = kMovementVersion;
     MovementSettings settings;
+    AttemptStart start;
     std::vector<ReplayFrame> frames;
     ReplayResult result;
 };

@@ -219,12 +219,13 @@ void writeEvent(Writer& w, const ReplayEvent& e, LastSeen& seen) {
             w.signedVarint(e.arg);
             break;
         case ReplayEvent::Kind::Click: w.text(e.control); break;
+        case ReplayEvent::Kind::Knock: w.byte(static_cast<std::uint8_t>(e.place)); break;
     }
 }
 
 ReplayEvent readEvent(Reader& r, LastSeen& seen) {
     ReplayEvent e;
-    e.kind = r.enumValue<ReplayEvent::Kind>(3, "event kind");
+    e.kind = r.enumValue<ReplayEvent::Kind>(4, "event kind");
     switch (e.kind) {
         case ReplayEvent::Kind::Pointer: {
             e.touchId = r.smallInt("touch id");
@@ -247,6 +248,7 @@ ReplayEvent readEvent(Reader& r, LastSeen& seen) {
             e.arg = r.smallInt("command argument");
             break;
         case ReplayEvent::Kind::Click: e.control = r.text("control name"); break;
+        case ReplayEvent::Kind::Knock: e.place = r.enumValue<EventPlace>(2, "event place"); break;
     }
     return e;
 }
@@ -284,11 +286,52 @@ std::uint8_t settingBits(const MovementSettings& s) {
                                      (s.useJoystick ? 8 : 0) | (s.autoRestart ? 16 : 0));
 }
 
+void writeStart(Writer& w, const AttemptStart& s) {
+    w.byte(static_cast<std::uint8_t>((s.fromScene ? 1 : 0) | (s.started ? 2 : 0) | (s.leftBtn ? 4 : 0) |
+                                     (s.rightBtn ? 8 : 0) | (s.isJumping ? 16 : 0)));
+    if (s.fromScene) return;
+    w.f32(s.cameraPitch);
+    for (float v : {s.gyroCalibration.w, s.gyroCalibration.x, s.gyroCalibration.y, s.gyroCalibration.z}) w.f32(v);
+    w.signedVarint(s.touches);
+    w.signedVarint(s.lastTouchId);
+    w.varint(s.heldPointers.size());
+    for (const AttemptStart::HeldPointer& p : s.heldPointers) {
+        w.signedVarint(p.touchId);
+        writeVec2(w, p.point);
+    }
+}
+
+void readStart(Reader& r, AttemptStart& s) {
+    const std::uint8_t bits = r.byte();
+    if (bits & ~0x1F) throw Bad{"bad start byte"};
+    s.fromScene = bits & 1;
+    s.started = bits & 2;
+    s.leftBtn = bits & 4;
+    s.rightBtn = bits & 8;
+    s.isJumping = bits & 16;
+    if (s.fromScene) {
+        if (bits != 1) throw Bad{"a start from the scene holds nothing more"};
+        return;
+    }
+    s.cameraPitch = r.f32();
+    const float w = r.f32(), x = r.f32(), y = r.f32();
+    s.gyroCalibration = engine::quat(w, x, y, r.f32());
+    s.touches = r.smallInt("touches held");
+    s.lastTouchId = r.smallInt("last touch");
+    if (s.touches < 0 || s.touches > static_cast<int>(kMaxTouches) || s.lastTouchId < 0 || s.lastTouchId > 2)
+        throw Bad{"touches held out of range"};
+    s.heldPointers.resize(r.count(kMaxTouches, "held widget touches"));
+    for (AttemptStart::HeldPointer& p : s.heldPointers) {
+        p.touchId = r.smallInt("touch id");
+        p.point = readVec2(r);
+    }
+}
+
 Replay readBody(Reader& r) {
     for (char c : kReplayMagic)
         if (r.byte() != static_cast<std::uint8_t>(c)) throw Bad{"not a replay file (bad magic)"};
     const std::uint8_t format = r.byte();
-    if (format != kReplayFormat)
+    if (format != kReplayFormat && format != kSceneOnlyFormat)
         throw Bad{"replay format " + std::to_string(format) + " is not " + std::to_string(kReplayFormat)};
     Replay rp;
     rp.map = r.text("map name");
@@ -303,6 +346,7 @@ Replay readBody(Reader& r) {
     rp.settings.useButtons = bits & 4;
     rp.settings.useJoystick = bits & 8;
     rp.settings.autoRestart = bits & 16;
+    if (format != kSceneOnlyFormat) readStart(r, rp.start);
 
     const std::size_t frames = r.count(kMaxFrames, "frames");
     rp.frames.reserve(frames);
@@ -384,6 +428,7 @@ std::string encodeReplay(const Replay& rp) {
     w.f32(rp.settings.sensitivity);
     w.f32(rp.settings.cameraTilt);
     w.byte(settingBits(rp.settings));
+    writeStart(w, rp.start);
 
     w.varint(rp.frames.size());
     ReplayFrame prev;  // the reader starts from the same defaults
@@ -459,7 +504,8 @@ std::variant<Replay, ReplayError> decodeReplay(std::string_view bytes) {
     if (bytes.size() < sizeof kReplayMagic + 5) return ReplayError{"not a replay file (too short)"};
     if (std::memcmp(bytes.data(), kReplayMagic, sizeof kReplayMagic) != 0)
         return ReplayError{"not a replay file (bad magic)"};
-    if (static_cast<unsigned char>(bytes[sizeof kReplayMagic]) != kReplayFormat)
+    if (const unsigned char format = static_cast<unsigned char>(bytes[sizeof kReplayMagic]);
+        format != kReplayFormat && format != kSceneOnlyFormat)
         return ReplayError{"replay format " + std::to_string(static_cast<unsigned char>(bytes[sizeof kReplayMagic])) +
                            " is not " + std::to_string(kReplayFormat) + " (recorded by another build)"};
     const std::string_view body = bytes.substr(0, bytes.size() - 4);

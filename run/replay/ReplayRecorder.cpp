@@ -54,7 +54,7 @@ void storeMovementSettings(const MovementSettings& m) {
 }
 
 ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::string mode, RecordFrom from)
-    : engine_(engine), watcher_(engine) {
+    : engine_(engine), from_(from), recording_(from != RecordFrom::Attempt), seen_(attemptMarks()), watcher_(engine) {
     replay_.map = std::move(map);
     replay_.mode = std::move(mode);
     replay_.mapChecksum = mapChecksum({}, replay_.map);
@@ -81,6 +81,11 @@ ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::str
         e.point = point;
         e.phase = phase;
         lookBack();
+        if (phase == ui::PointerPhase::Down || phase == ui::PointerPhase::Move) {
+            if (phase == ui::PointerPhase::Down || heldPointers_.count(id)) heldPointers_[id] = point;
+        } else {
+            heldPointers_.erase(id);
+        }
         pending_.push_back(e);
     });
 }
@@ -102,6 +107,20 @@ void ReplayRecorder::noteCommand(Command command, int arg) {
     pending_.push_back(e);
 }
 
+void ReplayRecorder::noteKnock() {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Knock;
+    if (recording_ && inputFrame_ == engine_.time().frameCount() && !replay_.frames.empty()) {
+        // The room client polls after the input: the knock belongs to this
+        // frame, after its input.
+        e.place = EventPlace::AfterInput;
+        replay_.frames.back().events.push_back(e);
+        return;
+    }
+    lookBack();
+    pending_.push_back(e);
+}
+
 void ReplayRecorder::noteClick(const std::string& control) {
     ReplayEvent e;
     e.kind = ReplayEvent::Kind::Click;
@@ -113,9 +132,42 @@ void ReplayRecorder::noteClick(const std::string& control) {
 // The frame before this one has run to its end: let the watcher see it,
 // before this frame's first event or its input, whichever comes first.
 void ReplayRecorder::lookBack() {
-    if (watchedFrames_ >= replay_.frames.size()) return;
+    if (lookedAt_ == engine_.time().frameCount()) return;
+    lookedAt_ = engine_.time().frameCount();
+    const bool finished = watchedFrames_ < replay_.frames.size() && watcher_.afterFrame();
     watchedFrames_ = replay_.frames.size();
-    if (!watcher_.afterFrame()) return;
+    if (finished) takeFinish();
+    cutAtNewAttempt();
+}
+
+void ReplayRecorder::cutAtNewAttempt() {
+    const AttemptMarks& now = attemptMarks();
+    if (now.carried != seen_.carried) {
+        // Resumed at a checkpoint after a scene reload: the frames before it
+        // are in no scene a verifier can build, so nothing until a restart.
+        recording_ = false;
+        cutDue_ = false;
+        replay_.frames.clear();
+        watchedFrames_ = 0;
+    } else if (now.restarts != seen_.restarts || (now.handOvers != seen_.handOvers && from_ == RecordFrom::Attempt)) {
+        cutDue_ = true;
+    }
+    seen_ = now;
+    if (!cutDue_ || !attemptCanBegin(engine_)) return;
+    std::optional<AttemptStart> start = attemptNow(engine_);
+    if (!start || !beginAttempt(engine_, *start)) return;
+    for (const auto& [id, point] : heldPointers_) start->heldPointers.push_back({id, point});
+    cutDue_ = false;
+    recording_ = true;
+    ++attempts_;
+    replay_.start = *start;
+    replay_.frames.clear();
+    pending_.clear();
+    watchedFrames_ = 0;
+    watcher_.reset();
+}
+
+void ReplayRecorder::takeFinish() {
     Replay done = replay_;
     done.result = watcher_.result();
     finished_ = std::move(done);
@@ -127,6 +179,11 @@ void ReplayRecorder::lookBack() {
 
 void ReplayRecorder::onInputFrame(const input::InputFrame& frame) {
     lookBack();
+    inputFrame_ = engine_.time().frameCount();
+    if (!recording_) {
+        pending_.clear();
+        return;
+    }
     watcher_.beforeFrame();
     ReplayFrame f;
     f.seconds = engine_.time().frameSeconds();
@@ -137,7 +194,11 @@ void ReplayRecorder::onInputFrame(const input::InputFrame& frame) {
     replay_.frames.push_back(std::move(f));
 }
 
-void ReplayRecorder::endFrames() { lookBack(); }
+void ReplayRecorder::endFrames() {
+    if (watchedFrames_ >= replay_.frames.size()) return;
+    watchedFrames_ = replay_.frames.size();
+    if (watcher_.afterFrame()) takeFinish();
+}
 
 Replay ReplayRecorder::replay() const {
     Replay r = replay_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -260,4 +261,45 @@ TEST(BotRace, ASlashKnocksAnotherPlayerUpward) {
     EXPECT_NEAR(to - from, 1.0f, 0.01f);
     // The slasher itself was never hit.
     EXPECT_EQ(rs.log.find("knocked upward"), std::string::npos);
+}
+
+// A host's run is a solo run with watchers: with a viewer following it and
+// another player's slashes knocking it up on the way, its finish is proven
+// by the server (proofs required, the default) and reaches the board; the
+// board's replay and the host's own recording both re-simulate to it.
+TEST(BotRace, AHostsFinishWatchedAndSlashedIsProvenAndOnTheBoard) {
+    RaceWorld w;
+    ASSERT_TRUE(w.server.running());
+    const std::string folder = w.folder.path().string();
+    BotRun host = w.bot("proven", {"--mode", "host", "--max-seconds", "40", "--record", folder + "/host.asrp"});
+    ASSERT_TRUE(waitForLog(host, "rooms: entered room"));
+    BotRun viewer = w.bot("eyes", {"--mode", "viewer", "--max-seconds", "38"}, false);
+    // The slasher runs too: its copy of the host only moves while its own clock does.
+    BotRun slasher = w.bot("blade", {"--mode", "host", "--max-seconds", "12", "--slash", "proven"});
+    const BotResult rs = finish(slasher), rh = finish(host), rv = finish(viewer);
+    ASSERT_EQ(rh.exitCode, 0) << rh.log;
+    ASSERT_TRUE(rh.summary["finished"].get<bool>()) << rh.summary.dump();
+    EXPECT_EQ(rv.summary["watched"]["nickname"], "proven") << rv.summary.dump();
+    EXPECT_GE(count(rh.log, "appearance: knocked upward by a slash"), 1) << rs.log;
+    const long long scoreMs = std::llround(rh.summary["time"].get<double>() * 1000.0);
+    EXPECT_NE(rh.log.find("services: score " + std::to_string(scoreMs) + " for \"CgkICWzK7a08IpxEAIQ\" sent"), std::string::npos)
+        << rh.log;
+    ASSERT_NE(rh.log.find("services: score " + std::to_string(scoreMs) + " taken"), std::string::npos) << rh.log;
+
+    BotRun fetch = startProgram(folder, w.settings, "fetcher",
+                                {"replay", "fetch", "--map", "bhop_first", "--out", folder + "/board.asrp"});
+    const BotResult rf = finish(fetch);
+    ASSERT_EQ(rf.exitCode, 0) << rf.log;
+    EXPECT_EQ(rf.summary["score_ms"], scoreMs);
+    for (const char* file : {"/board.asrp", "/host.asrp"}) {
+        SCOPED_TRACE(file);
+        BotRun check = startProgram(folder, w.settings, "checker",
+                                    {"replay", "verify", folder + file, "--config",
+                                     folder + "/server/configurations/configs.bcf"});
+        const BotResult rc = finish(check);
+        EXPECT_EQ(rc.exitCode, 0) << rc.log;
+        EXPECT_TRUE(rc.summary["error"].is_null()) << rc.summary.dump();
+        // The same millisecond as the board's and the summary's.
+        EXPECT_EQ(std::llround(rc.summary["time"].get<double>() * 1000.0), scoreMs);
+    }
 }
