@@ -181,7 +181,10 @@ void BHopController::runClock(float dt) {
     // whole frame that must not count towards the run.
     if (engine().time().frameCount() == setUpFrame_) return;
     raceController* r = Globals::isRace ? race() : nullptr;
-    if (r)
+    if (replayedRaceClock) {
+        Globals::Time = *replayedRaceClock;
+        replayedRaceClock.reset();
+    } else if (r)
         Globals::Time = r->racingtimemain;
     else
         Globals::Time += dt;  // intended: creeps at the paused scale, negligibly

@@ -16,6 +16,8 @@
 #include "scenes/MapNames.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +58,9 @@ private:
 // the attempt begins.
 constexpr int kMaxWarmUpFrames = 600;
 constexpr double kWarmUpFrameSeconds = 1.0 / 60.0;
+// How far a race's recorded clock may run from the frames' own time.
+constexpr double kRaceClockSlack = 0.1;
+constexpr double kRaceClockSlackShare = 0.005;
 
 double threadCpuSeconds() {
     timespec t{};
@@ -129,9 +134,16 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
         if (playback.framesPlayed() > 0) watcher.afterFrame();
     };
     playback.onInputTaken = [&] { watcher.beforeFrame(); };
+    double frameClock = 0.0;  // the scaled time the frames gave the run
+    double raceClockDrift = 0.0;
     while (!playback.done()) {
         e.runFrame(playback.nextFrameSeconds());
         if (!playback.divergence().empty()) break;
+        frameClock += static_cast<double>(e.time().deltaTime());
+        if (playback.raceClocks() > 0) {
+            const double drift = static_cast<double>(Globals::Time) - frameClock;
+            if (std::abs(drift) > std::abs(raceClockDrift)) raceClockDrift = drift;
+        }
         if (o.maxCpuSeconds > 0.0 && playback.framesPlayed() % 64 == 0 &&
             threadCpuSeconds() - cpuStart > o.maxCpuSeconds) {
             overCpu = true;
@@ -149,6 +161,15 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
     const run::replay::ReplayResult& claimed = replay.result;
     if (overCpu) return refuse("re-simulation took more than its CPU cap of " + seconds(static_cast<float>(o.maxCpuSeconds)) + " s");
     if (!playback.divergence().empty()) return refuse(playback.divergence());
+    // A racer's clock is the room's: it may drift from the frames' time by
+    // what the network and the frame pacing add (measured: 24 ms over a 38 s
+    // race), never by more.
+    if (std::abs(raceClockDrift) > kRaceClockSlack + kRaceClockSlackShare * frameClock) {
+        char line[160];
+        std::snprintf(line, sizeof line, "the race clock ran %.3f s apart from the frames' %.3f s", raceClockDrift,
+                      frameClock);
+        return refuse(line);
+    }
     if (!v.finished) return refuse("the re-simulated run does not finish");
     if (!claimed.finished) return refuse("the replay does not claim a finish");
     if (v.time != claimed.time)

@@ -27,6 +27,7 @@ const AttemptMarks& attemptMarks() { return marks(); }
 void markHandOver() { ++marks().handOvers; }
 void markRestart() { ++marks().restarts; }
 void markCarried() { ++marks().carried; }
+void markRaceStart() { ++marks().raceStarts; }
 
 bool attemptCanBegin(engine::Engine& engine) {
     const gameManager* manager = engine.findObjectOfType<gameManager>();

@@ -24,11 +24,13 @@ struct AttemptMarks {
     std::uint64_t handOvers = 0;  // a local player's run was set up
     std::uint64_t restarts = 0;   // a restart or a respawn at the start
     std::uint64_t carried = 0;    // a run carried over a scene reload resumed at its checkpoint
+    std::uint64_t raceStarts = 0; // a race began (its racers restart together)
 };
 const AttemptMarks& attemptMarks();
 void markHandOver();
 void markRestart();
 void markCarried();
+void markRaceStart();
 // Whether the scene manager has found the set-up local player (an attempt
 // can begin).
 bool attemptCanBegin(engine::Engine& engine);

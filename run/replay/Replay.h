@@ -45,7 +45,9 @@ enum class EventPlace : std::uint8_t { BeforeInput, AfterInput };
 
 struct ReplayEvent {
     // Knock: another player's slash knocked the local player up (a room event).
-    enum class Kind : std::uint8_t { Pointer, Command, Click, Knock };
+    // RaceClock: the race's shared clock as this frame's run clock took it
+    // (a racer's clock follows the room's time, not the frames).
+    enum class Kind : std::uint8_t { Pointer, Command, Click, Knock, RaceClock };
     Kind kind = Kind::Pointer;
     // Pointer: a widget touch through a dispatcher.
     int touchId = 0;
@@ -58,6 +60,8 @@ struct ReplayEvent {
     std::string control;
     // Knock.
     EventPlace place = EventPlace::BeforeInput;
+    // RaceClock: seconds.
+    float clock = 0.0f;
     bool operator==(const ReplayEvent&) const = default;
 };
 

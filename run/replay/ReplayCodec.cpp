@@ -220,12 +220,13 @@ void writeEvent(Writer& w, const ReplayEvent& e, LastSeen& seen) {
             break;
         case ReplayEvent::Kind::Click: w.text(e.control); break;
         case ReplayEvent::Kind::Knock: w.byte(static_cast<std::uint8_t>(e.place)); break;
+        case ReplayEvent::Kind::RaceClock: w.f32(e.clock); break;
     }
 }
 
 ReplayEvent readEvent(Reader& r, LastSeen& seen) {
     ReplayEvent e;
-    e.kind = r.enumValue<ReplayEvent::Kind>(4, "event kind");
+    e.kind = r.enumValue<ReplayEvent::Kind>(5, "event kind");
     switch (e.kind) {
         case ReplayEvent::Kind::Pointer: {
             e.touchId = r.smallInt("touch id");
@@ -249,6 +250,7 @@ ReplayEvent readEvent(Reader& r, LastSeen& seen) {
             break;
         case ReplayEvent::Kind::Click: e.control = r.text("control name"); break;
         case ReplayEvent::Kind::Knock: e.place = r.enumValue<EventPlace>(2, "event place"); break;
+        case ReplayEvent::Kind::RaceClock: e.clock = r.f32(); break;
     }
     return e;
 }

@@ -66,6 +66,12 @@ void ReplayPlayback::apply(const ReplayEvent& e) {
             if (auto* a = o ? o->getComponent<PlayerAppearance>() : nullptr) a->takeIt();
             return;
         }
+        case ReplayEvent::Kind::RaceClock: {
+            engine::GameObject* o = engine_.find(kLocalPlayerName);
+            if (auto* b = o ? o->getComponent<BHopController>() : nullptr) b->replayedRaceClock = e.clock;
+            ++raceClocks_;
+            return;
+        }
         case ReplayEvent::Kind::Command: break;
     }
     engine::GameObject* o = engine_.find("playa_local");

@@ -4,6 +4,10 @@
 #include "maps/bundle/MapBundle.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/RunReplays.h"
+#include "core/Globals.h"
+#include "platform/engine/GameObject.h"
+#include "run/BHopController.h"
+#include "run/PlayerResource.h"
 #include "run/RunTexts.h"
 #include "run/replay/ReplayCodec.h"
 #include "run/replay/ReplayStart.h"
@@ -134,10 +138,24 @@ void ReplayRecorder::noteClick(const std::string& control) {
 void ReplayRecorder::lookBack() {
     if (lookedAt_ == engine_.time().frameCount()) return;
     lookedAt_ = engine_.time().frameCount();
+    noteRaceClock();
     const bool finished = watchedFrames_ < replay_.frames.size() && watcher_.afterFrame();
     watchedFrames_ = replay_.frames.size();
     if (finished) takeFinish();
     cutAtNewAttempt();
+}
+
+// A racer's clock is the race's (the room's time): the frame just ended
+// took it as its run clock, and its replay says so.
+void ReplayRecorder::noteRaceClock() {
+    if (!Globals::isRace || !recording_ || replay_.frames.empty() || watchedFrames_ >= replay_.frames.size()) return;
+    engine::GameObject* o = engine_.find(run::kLocalPlayerName);
+    const auto* b = o ? o->getComponent<BHopController>() : nullptr;
+    if (!b || !b->isSetUp()) return;
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::RaceClock;
+    e.clock = Globals::Time;
+    replay_.frames.back().events.push_back(e);
 }
 
 void ReplayRecorder::cutAtNewAttempt() {
@@ -149,6 +167,11 @@ void ReplayRecorder::cutAtNewAttempt() {
         cutDue_ = false;
         replay_.frames.clear();
         watchedFrames_ = 0;
+    } else if (Globals::isRace) {
+        // A racer's clock is the race's, which a restart does not set back:
+        // the recording holds the race from its shared start.
+        if (now.raceStarts != seen_.raceStarts || (now.handOvers != seen_.handOvers && from_ == RecordFrom::Attempt))
+            cutDue_ = true;
     } else if (now.restarts != seen_.restarts || (now.handOvers != seen_.handOvers && from_ == RecordFrom::Attempt)) {
         cutDue_ = true;
     }
@@ -196,6 +219,7 @@ void ReplayRecorder::onInputFrame(const input::InputFrame& frame) {
 
 void ReplayRecorder::endFrames() {
     if (watchedFrames_ >= replay_.frames.size()) return;
+    noteRaceClock();
     watchedFrames_ = replay_.frames.size();
     if (watcher_.afterFrame()) takeFinish();
 }

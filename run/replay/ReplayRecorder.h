@@ -78,6 +78,7 @@ private:
     // Between frames: a new attempt began since the last look.
     void cutAtNewAttempt();
     void takeFinish();
+    void noteRaceClock();
 
     engine::Engine& engine_;
     RecordFrom from_;

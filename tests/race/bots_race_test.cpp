@@ -42,6 +42,22 @@ std::string beganFrom(const std::string& log) {
     return log.substr(at + key.size(), log.find(')', at) - at - key.size());
 }
 
+// The race time a racer's log gives for `name`'s finish ("race: NAME won in
+// 37.85 s" or "... finished in 37.85 s, after the winner"); -1 when none.
+double raceTimeOf(const std::string& log, const std::string& name) {
+    for (const std::string& lead : {"race: " + name + " won in ", "race: " + name + " finished in "}) {
+        const std::size_t at = log.find(lead);
+        if (at != std::string::npos) return std::strtod(log.c_str() + at + lead.size(), nullptr);
+    }
+    return -1.0;
+}
+
+// `airstrafe replay verify FILE` on the server's configuration: its verdict.
+BotResult verifyReplay(const std::string& folder, const std::string& settings, const std::string& file) {
+    return finish(startProgram(folder, settings, "checker",
+                               {"replay", "verify", file, "--config", folder + "/server/configurations/configs.bcf"}));
+}
+
 void sleepSeconds(double s) {
     std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
@@ -51,9 +67,14 @@ void sleepSeconds(double s) {
 TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     RaceWorld w;
     ASSERT_TRUE(w.server.running());
-    BotRun a = w.bot("anna", racer(150));
+    const std::string folder = w.folder.path().string();
+    auto recorded = [&](std::vector<std::string> args, const std::string& name) {
+        args.insert(args.end(), {"--record", folder + "/" + name + ".asrp"});
+        return args;
+    };
+    BotRun a = w.bot("anna", recorded(racer(150), "anna"));
     ASSERT_TRUE(waitForLog(a, "rooms: entered room"));
-    BotRun b = w.bot("bert", racer(150));
+    BotRun b = w.bot("bert", recorded(racer(150), "bert"));
     // carl comes more than a second after the race began.
     ASSERT_TRUE(waitForLog(a, "race: the race begins"));
     sleepSeconds(2);
@@ -99,6 +120,20 @@ TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     EXPECT_EQ(beganFrom(rc.log), "");
     EXPECT_EQ(rc.summary["race"]["won"], 0);
     EXPECT_NE(rc.log.find(winner.get<std::string>() + " wins!!!"), std::string::npos);
+
+    // Races report no score, but each racer's recording re-simulates from
+    // the shared start to its race time (the HUD's two decimals).
+    for (const BotResult* r : {&ra, &rb}) {
+        const std::string name = r->summary["nickname"];
+        const double raceTime = raceTimeOf(r->log, name);
+        if (name != winner && raceTime < 0.0) continue;  // ended by the result before its finish
+        SCOPED_TRACE(name);
+        ASSERT_GT(raceTime, 0.0) << r->log;
+        const BotResult v = verifyReplay(folder, w.settings, folder + "/" + name + ".asrp");
+        EXPECT_EQ(v.exitCode, 0) << v.log;
+        EXPECT_TRUE(v.summary["error"].is_null()) << v.summary.dump();
+        EXPECT_NEAR(v.summary["time"].get<double>(), raceTime, 0.006) << v.summary.dump();
+    }
 }
 
 TEST(BotRace, TheLastRacerWinsWhenTheOthersLeaveAndEarnsNothing) {
@@ -293,10 +328,7 @@ TEST(BotRace, AHostsFinishWatchedAndSlashedIsProvenAndOnTheBoard) {
     EXPECT_EQ(rf.summary["score_ms"], scoreMs);
     for (const char* file : {"/board.asrp", "/host.asrp"}) {
         SCOPED_TRACE(file);
-        BotRun check = startProgram(folder, w.settings, "checker",
-                                    {"replay", "verify", folder + file, "--config",
-                                     folder + "/server/configurations/configs.bcf"});
-        const BotResult rc = finish(check);
+        const BotResult rc = verifyReplay(folder, w.settings, folder + file);
         EXPECT_EQ(rc.exitCode, 0) << rc.log;
         EXPECT_TRUE(rc.summary["error"].is_null()) << rc.summary.dump();
         // The same millisecond as the board's and the summary's.
