@@ -55,6 +55,11 @@ const std::vector<std::string> kSchema = {
 
 // Judged reports are kept this long for their players to read.
 constexpr std::int64_t kReportKeepSeconds = 7LL * 24 * 3600;
+// A verdict request may wait this long for its proof, looking at the stored
+// report this often (a verdict another server stored wakes nobody here).
+constexpr std::int64_t kMaxVerdictWaitMs = 10000;
+constexpr auto kVerdictLookEvery = std::chrono::milliseconds(500);
+constexpr int kMaxVerdictWaiters = 8;
 constexpr char kExpired[] =
     "expired: the server stopped before it checked the replay; report the run again";
 
@@ -158,6 +163,9 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     else if (::access(p.program.c_str(), X_OK) != 0)
         engine::log::warn("games: the replay verifier \"" + p.program +
                           "\" is not an executable file: every proof will fail (--verifier names it)");
+    // A waiting verdict request holds a worker: no more of them than proofs
+    // can finish at once, and never more than a few of the pool.
+    verdictWaits_ = std::make_unique<VerdictWaits>(std::min(proofs_.workers + 2, kMaxVerdictWaiters));
     prover_ = std::make_unique<ReplayProver>(
         std::move(p), [this](const ProofJob& job, const ProofVerdict& v) { judged(job, v); });
     return true;
@@ -525,6 +533,11 @@ void GameServicesModule::releasePendingSlot(const std::string& accountId) {
 
 void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict) {
     releasePendingSlot(job.accountId);
+    record(job, verdict);
+    if (verdictWaits_) verdictWaits_->judged(job.reportId);  // after the verdict is stored
+}
+
+void GameServicesModule::record(const ProofJob& job, const ProofVerdict& verdict) {
     engine::log::info("games: report " + job.reportId + (verdict.proven ? " proven" : " refused: " + verdict.reason));
     if (!verdict.proven) {
         SqlResult r = storage_->execute(
@@ -566,10 +579,26 @@ void GameServicesModule::reportStatus(const HttpRequest& req, HttpResponse& res)
     const std::string id = req.path.substr(std::min(req.path.size(), prefix.size()));
     auto unknown = [&res] { jsonError(res, 404, "unknown_report", "There is no score report of yours with this id."); };
     if (!isLowerHex(id, kIdHex)) return unknown();
-    SqlResult r = storage_->execute(
-        "SELECT account_id, board, score_ms, status, reason, improved, created_at FROM games_reports WHERE id = ?", {id});
+    std::int64_t waitMs = 0;
+    if (req.hasParam("wait_ms") && (!parseInt(req.param("wait_ms"), waitMs) || waitMs < 0 || waitMs > kMaxVerdictWaitMs))
+        return jsonError(res, 400, "bad_wait", "wait_ms must be a whole number from 0 to 10000.");
+    const char* kSelect =
+        "SELECT account_id, board, score_ms, status, reason, improved, created_at FROM games_reports WHERE id = ?";
+    SqlResult r = storage_->execute(kSelect, {id});
     if (!r.ok) return storageFailed(res, r.error);
     if (r.rows.empty() || !sameSecret(sqlText(r.rows[0][0]), session->accountId)) return unknown();
+    // Still pending: wait for the proof (woken by its verdict here; a verdict
+    // another server stored is read at the next look), if a place is free.
+    if (waitMs > 0 && sqlText(r.rows[0][3]) == "pending" && verdictWaits_ && verdictWaits_->enter()) {
+        const auto until = VerdictWaits::Clock::now() + std::chrono::milliseconds(waitMs);
+        while (sqlText(r.rows[0][3]) == "pending" && VerdictWaits::Clock::now() < until) {
+            verdictWaits_->waitFor(id, std::min(until, VerdictWaits::Clock::now() + kVerdictLookEvery));
+            SqlResult again = storage_->execute(kSelect, {id});
+            if (!again.ok || again.rows.empty()) break;
+            r = std::move(again);
+        }
+        verdictWaits_->leave();
+    }
     const std::string board = sqlText(r.rows[0][1]);
     std::string status = sqlText(r.rows[0][3]);
     json reason = r.rows[0][4].index() == 0 ? json(nullptr) : json(sqlText(r.rows[0][4]));

@@ -18,6 +18,7 @@
 #include "server/ServerModule.h"
 #include "server/games/BoardRules.h"
 #include "server/games/ReplayProver.h"
+#include "server/games/VerdictWaits.h"
 #include "server/games/ScoreProofSettings.h"
 #include "server/games/RankCache.h"
 #include "server/games/SessionCache.h"
@@ -79,6 +80,7 @@ private:
     std::optional<bool> writeScore(Storage& s, const std::string& board, const std::string& accountId,
                                    std::int64_t score, const std::string* replay);
     void judged(const ProofJob& job, const ProofVerdict& verdict);
+    void record(const ProofJob& job, const ProofVerdict& verdict);
     // The player's row on a board with its rank by competition ranking (one
     // more than the number of strictly better scores): null when they have
     // no score; nullopt on a storage failure.
@@ -98,6 +100,8 @@ private:
     std::mutex pendingMutex_;
     std::unordered_map<std::string, int> pendingByAccount_;
     ScoreProofSettings proofs_;
+    // Verdict requests waiting for their proof (a few at a time).
+    std::unique_ptr<VerdictWaits> verdictWaits_;
     ConfigModule* config_ = nullptr;
     // Last member: its workers use everything above and stop first.
     std::unique_ptr<ReplayProver> prover_;

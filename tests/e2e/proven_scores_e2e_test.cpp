@@ -239,6 +239,41 @@ TEST_F(ProvenScores, AReportsVerdictIsOnlyForTheSessionThatMadeIt) {
     EXPECT_EQ(json::parse(expired->body)["reason"].get<std::string>().rfind("expired", 0), 0u) << expired->body;
 }
 
+// A verdict request may wait for the proof: one request, answered as soon as
+// the verifier is done rather than at the next poll; a wait never outlasts
+// what it asked for, and a wait beyond the cap is refused.
+TEST_F(ProvenScores, AVerdictRequestWaitsForItsProofAndIsAnsweredWhenItIsIn) {
+    httplib::Client http(server_->url(""));
+    http.set_read_timeout(15, 0);
+    auto r = http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, 'f')},
+                                                        {"device_secret", std::string(64, 'f')}});
+    ASSERT_TRUE(r && r->status == 200);
+    const json me = json::parse(r->body);
+    const httplib::Headers auth{{"Authorization", "Bearer " + me["token"].get<std::string>()}};
+    auto post = http.Post("/games/scores", auth,
+                          httplib::Params{{"board", core::get_MapID("bhop_first")},
+                                          {"score_ms", std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)))},
+                                          {"player_id", me["player_id"].get<std::string>()},
+                                          {"replay", prefs::base64Encode(readFile(ws_->file("run.asrp")))}});
+    ASSERT_TRUE(post && post->status == 202) << (post ? post->body : "");
+    const std::string path = "/games/scores/reports/" + json::parse(post->body)["report"].get<std::string>();
+    const auto asked = std::chrono::steady_clock::now();
+    auto answered = http.Get(path + "?wait_ms=10000", auth);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    ASSERT_TRUE(answered && answered->status == 200);
+    EXPECT_EQ(json::parse(answered->body)["status"], "accepted") << answered->body;
+    EXPECT_LT(waited, 9.0);
+    // Judged already: a wait returns at once.
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(json::parse(http.Get(path + "?wait_ms=10000", auth)->body)["status"], "accepted");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 1.0);
+    for (const char* bad : {"?wait_ms=10001", "?wait_ms=-1", "?wait_ms=soon"}) {
+        auto refused = http.Get(path + bad, auth);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << bad;
+    }
+}
+
 // One player's runs waiting for their proof are capped, so one account
 // cannot fill the verifiers' queue for everyone (a verifier that never
 // answers keeps them waiting here).
