@@ -62,6 +62,8 @@ constexpr double kWarmUpFrameSeconds = 1.0 / 60.0;
 constexpr double kRaceClockSlack = 0.1;
 constexpr double kRaceClockSlackShare = 0.005;
 
+constexpr char kMemoryStore[] = ":memory:";  // SQLite's name for a database in memory
+
 double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -90,9 +92,10 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
         return refuse("too long: " + std::to_string(replay.frames.size()) + " frames, the cap is " +
                       std::to_string(o.maxFrames));
 
-    ScratchStore store;
+    std::optional<ScratchStore> store;
+    if (!o.memoryStore) store.emplace();
     app::SessionOptions so;
-    so.storePath = store.path();
+    so.storePath = store ? store->path() : std::string(kMemoryStore);
     so.dataDir = o.dataDir;
     so.mapsDir = o.mapsDir;
     so.scriptedInput = false;

@@ -24,6 +24,9 @@ struct VerifyOptions {
     // time read from this configuration text (the one the server serves).
     bool offline = false;
     std::optional<std::string> configText;
+    // The scratch preference store in memory, not in a temporary file (a
+    // child that ends with its proof).
+    bool memoryStore = false;
 };
 
 struct Verdict {

@@ -158,6 +158,7 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     p.memoryMb = proofs_.memoryMb;
     p.wallSeconds = proofs_.wallSeconds;
     p.maxFrames = proofs_.maxFrames;
+    p.warm = proofs_.warmVerifier;
     if (p.program.empty())
         engine::log::warn("games: no replay verifier is set (score_proofs.verifier or --verifier): every proof will fail");
     else if (::access(p.program.c_str(), X_OK) != 0)

@@ -1,4 +1,7 @@
-// Proves reported scores by re-simulating their replays in child processes:
+// Proves reported scores by re-simulating their replays in child processes.
+// Warm (the default of the game services): one long-lived `airstrafe replay
+// verify-warm` per worker, with the game loaded, forks a fresh child per
+// proof under the same caps. Cold:
 // the game's own `airstrafe replay verify` (passed its argv directly, never a
 // shell) on the server's configuration and maps, with nothing to download,
 // under RLIMIT_CPU and RLIMIT_AS, a frame cap and a wall-clock kill. A fixed
@@ -13,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,6 +35,7 @@ struct ProverOptions {
     int memoryMb = 2048;  // 0: no cap
     double wallSeconds = 60.0;
     std::size_t maxFrames = 0;
+    bool warm = false;  // a long-lived verifier per worker (replay verify-warm)
 };
 
 struct ProofJob {
@@ -62,8 +67,15 @@ public:
     // One verification on the calling thread (the workers' step).
     ProofVerdict prove(const ProofJob& job);
 
+    class WarmProcess;
+
 private:
-    void work();
+    void work(int worker);
+    ProofVerdict prove(const ProofJob& job, WarmProcess* warm);
+    ProofVerdict proveCold(const ProofJob& job, const std::string& folder);
+    // Verifier processes to kill when the prover stops.
+    void remember(int pid);
+    void forget(int pid);
 
     ProverOptions options_;
     Done done_;
@@ -72,6 +84,8 @@ private:
     std::deque<ProofJob> queue_;
     std::set<int> running_;  // process ids of verifiers
     bool stopping_ = false;
+    std::vector<std::unique_ptr<WarmProcess>> warm_;  // one per worker, and one for prove()'s callers
+    std::mutex callerWarmMutex_;
     std::vector<std::thread> threads_;
 };
 
