@@ -176,7 +176,7 @@ app::CommandRegistrar registrar{"replay", [](CLI::App& parent, int& exitCode) {
     w->add_option("--max-frames", wa->maxFrames, "Refuse replays with more frames (0: no cap)");
     w->add_option("--max-cpu", wa->cpuSeconds, "CPU seconds of one proof")->check(CLI::Range(0.1, 86400.0));
     w->add_option("--memory-mb", wa->memoryMb, "Address space of one proof in MB (0: no cap)")->check(CLI::Range(0, 1 << 20));
-    w->add_option("--max-wall", wa->wallSeconds, "Wall-clock seconds of one proof")->check(CLI::Range(0.1, 86400.0));
+    w->add_option("--max-wall", wa->wallSeconds, "Wall-clock seconds of one proof")->check(CLI::Range(0.001, 86400.0));
     w->callback([wa, &exitCode] { exitCode = headless::runWarmVerifier(*wa, std::cin, std::cout); });
     addFetchCommand(*sub, exitCode);
 

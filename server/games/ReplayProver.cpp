@@ -114,20 +114,23 @@ public:
 
     ProofVerdict prove(const std::string& folder) {
         auto refused = [](std::string why) { return ProofVerdict{false, std::move(why)}; };
-        if (pid_ <= 0 && !start()) return refused("the server could not start its verifier; report the run again");
-        const std::string line = folder + "\n";
-        if (!writeAll(line)) {
+        // A verifier that died between proofs (killed, out of memory) is
+        // started again; one that dies during a proof gets one more try.
+        for (int attempt = 0;; ++attempt) {
+            if (pid_ > 0 && ended()) stop();
+            if (pid_ <= 0 && !start()) return refused("the server could not start its verifier; report the run again");
+            bool closed = false;
+            std::optional<std::string> answer;
+            if (writeAll(folder + "\n")) answer = readLine(o_.wallSeconds + kSlackSeconds, &closed);  // the child's own cap comes first
+            else closed = true;
+            if (answer) return verdictOf(*answer);
             stop();
-            return refused("the server's verifier went away; report the run again");
-        }
-        // The child's own wall cap comes first; this is for a verifier that hangs.
-        const auto answer = readLine(o_.wallSeconds + kSlackSeconds);
-        if (!answer) {
+            if (closed && attempt == 0) continue;
             engine::log::warn("games: the warm verifier gave no answer; it is started again");
-            stop();
-            return refused("the re-simulation took longer than " + secondsText(o_.wallSeconds) + " s and was stopped");
+            return closed ? refused("the server's verifier went away; report the run again")
+                          : refused("the re-simulation took longer than " + secondsText(o_.wallSeconds) +
+                                    " s and was stopped");
         }
-        return verdictOf(*answer);
     }
 
     void stop() {
@@ -210,7 +213,12 @@ private:
         return true;
     }
 
-    std::optional<std::string> readLine(double seconds) {
+    bool ended() {
+        int status = 0;
+        return ::waitpid(pid_, &status, WNOHANG) == pid_;
+    }
+
+    std::optional<std::string> readLine(double seconds, bool* closed = nullptr) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;) {
             const auto newline = buffer_.find('\n');
@@ -229,10 +237,12 @@ private:
             if (ready <= 0) continue;
             char buf[4096];
             const ssize_t n = ::read(out_, buf, sizeof buf);
-            if (n > 0)
+            if (n > 0) {
                 buffer_.append(buf, static_cast<std::size_t>(n));
-            else if (n == 0 || errno != EINTR)
+            } else if (n == 0 || errno != EINTR) {
+                if (closed) *closed = true;
                 return std::nullopt;
+            }
         }
     }
 

@@ -18,9 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -382,6 +384,69 @@ TEST(ReplayProver, VerifiersOverTheirTimeAreStoppedAndTheQueueIsBounded) {
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().extension(), ".sh") << entry.path() << " was left behind";
+}
+
+// The warm verifier (the game services' default): one long-lived process
+// that forks a fresh child per proof. The same replay proves every time, a
+// changed one is refused with its reason, a verifier killed from outside is
+// started again for the next proof, the wall-clock cap stops a child, and
+// no check folder stays behind.
+TEST_F(ProvenScores, TheWarmVerifierProvesEachReplayInAFreshChildAndComesBackWhenKilled) {
+    testutil::TempDir dir;
+    server::games::ProverOptions o;
+    o.program = AIRSTRAFE_PROGRAM;
+    o.tempDir = dir.path();
+    o.workers = 0;  // prove() on this thread only
+    o.warm = true;
+    const std::string config = readFile(server_->dataDir() / "configurations" / "configs.bcf");
+    ASSERT_FALSE(config.empty());
+    server::games::ProofJob job{"id", "account", readFile(ws_->file("run.asrp")), config};
+    run::replay::Replay slower = *run_;
+    slower.result.time += 0.25f;
+    const server::games::ProofJob changed{"id2", "account", run::replay::encodeReplay(slower), config};
+
+    // The warm verifiers this process started, by their command line, but
+    // the suite's server's own.
+    auto allWarm = [] {
+        std::set<int> pids;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::istringstream kids(readFile(task.path() / "children"));
+            for (int pid; kids >> pid;)
+                if (readFile("/proc/" + std::to_string(pid) + "/cmdline").find("verify-warm") != std::string::npos)
+                    pids.insert(pid);
+        }
+        return pids;
+    };
+    const std::set<int> servers = allWarm();
+    auto warmVerifiers = [&] {
+        std::vector<int> pids;
+        for (int pid : allWarm())
+            if (!servers.count(pid)) pids.push_back(pid);
+        return pids;
+    };
+    {
+        server::games::ReplayProver prover(o, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const auto v = prover.prove(job);
+            EXPECT_TRUE(v.proven) << i << ": " << v.reason;
+        }
+        EXPECT_NE(prover.prove(changed).reason.find("time differs"), std::string::npos);
+        const std::vector<int> running = warmVerifiers();
+        ASSERT_EQ(running.size(), 1u) << "one warm verifier serves every proof";
+        ::kill(running[0], SIGKILL);
+        const auto v = prover.prove(job);
+        EXPECT_TRUE(v.proven) << v.reason;
+        ASSERT_EQ(warmVerifiers().size(), 1u);
+        EXPECT_NE(warmVerifiers()[0], running[0]) << "a new one took its place";
+    }
+    EXPECT_TRUE(warmVerifiers().empty()) << "the prover's end stops its verifier";
+
+    o.wallSeconds = 0.001;
+    server::games::ReplayProver hurried(o, nullptr);
+    const auto v = hurried.prove(job);
+    EXPECT_FALSE(v.proven);
+    EXPECT_NE(v.reason.find("longer than 0.001 s"), std::string::npos) << v.reason;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
