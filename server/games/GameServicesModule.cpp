@@ -51,6 +51,12 @@ const std::vector<std::string> kSchema = {
     // The proven replay of each board entry (Base64 of the replay file).
     "CREATE TABLE games_replays (board TEXT NOT NULL, account_id TEXT NOT NULL, score_ms BIGINT NOT NULL, "
     "replay TEXT NOT NULL, PRIMARY KEY (board, account_id))",
+    // Replays waiting for their proof on a database several servers share
+    // (ProofQueue.h): Base64 of the replay file, the configuration served at
+    // the report, and who holds its lease until when.
+    "CREATE TABLE games_proofs (report_id TEXT PRIMARY KEY, account_id TEXT NOT NULL, replay TEXT NOT NULL, "
+    "config TEXT NOT NULL, lease_until BIGINT NOT NULL, taken_by TEXT, created_at BIGINT NOT NULL)",
+    "CREATE INDEX games_proofs_lease ON games_proofs (lease_until, created_at)",
 };
 
 // Judged reports are kept this long for their players to read.
@@ -60,6 +66,9 @@ constexpr std::int64_t kReportKeepSeconds = 7LL * 24 * 3600;
 constexpr std::int64_t kMaxVerdictWaitMs = 10000;
 constexpr auto kVerdictLookEvery = std::chrono::milliseconds(500);
 constexpr int kMaxVerdictWaiters = 8;
+// A proof taken from a shared database is free for another server again
+// after this long (its server died with it).
+constexpr double kProofLeaseSeconds = 30.0;
 constexpr char kExpired[] =
     "expired: the server stopped before it checked the replay; report the run again";
 
@@ -137,6 +146,11 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     if (!o.verifierProgram.empty()) proofs_.verifier = o.verifierProgram;
     if (proofs_.verifier.empty()) proofs_.verifier = o.defaultVerifierProgram;
     storage_->execute("DELETE FROM games_reports WHERE created_at < ?", {nowSeconds() - kReportKeepSeconds});
+    if (o.verifierOnly && !storage_->sharedByServers()) {
+        error = "--verifier-only takes its proofs from a shared database (--db postgresql://…)";
+        return false;
+    }
+    if (o.proofWorkers >= 0) proofs_.workers = o.proofWorkers;
     if (!proofs_.required) {
         engine::log::warn("games: score proofs are off: scores reach the boards without their replays checked");
         return true;
@@ -159,6 +173,11 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     p.wallSeconds = proofs_.wallSeconds;
     p.maxFrames = proofs_.maxFrames;
     p.warm = proofs_.warmVerifier;
+    if (storage_->sharedByServers()) {
+        // Pending proofs live in the database: any server's workers take them.
+        proofQueue_ = std::make_unique<ProofQueue>(*storage_, randomHexToken(8), kProofLeaseSeconds);
+        p.take = [this] { return proofQueue_->take(); };
+    }
     if (p.program.empty())
         engine::log::warn("games: no replay verifier is set (score_proofs.verifier or --verifier): every proof will fail");
     else if (::access(p.program.c_str(), X_OK) != 0)
@@ -461,13 +480,33 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     const auto configText = config_->content();
     if (!configText) return jsonError(res, 503, "no_configuration", "The server has no configuration to judge runs by.");
 
-    if (!takePendingSlot(session->accountId)) {
+    // On a shared database the waiting proofs of an account are its rows
+    // there, whichever server reported them.
+    std::optional<std::int64_t> waiting;
+    if (proofQueue_ && !(waiting = proofQueue_->pendingOf(session->accountId)))
+        return storageFailed(res, "counting the account's waiting proofs");
+    if (proofQueue_ ? *waiting >= kMaxPendingReportsPerAccount : !takePendingSlot(session->accountId)) {
         res.setHeader("Retry-After", "5");
         return jsonError(res, 429, "too_many_pending",
                          "Your earlier runs are still being checked (" + std::to_string(kMaxPendingReportsPerAccount) +
                              " at most at once); report this one once they are judged.");
     }
     const std::string id = randomHexToken(kIdHex / 2);
+    if (proofQueue_) {
+        // The report and its proof in one transaction: no report waits for a
+        // proof nobody can take.
+        const std::int64_t now = nowSeconds();
+        const ProofJob job{id, session->accountId, std::move(*bytes), *configText};
+        const bool queued = storage_->transaction([&](Storage& s) {
+            return s.execute("INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, "
+                             "created_at) VALUES (?, ?, ?, ?, 'pending', NULL, 0, ?)",
+                             {id, session->accountId, board, score, now})
+                       .ok &&
+                   ProofQueue::add(s, job, now);
+        });
+        if (!queued) return storageFailed(res, "queueing the report's proof");
+        return answer(res, 202, {{"status", "pending"}, {"report", id}, {"board", board}, {"score_ms", score}});
+    }
     SqlResult r = storage_->execute(
         "INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, created_at) "
         "VALUES (?, ?, ?, ?, 'pending', NULL, 0, ?)",
@@ -533,8 +572,9 @@ void GameServicesModule::releasePendingSlot(const std::string& accountId) {
 }
 
 void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict) {
-    releasePendingSlot(job.accountId);
+    if (!proofQueue_) releasePendingSlot(job.accountId);
     record(job, verdict);
+    if (proofQueue_) proofQueue_->done(job.reportId);
     if (verdictWaits_) verdictWaits_->judged(job.reportId);  // after the verdict is stored
 }
 

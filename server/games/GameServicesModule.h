@@ -17,6 +17,7 @@
 
 #include "server/ServerModule.h"
 #include "server/games/BoardRules.h"
+#include "server/games/ProofQueue.h"
 #include "server/games/ReplayProver.h"
 #include "server/games/VerdictWaits.h"
 #include "server/games/ScoreProofSettings.h"
@@ -100,6 +101,8 @@ private:
     std::mutex pendingMutex_;
     std::unordered_map<std::string, int> pendingByAccount_;
     ScoreProofSettings proofs_;
+    // Pending proofs in a shared database; null: in the prover's own queue.
+    std::unique_ptr<ProofQueue> proofQueue_;
     // Verdict requests waiting for their proof (a few at a time).
     std::unique_ptr<VerdictWaits> verdictWaits_;
     ConfigModule* config_ = nullptr;

@@ -317,7 +317,17 @@ std::size_t ReplayProver::waiting() const {
 void ReplayProver::work(int worker) {
     for (;;) {
         ProofJob job;
-        {
+        if (options_.take) {
+            // Proofs waiting in the shared database: looked for while idle.
+            std::optional<ProofJob> taken = options_.take();
+            if (!taken) {
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, std::chrono::duration<double>(options_.idleSeconds), [this] { return stopping_; });
+                if (stopping_) return;
+                continue;
+            }
+            job = std::move(*taken);
+        } else {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;

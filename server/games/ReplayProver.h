@@ -18,12 +18,20 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace server::games {
+
+struct ProofJob {
+    std::string reportId;
+    std::string accountId;   // who reported it
+    std::string replay;      // the replay file's bytes
+    std::string configText;  // the configuration the server serves, as it was at the report
+};
 
 struct ProverOptions {
     std::string program;             // the verifier executable; empty: every check is refused
@@ -36,14 +44,13 @@ struct ProverOptions {
     double wallSeconds = 60.0;
     std::size_t maxFrames = 0;
     bool warm = false;  // a long-lived verifier per worker (replay verify-warm)
+    // Set: the workers take their jobs here (proofs waiting in a shared
+    // database) instead of from submit()'s queue, looking every
+    // `idleSeconds` while there is none.
+    std::function<std::optional<ProofJob>()> take;
+    double idleSeconds = 0.25;
 };
 
-struct ProofJob {
-    std::string reportId;
-    std::string accountId;   // who reported it
-    std::string replay;      // the replay file's bytes
-    std::string configText;  // the configuration the server serves, as it was at the report
-};
 
 struct ProofVerdict {
     bool proven = false;
