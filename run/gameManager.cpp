@@ -171,7 +171,7 @@ void gameManager::findLocalPlayer() {
         lastrespID = Globals::lastRespawn;
         playerRespawn();
         engine().time().setTimeScale(engine::kPausedTimeScale);
-        run::replay::markCarried();
+        run::replay::markCarried(lastrespID, Globals::Time);
     } else {
         Globals::inGame = false;
         Globals::Time = 0.0f;
@@ -254,16 +254,25 @@ void gameManager::gameRestart() {
     run::replay::markRestart();
 }
 
-void gameManager::beginFreshAttempt() {
+bool gameManager::beginFreshAttempt(int resumedCheckpoint, float resumedClock) {
+    const engine::GameObject* point = nullptr;
+    if (resumedCheckpoint > 0) {
+        if (static_cast<std::size_t>(resumedCheckpoint) >= respawn_point.size()) return false;
+        if (!(point = respawn_point[static_cast<std::size_t>(resumedCheckpoint)].get())) return false;
+    }
     Globals::Dead = false;
     Globals::Finish = false;
     Globals::inGame = false;
-    Globals::Time = 0.0f;
+    Globals::Time = point ? resumedClock : 0.0f;
     Globals::lastTime = 0.0f;
     Globals::lastRespawn = 0;
     lastrespID = 0;
-    placePlayer(playerStartPos, playerStartRot);
+    if (point)
+        placePlayer(point->transform().position(), point->transform().rotation());
+    else
+        placePlayer(playerStartPos, playerStartRot);
     if (deadScreen) deadScreen->setActive(false);
+    return true;
 }
 
 void gameManager::PauseOn() {

@@ -70,9 +70,18 @@ double threadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Segments count together against the frame cap.
+std::size_t framesOf(const run::replay::Replay& replay) {
+    std::size_t n = replay.frames.size();
+    for (const auto& e : replay.earlier) n += framesOf(e);
+    return n;
+}
+
 }  // namespace
 
-Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) {
+// `segmentOnly`: the segment before a resumed attempt, which ends where the
+// run left the scene: only a re-simulation that left its recording fails it.
+static Verdict resimulate(const run::replay::Replay& replay, const VerifyOptions& o, bool segmentOnly) {
     Verdict v;
     v.map = replay.map;
     v.mode = replay.mode;
@@ -88,9 +97,24 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
                       std::to_string(run::replay::kMovementVersion));
     if (replay.mapChecksum != run::replay::mapChecksum(o.mapsDir, replay.map))
         return refuse("map checksum differs: the replay was recorded on another version of " + replay.map);
-    if (o.maxFrames && replay.frames.size() > o.maxFrames)
-        return refuse("too long: " + std::to_string(replay.frames.size()) + " frames, the cap is " +
+    if (o.maxFrames && framesOf(replay) > o.maxFrames)
+        return refuse("too long: " + std::to_string(framesOf(replay)) + " frames, the cap is " +
                       std::to_string(o.maxFrames));
+    const run::replay::AttemptStart& start = replay.start;
+    const bool resumed = !start.fromScene && start.resumedCheckpoint > 0;
+    double earlierCpu = 0.0;
+    if (resumed) {
+        // The run was carried over a scene reload: the segment before it
+        // must reach that checkpoint with that clock.
+        if (replay.earlier.size() != 1) return refuse("a resumed attempt comes without the segment before it");
+        const Verdict before = resimulate(replay.earlier.front(), o, true);
+        if (before.error) return refuse("the segment before the resume: " + *before.error);
+        if (before.endCheckpoint != start.resumedCheckpoint || before.endCheckpointClock != start.resumedClock)
+            return refuse("the segment before the resume left checkpoint " + std::to_string(before.endCheckpoint) +
+                          " at " + seconds(before.endCheckpointClock) + " s, not checkpoint " +
+                          std::to_string(start.resumedCheckpoint) + " at " + seconds(start.resumedClock) + " s");
+        earlierCpu = before.cpuSeconds;
+    }
 
     std::optional<ScratchStore> store;
     if (!o.memoryStore) store.emplace();
@@ -122,6 +146,12 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
         // A replay of one attempt: build the scene, wait for the player's
         // hand-over, and begin the attempt as the recording did.
         run::replay::startFresh(e);
+        if (resumed) {
+            // As a run carried over a reload resumes: at its checkpoint, with its clock.
+            Globals::inGame = true;
+            Globals::lastRespawn = start.resumedCheckpoint;
+            Globals::lastTime = start.resumedClock;
+        }
         int warm = 0;
         for (; warm < kMaxWarmUpFrames && !run::replay::attemptCanBegin(e); ++warm) e.runFrame(kWarmUpFrameSeconds);
         if (warm == kMaxWarmUpFrames || !run::replay::beginAttempt(e, replay.start))
@@ -154,13 +184,20 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
         }
     }
     if (playback.done()) watcher.afterFrame();  // the last frame
-    v.cpuSeconds = threadCpuSeconds() - cpuStart;
+    v.cpuSeconds = threadCpuSeconds() - cpuStart + earlierCpu;
+    v.endCheckpoint = Globals::lastRespawn;
+    v.endCheckpointClock = Globals::lastTime;
     v.frames = playback.framesPlayed();
     v.result = watcher.resultSoFar();
     v.finished = watcher.result().finished;
     v.time = watcher.result().time;
     v.valid = watcher.result().valid;
 
+    if (segmentOnly) {
+        if (overCpu) return refuse("re-simulation took more than its CPU cap of " + seconds(static_cast<float>(o.maxCpuSeconds)) + " s");
+        if (!playback.divergence().empty()) return refuse(playback.divergence());
+        return v;
+    }
     const run::replay::ReplayResult& claimed = replay.result;
     if (overCpu) return refuse("re-simulation took more than its CPU cap of " + seconds(static_cast<float>(o.maxCpuSeconds)) + " s");
     if (!playback.divergence().empty()) return refuse(playback.divergence());
@@ -179,6 +216,10 @@ Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& o) 
         return refuse("time differs: recorded " + seconds(claimed.time) + " s, re-simulated " + seconds(v.time) + " s");
     if (!v.valid) return refuse("the time " + seconds(v.time) + " s is not above the map's minimum time");
     return v;
+}
+
+Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& options) {
+    return resimulate(replay, options, false);
 }
 
 nlohmann::json toJson(const Verdict& v) {

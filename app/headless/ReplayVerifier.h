@@ -39,6 +39,8 @@ struct Verdict {
     double cpuSeconds = 0.0;            // CPU time of the re-simulation (this thread), scene build included
     std::optional<std::string> error;   // why the replay does not prove its result; none: proven
     run::replay::ReplayResult result;   // what the re-simulation produced (splits, track)
+    int endCheckpoint = 0;              // the run's last checkpoint after the last frame
+    float endCheckpointClock = 0.0f;    // and the clock it was reached at
     bool proven() const { return !error.has_value(); }
 };
 

@@ -26,7 +26,11 @@ BHopController* setUpPlayer(engine::Engine& engine) {
 const AttemptMarks& attemptMarks() { return marks(); }
 void markHandOver() { ++marks().handOvers; }
 void markRestart() { ++marks().restarts; }
-void markCarried() { ++marks().carried; }
+void markCarried(int checkpoint, float clock) {
+    ++marks().carried;
+    marks().carriedCheckpoint = checkpoint;
+    marks().carriedClock = clock;
+}
 void markRaceStart() { ++marks().raceStarts; }
 
 bool attemptCanBegin(engine::Engine& engine) {
@@ -54,7 +58,7 @@ bool beginAttempt(engine::Engine& engine, const AttemptStart& start) {
     BHopController* b = setUpPlayer(engine);
     gameManager* manager = engine.findObjectOfType<gameManager>();
     if (!b || !manager || !manager->isSet) return false;
-    manager->beginFreshAttempt();
+    if (!manager->beginFreshAttempt(start.resumedCheckpoint, start.resumedClock)) return false;
     b->baseAngle = start.cameraPitch;
     b->initQuat = start.gyroCalibration;
     b->touches = start.touches;

@@ -25,11 +25,13 @@ struct AttemptMarks {
     std::uint64_t restarts = 0;   // a restart or a respawn at the start
     std::uint64_t carried = 0;    // a run carried over a scene reload resumed at its checkpoint
     std::uint64_t raceStarts = 0; // a race began (its racers restart together)
+    int carriedCheckpoint = 0;     // where the last carried run resumed
+    float carriedClock = 0.0f;     // and with which clock
 };
 const AttemptMarks& attemptMarks();
 void markHandOver();
 void markRestart();
-void markCarried();
+void markCarried(int checkpoint, float clock);
 void markRaceStart();
 // Whether the scene manager has found the set-up local player (an attempt
 // can begin).
@@ -40,7 +42,9 @@ bool attemptCanBegin(engine::Engine& engine);
 std::optional<AttemptStart> attemptNow(engine::Engine& engine);
 
 // Puts the run into the state an attempt starts from: the player at the
-// map's start (no checkpoint, clock 0), the movement state as set up, no
+// map's start (no checkpoint, clock 0; or, for a resumed run, at the
+// respawn point of start.resumedCheckpoint with start.resumedClock, as a
+// carried run resumes), the movement state as set up, no
 // contacts, the fixed steps restarted, the clock running or waiting for the
 // first touch as `start` says, and the player's held controls and look from
 // `start`. False without a set-up local player and a scene manager.

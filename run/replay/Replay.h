@@ -119,6 +119,11 @@ struct AttemptStart {
         bool operator==(const HeldPointer&) const = default;
     };
     std::vector<HeldPointer> heldPointers;
+    // A run carried over a scene reload (a host back from watching): the
+    // attempt resumes at this checkpoint's respawn point with this clock,
+    // which the replay's earlier segment (Replay::earlier) proves it reached.
+    int resumedCheckpoint = 0;
+    float resumedClock = 0.0f;
     bool operator==(const AttemptStart&) const = default;
 };
 
@@ -131,6 +136,9 @@ struct Replay {
     AttemptStart start;
     std::vector<ReplayFrame> frames;
     ReplayResult result;
+    // The segment before a resumed attempt (one element, itself perhaps
+    // resumed): it ends where the run left the scene.
+    std::vector<Replay> earlier;
 };
 
 }  // namespace run::replay

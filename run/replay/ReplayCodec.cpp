@@ -125,6 +125,12 @@ public:
         pos_ += n;
         return s;
     }
+    std::string blob(std::size_t n) {
+        if (in_.size() - pos_ < n) throw Truncated{};
+        std::string s(in_.substr(pos_, n));
+        pos_ += n;
+        return s;
+    }
     int smallInt(const char* what) {
         const std::int64_t v = signedVarint();
         if (v < -1000000 || v > 1000000) throw Bad{std::string(what) + " out of range"};
@@ -288,7 +294,7 @@ std::uint8_t settingBits(const MovementSettings& s) {
                                      (s.useJoystick ? 8 : 0) | (s.autoRestart ? 16 : 0));
 }
 
-void writeStart(Writer& w, const AttemptStart& s) {
+void writeStart(Writer& w, const AttemptStart& s, const std::vector<Replay>& earlierSegment) {
     w.byte(static_cast<std::uint8_t>((s.fromScene ? 1 : 0) | (s.started ? 2 : 0) | (s.leftBtn ? 4 : 0) |
                                      (s.rightBtn ? 8 : 0) | (s.isJumping ? 16 : 0)));
     if (s.fromScene) return;
@@ -301,9 +307,19 @@ void writeStart(Writer& w, const AttemptStart& s) {
         w.signedVarint(p.touchId);
         writeVec2(w, p.point);
     }
+    w.signedVarint(s.resumedCheckpoint);
+    if (s.resumedCheckpoint <= 0) return;
+    w.f32(s.resumedClock);
+    const std::string earlier = earlierSegment.empty() ? std::string() : encodeReplay(earlierSegment.front());
+    w.varint(earlier.size());
+    w.bytes() += earlier;
 }
 
-void readStart(Reader& r, AttemptStart& s) {
+thread_local int nestedDepth = 0;  // segments being read inside each other
+constexpr int kMaxSegments = 16;
+constexpr std::size_t kMaxSegmentBytes = 64u << 20;
+
+void readStart(Reader& r, AttemptStart& s, std::vector<Replay>& earlier) {
     const std::uint8_t bits = r.byte();
     if (bits & ~0x1F) throw Bad{"bad start byte"};
     s.fromScene = bits & 1;
@@ -327,6 +343,19 @@ void readStart(Reader& r, AttemptStart& s) {
         p.touchId = r.smallInt("touch id");
         p.point = readVec2(r);
     }
+    s.resumedCheckpoint = r.smallInt("resumed checkpoint");
+    if (s.resumedCheckpoint < 0) throw Bad{"resumed checkpoint out of range"};
+    if (s.resumedCheckpoint == 0) return;
+    s.resumedClock = r.f32();
+    // The earlier segment: a whole replay file of its own, a few deep at most.
+    if (++nestedDepth > kMaxSegments) throw Bad{"too many segments"};
+    struct Leave {
+        ~Leave() { --nestedDepth; }
+    } leave;
+    const std::string bytes = r.blob(r.count(kMaxSegmentBytes, "earlier segment bytes"));
+    auto read = decodeReplay(bytes);
+    if (auto* err = std::get_if<ReplayError>(&read)) throw Bad{"earlier segment: " + err->message};
+    earlier.push_back(std::move(std::get<Replay>(read)));
 }
 
 Replay readBody(Reader& r) {
@@ -348,7 +377,7 @@ Replay readBody(Reader& r) {
     rp.settings.useButtons = bits & 4;
     rp.settings.useJoystick = bits & 8;
     rp.settings.autoRestart = bits & 16;
-    if (format != kSceneOnlyFormat) readStart(r, rp.start);
+    if (format != kSceneOnlyFormat) readStart(r, rp.start, rp.earlier);
 
     const std::size_t frames = r.count(kMaxFrames, "frames");
     rp.frames.reserve(frames);
@@ -430,7 +459,7 @@ std::string encodeReplay(const Replay& rp) {
     w.f32(rp.settings.sensitivity);
     w.f32(rp.settings.cameraTilt);
     w.byte(settingBits(rp.settings));
-    writeStart(w, rp.start);
+    writeStart(w, rp.start, rp.earlier);
 
     w.varint(rp.frames.size());
     ReplayFrame prev;  // the reader starts from the same defaults

@@ -160,13 +160,28 @@ void ReplayRecorder::noteRaceClock() {
 
 void ReplayRecorder::cutAtNewAttempt() {
     const AttemptMarks& now = attemptMarks();
-    if (now.carried != seen_.carried) {
-        // Resumed at a checkpoint after a scene reload: the frames before it
-        // are in no scene a verifier can build, so nothing until a restart.
-        recording_ = false;
-        cutDue_ = false;
+    const bool playerHere = attemptNow(engine_).has_value();
+    if (recording_ && playerHere) playerSeen_ = true;
+    if (recording_ && playerSeen_ && !playerHere) {
+        // The run left the scene (a role switch reloads it): what was played
+        // is the segment a run resumed from its checkpoint goes on from.
+        Replay segment = replay_;
+        segment.result = watcher_.resultSoFar();
+        left_ = std::move(segment);
+        recording_ = playerSeen_ = false;
         replay_.frames.clear();
         watchedFrames_ = 0;
+    }
+    if (now.carried != seen_.carried) {
+        // Resumed at a checkpoint after a scene reload: it goes on from the
+        // segment before it, if that was recorded; else nothing until a restart.
+        cutDue_ = left_.has_value();
+        resumeDue_ = cutDue_;
+        if (!cutDue_) {
+            recording_ = false;
+            replay_.frames.clear();
+            watchedFrames_ = 0;
+        }
     } else if (Globals::isRace) {
         // A racer's clock is the race's, which a restart does not set back:
         // the recording holds the race from its shared start.
@@ -178,12 +193,21 @@ void ReplayRecorder::cutAtNewAttempt() {
     seen_ = now;
     if (!cutDue_ || !attemptCanBegin(engine_)) return;
     std::optional<AttemptStart> start = attemptNow(engine_);
+    if (start && resumeDue_) {
+        start->resumedCheckpoint = now.carriedCheckpoint;
+        start->resumedClock = now.carriedClock;
+    }
     if (!start || !beginAttempt(engine_, *start)) return;
     for (const auto& [id, point] : heldPointers_) start->heldPointers.push_back({id, point});
     cutDue_ = false;
     recording_ = true;
     ++attempts_;
     replay_.start = *start;
+    replay_.earlier.clear();
+    if (resumeDue_ && left_) replay_.earlier.push_back(std::move(*left_));
+    left_.reset();
+    resumeDue_ = false;
+    playerSeen_ = true;
     replay_.frames.clear();
     pending_.clear();
     watchedFrames_ = 0;

@@ -88,6 +88,9 @@ private:
     std::int64_t inputFrame_ = -1;  // engine frame whose input was taken last
     int attempts_ = 0;
     std::map<int, engine::vec2> heldPointers_;  // widget touches down now, by id
+    bool playerSeen_ = false;   // the recording has seen its set-up player
+    std::optional<Replay> left_;  // the segment recorded until the run left the scene
+    bool resumeDue_ = false;    // the next cut resumes a carried run after left_
     Replay replay_;
     RunWatcher watcher_;
     std::vector<ReplayEvent> pending_;

@@ -247,8 +247,9 @@ TEST(BotRace, AHostWatchesFromACheckpointAndPlaysOnFromIt) {
     ASSERT_TRUE(w.server.running());
     BotRun other = w.bot("other", {"--mode", "host", "--max-seconds", "25"});
     ASSERT_TRUE(waitForLog(other, "rooms: entered room"));
-    BotRun switcher = w.bot("switcher", {"--mode", "host", "--max-seconds", "20", "--switch-at-checkpoint", "1",
-                                         "--watch-seconds", "4"});
+    const std::string folder = w.folder.path().string();
+    BotRun switcher = w.bot("switcher", {"--mode", "host", "--max-seconds", "45", "--switch-at-checkpoint", "1",
+                                         "--watch-seconds", "4", "--record", folder + "/switcher.asrp"});
     const BotResult rs = finish(switcher), ro = finish(other);
     ASSERT_EQ(rs.exitCode, 0) << rs.log;
     ASSERT_EQ(ro.exitCode, 0) << ro.log;
@@ -273,6 +274,17 @@ TEST(BotRace, AHostWatchesFromACheckpointAndPlaysOnFromIt) {
     // The other host counted the viewer in and out again.
     EXPECT_NE(ro.log.find("spectators: switcher watches (1)"), std::string::npos) << ro.log;
     EXPECT_NE(ro.log.find("spectators: switcher stopped watching (0)"), std::string::npos);
+
+    // Its finish after the carry-over is proven: the replay holds the part
+    // before the switch, which reaches checkpoint 1 at that clock, and the
+    // part after it, resumed there (the server took the score).
+    ASSERT_TRUE(rs.summary["finished"].get<bool>());
+    const long long scoreMs = std::llround(rs.summary["time"].get<double>() * 1000.0);
+    EXPECT_NE(rs.log.find("services: score " + std::to_string(scoreMs) + " taken"), std::string::npos) << rs.log;
+    const BotResult v = verifyReplay(folder, w.settings, folder + "/switcher.asrp");
+    EXPECT_EQ(v.exitCode, 0) << v.log;
+    EXPECT_TRUE(v.summary["error"].is_null()) << v.summary.dump();
+    EXPECT_EQ(std::llround(v.summary["time"].get<double>() * 1000.0), scoreMs);
 }
 
 // One host slashes another standing at the start: the one hit is knocked
