@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -187,6 +188,9 @@ int runWarmVerifier(const WarmVerifierOptions& o, std::istream& in, std::ostream
     engine::log::setLevel(engine::log::Level::Error);
     ::signal(SIGPIPE, SIG_IGN);
     warmUp(o);
+    // What the warm-up freed goes back: every fork copies the page tables
+    // of what this process holds.
+    ::malloc_trim(0);
     out << nlohmann::json{{"ready", true}}.dump() << std::endl;
     for (std::string folder; std::getline(in, folder);) {
         if (folder.empty() || folder[0] != '/') {

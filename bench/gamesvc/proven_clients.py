@@ -48,6 +48,11 @@ def live_children(pid):
     return kids
 
 
+def own_cpu():
+    fields = open(f"/proc/{server_pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def children_cpu():
     """The server's whole CPU: its own, its reaped children's, and that of
     the verifiers still running (a warm verifier reaps its own children)."""
@@ -93,7 +98,7 @@ def client(score_ms):
                 refused.append(verdict)
 
 
-cpu_before = children_cpu()
+cpu_before, own_before = children_cpu(), own_cpu()
 deadline = time.monotonic() + seconds
 began = time.monotonic()
 threads = [threading.Thread(target=client, args=(score,)) for _ in range(clients)]
@@ -103,6 +108,7 @@ for t in threads:
     t.join()
 elapsed = time.monotonic() - began
 cpu = children_cpu() - cpu_before
+own = own_cpu() - own_before
 latencies.sort()
 n = len(latencies)
 if n == 0:
@@ -113,7 +119,8 @@ minutes = n * run_ms / 60000.0
 print(f"proven: {mode}: {n} scores proven in {elapsed:.1f} s = {n / elapsed:.1f}/s with {clients} clients, "
       f"{n / elapsed / slots:.2f}/s per verifier slot ({slots} slots); "
       f"report to verdict p50 {p(0.5):.0f} ms, p99 {p(0.99):.0f} ms; "
-      f"server CPU {cpu / n * 1000:.1f} ms per proof, {cpu / minutes * 1000:.1f} ms per minute of proven run "
+      f"server CPU {cpu / n * 1000:.1f} ms per proof (its own process {own / n * 1000:.1f} ms), "
+      f"{cpu / minutes * 1000:.1f} ms per minute of proven run "
       f"({len(replay)} bytes, {run_ms} ms run); refused {len(refused)}, busy answers {busy[0]}")
 if refused:
     print("proven: first refusal:", refused[0])
