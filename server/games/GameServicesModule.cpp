@@ -146,6 +146,9 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     if (!o.verifierProgram.empty()) proofs_.verifier = o.verifierProgram;
     if (proofs_.verifier.empty()) proofs_.verifier = o.defaultVerifierProgram;
     storage_->execute("DELETE FROM games_reports WHERE created_at < ?", {nowSeconds() - kReportKeepSeconds});
+    // Proofs nobody took in time: their reports read as expired already.
+    storage_->execute("DELETE FROM games_proofs WHERE created_at < ?",
+                      {nowSeconds() - static_cast<std::int64_t>(proofs_.pendingSeconds)});
     if (o.verifierOnly && !storage_->sharedByServers()) {
         error = "--verifier-only takes its proofs from a shared database (--db postgresql://…)";
         return false;
