@@ -24,6 +24,11 @@ struct ModuleOptions {
     // The verifier when neither the command line nor the file names one;
     // empty: this process's own executable (the client's built-in server).
     std::string defaultVerifierProgram;
+    // Only prove scores waiting in the shared database: no HTTP services.
+    bool verifierOnly = false;
+    // Verifications this server runs at once, over the settings file's
+    // score_proofs.workers; 0 leaves a shared database's proofs to others.
+    int proofWorkers = -1;
 };
 
 struct ModuleContext {

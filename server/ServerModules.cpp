@@ -65,6 +65,15 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
     // secrets.json too (what one server signs, the next one checks).
     if (isPostgresUrl(options.database) && !secrets->agreeWith(*storage, error)) return false;
 
+    if (options.modules.verifierOnly) {
+        // Proofs only: the modules' workers take them from the database.
+        storage_ = std::move(storage);
+        config_ = std::move(config);
+        secrets_ = std::move(secrets);
+        modules_ = std::move(modules);
+        engine::log::info("server: proving the scores waiting in the shared database");
+        return true;
+    }
     auto http = std::make_unique<HttpServer>();
     http->setLimits(limits);
     if (options.quietRequests) http->setRequestLogLevel(engine::log::Level::Debug);

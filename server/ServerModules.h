@@ -41,7 +41,7 @@ public:
     // background. False with `error` set; nothing keeps running then.
     bool start(const ServerOptions& options, std::string& error);
     void stop();
-    bool running() const { return http_ && http_->running(); }
+    bool running() const { return http_ ? http_->running() : modules_.size() > 0; }
 
     std::string baseUrl() const { return http_ ? http_->baseUrl() : std::string(); }
     std::string configUrl() const { return baseUrl() + kConfigPath; }

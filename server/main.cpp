@@ -2,6 +2,7 @@
 // until SIGINT or SIGTERM, then stops cleanly.
 #include "platform/engine/Log.h"
 #include "platform/engine/Paths.h"
+#include "server/PostgresStorage.h"
 #include "server/ServerModules.h"
 #include "server/rooms/RoomServer.h"
 
@@ -76,6 +77,15 @@ int main(int argc, char** argv) {
     cli.add_option("--verifier", verifier,
                    "the program that re-simulates replays (default: airstrafe beside this program, or in ../app/ "
                    "of a build folder; over server-settings.json)");
+    bool verifierOnly = false;
+    cli.add_flag("--verifier-only", verifierOnly,
+                 "only prove the scores waiting in the shared database (--db postgresql://… is needed): no HTTP "
+                 "services, so verifiers can run on machines of their own");
+    std::optional<int> proofWorkers;
+    cli.add_option("--proof-workers", proofWorkers,
+                   "verifications at once on this server (over score_proofs.workers); 0 with a shared database "
+                   "leaves the proofs to other servers")
+        ->check(CLI::Range(0, 256));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -91,6 +101,13 @@ int main(int argc, char** argv) {
     options.database = database;
     options.modules.scoreProofs = scoreProofs;
     options.modules.verifierProgram = verifier;
+    options.modules.verifierOnly = verifierOnly;
+    if (proofWorkers) options.modules.proofWorkers = *proofWorkers;
+    if (verifierOnly && !server::isPostgresUrl(database)) {
+        std::cerr << "airstrafe-server: --verifier-only takes its proofs from a shared database: give --db "
+                     "postgresql://…\n";
+        return 2;
+    }
     {
         std::error_code ec;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -136,7 +153,10 @@ int main(int argc, char** argv) {
         std::cerr << "airstrafe-server: " << error << "\n";
         return 1;
     }
-    std::cout << "airstrafe-server: listening on " << modules.baseUrl() << std::endl;
+    if (verifierOnly)
+        std::cout << "airstrafe-server: proving scores from the shared database" << std::endl;
+    else
+        std::cout << "airstrafe-server: listening on " << modules.baseUrl() << std::endl;
     server::RoomServer rooms;
     if (roomsOn) {
         if (!rooms.start(roomOptions, error)) {

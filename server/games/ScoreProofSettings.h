@@ -15,6 +15,10 @@ namespace server::games {
 struct ScoreProofSettings {
     bool required = true;         // "mode": "required" | "off" (scores taken unproven)
     std::string verifier;         // program to run; empty: the module's default
+    // "verifier_mode": "warm" keeps one verifier process per worker with the
+    // game loaded, forking a fresh child per proof; "cold" starts the
+    // program anew for every proof.
+    bool warmVerifier = true;
     std::string mapsDir;          // maps the replays must match; empty: the verifier's own
     int workers = 2;              // verifications running at once
     int queue = 256;              // reports waiting for a worker; beyond: 503
