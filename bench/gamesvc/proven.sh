@@ -39,8 +39,9 @@ own_home "$work"
 start_server() {  # MODE
   [[ -n $server_pid ]] && { kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || true; }
   rm -rf "$work/data" && mkdir -p "$work/data"
-  # Every client reports from this one address: its shares are all clients'.
-  printf '{"score_proofs": {"workers": %d, "queue": %d, "pending_per_address": %d, "verifier_mode": "%s"}, "accounts": {"new_per_address": 0}}\n' \
+  # Every client reports from this one address (its shares are all clients'),
+  # and all report the same run, each from an account of its own.
+  printf '{"score_proofs": {"workers": %d, "queue": %d, "pending_per_address": %d, "verifier_mode": "%s", "refuse_copies": false}, "accounts": {"new_per_address": 0}}\n' \
     "$workers" "$((clients * 4))" "$((clients * 4))" "$1" >"$work/data/server-settings.json"
   : >"$work/server.out"
   AIRSTRAFE_LOG_LEVEL=warn "$server_bin" --data "$work/data" --http 127.0.0.1:0 --verifier "$client_bin" \

@@ -534,7 +534,8 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
         return jsonError(res, 422, "replay_too_long",
                          "The replay has more than the " + std::to_string(proofs_.maxFrames) +
                              " frames this server re-simulates.");
-    const auto owner = ownerOfSamePath(board, session->accountId, score, replay.result.track);
+    const auto owner = proofs_.refuseCopies ? ownerOfSamePath(board, session->accountId, score, replay.result.track)
+                                            : std::optional<std::string>(std::string());
     if (!owner) return storageFailed(res, "reading the board's replays");
     if (!owner->empty())
         return jsonError(

@@ -29,6 +29,10 @@ struct ScoreProofSettings {
     std::size_t maxReplayBytes = 4u * 1024u * 1024u;  // decoded replay in a report
     double pendingSeconds = 600.0;  // a report not judged by then reads as expired
     int pendingPerAddress = 16;     // reports from one address waiting for their proof at once
+    // "refuse_copies": a run that follows another player's board entry is
+    // refused as theirs. Off only for load tests that report one run from
+    // many accounts.
+    bool refuseCopies = true;
 };
 
 // Reads the "score_proofs" section of the settings file over `settings`
