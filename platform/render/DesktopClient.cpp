@@ -49,6 +49,21 @@ void drawCrosshair(ImDrawList* list, ImVec2 display) {
     }
 }
 
+// A checkpoint or the finish lights the screen's edges in its colour,
+// fading inwards and over time.
+void drawEdgeFlash(ImDrawList* list, ImVec2 display, const EdgeFlash& flash) {
+    if (flash.strength <= 0.0f) return;
+    const auto channel = [](float c) { return static_cast<int>(std::clamp(c, 0.0f, 1.0f) * 255.0f); };
+    const ImU32 edge = IM_COL32(channel(flash.colour.x), channel(flash.colour.y), channel(flash.colour.z),
+                                channel(flash.strength * 0.55f));
+    const ImU32 clear = edge & ~IM_COL32_A_MASK;
+    const float w = display.x * 0.12f, h = display.y * 0.12f;
+    list->AddRectFilledMultiColor({0, 0}, {w, display.y}, edge, clear, clear, edge);
+    list->AddRectFilledMultiColor({display.x - w, 0}, display, clear, edge, edge, clear);
+    list->AddRectFilledMultiColor({0, 0}, {display.x, h}, edge, edge, clear, clear);
+    list->AddRectFilledMultiColor({0, display.y - h}, display, clear, clear, edge, edge);
+}
+
 bool isFullscreenKey(const SDL_KeyboardEvent& key) {
     return key.keysym.sym == SDLK_F11 ||
            ((key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) &&
@@ -86,7 +101,9 @@ bool DesktopClient::mouseCaptured() const { return input_->mouseCaptured(); }
 const FrameStats& DesktopClient::lastFrameStats() const { return scene_->lastFrame(); }
 
 void DesktopClient::runFrame(double dt) {
+    frameSeconds_ = dt;
     engine_.runFrame(dt);
+    frameSeconds_ = 0.0;
 }
 
 void DesktopClient::showStill() {
@@ -166,15 +183,25 @@ void DesktopClient::draw() {
     const auto started = SDL_GetPerformanceCounter();
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
     const auto camera = findCamera(engine_, fieldOfView_);
-    if (camera)
-        scene_->draw(collectSceneItems(engine_), *camera, width, height);
-    else
+    const bool running = camera && engine_.find("playa_local");
+    if (camera) {
+        SceneItems items = collectSceneItems(engine_);
+        if (running) {
+            feel_.update(*camera, items, static_cast<float>(frameSeconds_));
+            const glm::mat4 sway = feel_.handsOffset();
+            for (DrawItem& hand : items.hands) hand.model = sway * hand.model;
+        }
+        scene_->draw(items, *camera, width, height);
+    } else
         scene_->clear(width, height);
 
     imgui_->beginFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     if (camera) drawPlayerLabels(engine_, *camera, ImGui::GetBackgroundDrawList(), imgui_->font(), display.x, display.y);
-    if (camera && engine_.find("playa_local")) drawCrosshair(ImGui::GetBackgroundDrawList(), display);
+    if (running) {
+        drawEdgeFlash(ImGui::GetBackgroundDrawList(), display, feel_.flash());
+        drawCrosshair(ImGui::GetBackgroundDrawList(), display);
+    }
     ui_->setFocus(keys_->focused());
     {
         const ImVec2 mouse = ImGui::GetIO().MousePos;

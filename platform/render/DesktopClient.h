@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/render/CameraView.h"
+#include "platform/render/RunFeel.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 
@@ -106,6 +107,8 @@ private:
     bool lastScreenshotOk_ = true;
     int screenshotsTaken_ = 0;
     double lastDrawSeconds_ = 0.0;
+    double frameSeconds_ = 0.0;  // game time of the frame being drawn; 0 for a still
+    RunFeel feel_;
 };
 
 }  // namespace render
