@@ -21,51 +21,51 @@ constexpr int kShadowUnit = 1;
 }  // namespace
 
 SceneRenderer::SceneRenderer()
-    : lit_(shaders::kLitVertex, shaders::kLitFragment),
-      depthOnly_(shaders::kDepthVertex, shaders::kDepthFragment),
-      sky_(shaders::kSkyVertex, shaders::kSkyFragment),
+    : depthOnly_(shaders::kDepthVertex, shaders::kDepthFragment),
       cube_(cubeTriangles()),
       cylinder_(cylinderTriangles()) {
     glGenVertexArrays(1, &emptyVao_);
-    lit_.use();
-    lit_.set("uGrid", kGridUnit);
-    lit_.set("uShadowMap", kShadowUnit);
-    lit_.set("uGridScale", 1.0f / kGridTileUnits);
-    lit_.set("uToSun", -sunDirection());
-    sky_.use();
-    sky_.set("uToSun", -sunDirection());
-    glUseProgram(0);
-    applyTheme(Theme::Concrete);
+    usePrograms(Theme::Concrete, 1);
 }
 
-void SceneRenderer::applyTheme(Theme theme) {
+void SceneRenderer::usePrograms(Theme theme, int shadowTaps) {
+    if (lit_ && theme == theme_ && shadowTaps == programTaps_) return;
     theme_ = theme;
+    programTaps_ = shadowTaps;
     palette_ = &themePalette(theme);
     const ThemePalette& p = *palette_;
-    lit_.use();
-    lit_.set("uPattern", static_cast<int>(p.pattern));
-    lit_.set("uFloor", p.floor);
-    lit_.set("uFloorAlt", p.floorAlt);
-    lit_.set("uWall", p.wall);
-    lit_.set("uWallAlt", p.wallAlt);
-    lit_.set("uHazard", p.hazard);
-    lit_.set("uEdge", p.edge);
-    lit_.set("uGlow", p.glow);
-    lit_.set("uGridStrength", p.gridStrength);
-    lit_.set("uSunColour", p.sunColour);
-    lit_.set("uSkyAmbient", p.skyAmbient);
-    lit_.set("uGroundAmbient", p.groundAmbient);
-    lit_.set("uRim", p.horizon * 0.35f);
-    lit_.set("uFogColour", p.horizon);
-    sky_.use();
-    sky_.set("uHorizon", p.horizon);
-    sky_.set("uZenith", p.zenith);
-    sky_.set("uBelow", p.below);
-    sky_.set("uSunGlow", glm::mix(p.sunColour, glm::vec3(1.0f, 0.92f, 0.75f), 0.5f));
-    sky_.set("uCloudColour", glm::mix(p.horizon, p.sunColour + glm::vec3(0.25f), 0.5f));
-    sky_.set("uSunDisc", p.sunDisc);
-    sky_.set("uClouds", p.clouds);
-    sky_.set("uStars", p.stars);
+    lit_ = std::make_unique<ShaderProgram>(shaders::kLitVertex,
+                                           shaders::litFragment(static_cast<int>(p.pattern), shadowTaps).c_str());
+    sky_ = std::make_unique<ShaderProgram>(shaders::kSkyVertex,
+                                           shaders::skyFragment(p.stars > 0.0f, p.clouds > 0.0f).c_str());
+    lit_->use();
+    lit_->set("uGrid", kGridUnit);
+    lit_->set("uShadowMap", kShadowUnit);
+    lit_->set("uGridScale", 1.0f / kGridTileUnits);
+    lit_->set("uToSun", -sunDirection());
+    lit_->set("uFloor", p.floor);
+    lit_->set("uFloorAlt", p.floorAlt);
+    lit_->set("uWall", p.wall);
+    lit_->set("uWallAlt", p.wallAlt);
+    lit_->set("uHazard", p.hazard);
+    lit_->set("uEdge", p.edge);
+    lit_->set("uGlow", p.glow);
+    lit_->set("uGridStrength", p.gridStrength);
+    lit_->set("uSunColour", p.sunColour);
+    lit_->set("uSkyAmbient", p.skyAmbient);
+    lit_->set("uGroundAmbient", p.groundAmbient);
+    lit_->set("uRim", p.horizon * 0.35f);
+    lit_->set("uFogColour", p.horizon);
+    sky_->use();
+    sky_->set("uToSun", -sunDirection());
+    sky_->set("uHorizon", p.horizon);
+    sky_->set("uZenith", p.zenith);
+    sky_->set("uBelow", p.below);
+    sky_->set("uSunGlow", glm::mix(p.sunColour, glm::vec3(1.0f, 0.92f, 0.75f), 0.5f));
+    sky_->set("uCloudColour", glm::mix(p.horizon, p.sunColour + glm::vec3(0.25f), 0.5f));
+    sky_->set("uSunDisc", p.sunDisc);
+    sky_->set("uClouds", p.clouds);
+    sky_->set("uStars", p.stars);
     glUseProgram(0);
 }
 
@@ -100,16 +100,16 @@ void SceneRenderer::applyOptions(int width, int height) {
 }
 
 void SceneRenderer::drawItem(const DrawItem& item) {
-    lit_.set("uModel", item.model);
-    lit_.set("uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(item.model))));
+    lit_->set("uModel", item.model);
+    lit_->set("uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(item.model))));
     // Themed surfaces take the palette's colour and keep their alpha.
     const glm::vec4 colour = item.surface == Surface::Plain
                                  ? item.colour
                                  : glm::vec4(surfaceColour(*palette_, item.surface), item.colour.w);
-    lit_.set("uColour", colour);
-    lit_.set("uSurface", static_cast<int>(item.surface));
-    lit_.set("uOutline", item.shape == Shape::Box && item.surface != Surface::Plain && item.colour.w >= 1.0f ? 1 : 0);
-    lit_.set("uSize", glm::vec3(glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
+    lit_->set("uColour", colour);
+    lit_->set("uSurface", static_cast<int>(item.surface));
+    lit_->set("uOutline", item.shape == Shape::Box && item.surface != Surface::Plain && item.colour.w >= 1.0f ? 1 : 0);
+    lit_->set("uSize", glm::vec3(glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
                                 glm::length(glm::vec3(item.model[2]))));
     meshFor(item).draw();
 }
@@ -144,9 +144,9 @@ void SceneRenderer::drawSky(const glm::mat4& viewProjection, const glm::vec3& ca
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);  // at the far plane: only where the depth is still clear
     glDepthMask(GL_FALSE);
-    sky_.use();
-    sky_.set("uInverseViewProjection", glm::inverse(viewProjection));
-    sky_.set("uCamera", camera);
+    sky_->use();
+    sky_->set("uInverseViewProjection", glm::inverse(viewProjection));
+    sky_->set("uCamera", camera);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
@@ -154,8 +154,8 @@ void SceneRenderer::drawSky(const glm::mat4& viewProjection, const glm::vec3& ca
 }
 
 void SceneRenderer::draw(const SceneItems& items, const CameraView& camera, int width, int height) {
-    if (items.theme != theme_) applyTheme(items.theme);
     applyOptions(width, height);
+    usePrograms(items.theme, shadowTaps_);
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
     const float far = stats_.drawDistance;
     const glm::mat4 projection = glm::perspective(glm::radians(camera.fieldOfView), aspect, kNearPlane, far);
@@ -174,17 +174,16 @@ void SceneRenderer::draw(const SceneItems& items, const CameraView& camera, int 
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    lit_.use();
+    lit_->use();
     grid_.bind(kGridUnit);
     if (shadow_.size() > 0) shadow_.bindTexture(kShadowUnit);
-    lit_.set("uViewProjection", viewProjection);
-    lit_.set("uSunViewProjection", sunViewProjection_);
-    lit_.set("uShadows", shadow_.size() > 0 ? 1 : 0);
-    lit_.set("uShadowTaps", shadowTaps_);
-    lit_.set("uShadowTexel", shadow_.size() > 0 ? 1.0f / static_cast<float>(shadow_.size()) : 0.0f);
-    lit_.set("uTextured", 1);
-    lit_.set("uCamera", camera.position);
-    lit_.set("uFogRange", glm::vec2(far * palette_->fogStart, far));
+    lit_->set("uViewProjection", viewProjection);
+    lit_->set("uSunViewProjection", sunViewProjection_);
+    lit_->set("uShadows", shadow_.size() > 0 ? 1 : 0);
+    lit_->set("uShadowTexel", shadow_.size() > 0 ? 1.0f / static_cast<float>(shadow_.size()) : 0.0f);
+    lit_->set("uTextured", 1);
+    lit_->set("uCamera", camera.position);
+    lit_->set("uFogRange", glm::vec2(far * palette_->fogStart, far));
 
     const ViewVolume volume(viewProjection);
     std::vector<const DrawItem*> opaque, translucent;
@@ -203,7 +202,7 @@ void SceneRenderer::draw(const SceneItems& items, const CameraView& camera, int 
               [&](const DrawItem* a, const DrawItem* b) { return distance(a) < distance(b); });
     for (const DrawItem* item : opaque) drawItem(*item);
     drawSky(viewProjection, camera.position);
-    lit_.use();
+    lit_->use();
 
     // Zones back to front, blended, without hiding each other.
     std::sort(translucent.begin(), translucent.end(),
@@ -211,7 +210,7 @@ void SceneRenderer::draw(const SceneItems& items, const CameraView& camera, int 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    lit_.set("uShadows", 0);
+    lit_->set("uShadows", 0);
     for (const DrawItem* item : translucent) drawItem(*item);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -222,10 +221,10 @@ void SceneRenderer::draw(const SceneItems& items, const CameraView& camera, int 
         glClear(GL_DEPTH_BUFFER_BIT);
         const glm::mat4 mirrorZ = glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, 1, 0, 0),
                                             glm::vec4(0, 0, -1, 0), glm::vec4(0, 0, 0, 1));
-        lit_.set("uViewProjection", camera.projection(aspect) * mirrorZ);
-        lit_.set("uTextured", 0);
-        lit_.set("uCamera", glm::vec3(0.0f));
-        lit_.set("uFogRange", glm::vec2(kNoFog, 2.0f * kNoFog));
+        lit_->set("uViewProjection", camera.projection(aspect) * mirrorZ);
+        lit_->set("uTextured", 0);
+        lit_->set("uCamera", glm::vec3(0.0f));
+        lit_->set("uFogRange", glm::vec2(kNoFog, 2.0f * kNoFog));
         for (const DrawItem& item : items.hands) drawItem(item);
     }
 

@@ -14,6 +14,8 @@
 #include "platform/render/ShaderProgram.h"
 #include "platform/render/ThemePalette.h"
 
+#include <memory>
+
 namespace render {
 
 // What the last frame was drawn with, and how much it drew.
@@ -43,15 +45,16 @@ public:
 
 private:
     void applyOptions(int width, int height);
-    void applyTheme(Theme theme);
+    // The programs for a theme and a shadow filter, compiled when either changes.
+    void usePrograms(Theme theme, int shadowTaps);
     void shadowPass(const SceneItems& items, const CameraView& camera);
     void drawSky(const glm::mat4& viewProjection, const glm::vec3& camera);
     void drawItem(const DrawItem& item);
     const Mesh& meshFor(const DrawItem& item) const;
 
-    ShaderProgram lit_;
+    std::unique_ptr<ShaderProgram> lit_;
     ShaderProgram depthOnly_;
-    ShaderProgram sky_;
+    std::unique_ptr<ShaderProgram> sky_;
     Mesh cube_;
     Mesh cylinder_;
     GridTexture grid_;
@@ -61,6 +64,7 @@ private:
     int filteringLevel_ = -1;
     float shadowDistance_ = 0.0f;
     int shadowTaps_ = 1;
+    int programTaps_ = 0;
     Theme theme_ = Theme::Concrete;
     const ThemePalette* palette_ = nullptr;
     glm::mat4 sunViewProjection_{1.0f};

@@ -1,5 +1,7 @@
 #include "platform/render/SceneShaders.h"
 
+#include <string>
+
 namespace render::shaders {
 
 // Hashes and value noise without sin(): a software renderer pays for every
@@ -45,9 +47,10 @@ void main() {
 // the theme's pattern; hazards warning stripes (lava flows in the lava
 // theme), the finish a chequered flag, teleports rings, zones bands. The
 // light: hemisphere ambient from the sky, the sun with a filtered shadow
-// (uShadowTaps 1, 4 or 9), a rim from the horizon colour and a line along
+// (SHADOW_TAPS 1, 4 or 9), a rim from the horizon colour and a line along
 // box edges, so platforms stand off the void; then fog into the horizon.
-const char* const kLitFragment = "#version 330 core\n" AIRSTRAFE_NOISE_GLSL R"(
+namespace {
+const char* const kLitFragmentBody = AIRSTRAFE_NOISE_GLSL R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vSun;
@@ -55,7 +58,6 @@ in vec3 vLocal;
 flat in vec3 vLocalNormal;
 uniform vec4 uColour;
 uniform int uSurface;
-uniform int uPattern;
 uniform vec3 uFloor;
 uniform vec3 uFloorAlt;
 uniform vec3 uWall;
@@ -73,7 +75,6 @@ uniform sampler2D uGrid;
 uniform sampler2DShadow uShadowMap;
 uniform int uTextured;
 uniform int uShadows;
-uniform int uShadowTaps;
 uniform float uShadowTexel;
 uniform int uOutline;
 uniform vec3 uSize;
@@ -86,20 +87,31 @@ out vec4 fragColour;
 vec3 groundColour(vec2 uv, bool top, float detail, inout vec3 glow) {
     vec3 base = top ? uFloor : uWall;
     vec3 alt = top ? uFloorAlt : uWallAlt;
-    if (uPattern == 1) {  // snow on top, streaked ice on the sides
+    // snow on top, streaked ice on the sides
+#if PATTERN == 1
+    {
         return top ? mix(base, alt, smoothstep(0.45, 0.8, vnoise(uv * 0.4)))
                    : mix(base, alt, vnoise(vec2(uv.x * 1.5, uv.y * 0.25)));
     }
-    if (uPattern == 2) {  // basalt with glowing cracks
+#endif
+    // basalt with glowing cracks
+#if PATTERN == 2
+    {
         float crack = 1.0 - smoothstep(0.0, 0.05, abs(vnoise(uv * 0.45 + 3.1) - 0.5));
         glow += uHazard * crack * 0.45;
         return mix(base, alt, vnoise(uv * 0.8));
     }
-    if (uPattern == 3) {  // meadow tops, layered earth
+#endif
+    // meadow tops, layered earth
+#if PATTERN == 3
+    {
         if (top) return mix(base, alt, vnoise(uv * 0.6) * 0.7 + vnoise(uv * 2.3) * 0.3);
         return mix(base, alt, step(0.5, fract(uv.y * 1.2 + vnoise(uv * 0.5) * 0.6)));
     }
-    if (uPattern == 4) {  // rippled sand, sandstone bricks
+#endif
+    // rippled sand, sandstone bricks
+#if PATTERN == 4
+    {
         if (top) {
             float r = fract(uv.x * 0.6 + uv.y * 0.2 + vnoise(uv * 0.3) * 1.5);
             return mix(base, alt, smoothstep(0.0, 0.5, r) * smoothstep(1.0, 0.5, r) * 0.8);
@@ -110,7 +122,10 @@ vec3 groundColour(vec2 uv, bool top, float detail, inout vec3 glow) {
         if (min(f.x, f.y) < 0.06) return alt;
         return base * (0.9 + 0.2 * hash(floor(cell)));
     }
-    if (uPattern == 5) {  // asphalt, facades of windows some of which are lit
+#endif
+    // asphalt, facades of windows some of which are lit
+#if PATTERN == 5
+    {
         if (top) return base * (0.85 + 0.3 * vnoise(uv * 3.0));
         vec2 cell = uv * vec2(1.0, 0.8);
         vec2 f = fract(cell);
@@ -120,13 +135,20 @@ vec3 groundColour(vec2 uv, bool top, float detail, inout vec3 glow) {
         }
         return base;
     }
-    if (uPattern == 6) {  // rough rock
+#endif
+    // rough rock
+#if PATTERN == 6
+    {
         return mix(base, alt, vnoise(uv * 0.7) * 0.6 + vnoise(uv * 2.9) * 0.4);
     }
-    if (uPattern == 7) {  // toy blocks: a chequer on top, stripes round the sides
+#endif
+    // toy blocks: a chequer on top, stripes round the sides
+#if PATTERN == 7
+    {
         if (top) return mix(base, alt, mod(floor(uv.x * 0.5) + floor(uv.y * 0.5), 2.0) * detail);
         return mix(base, alt, step(0.5, fract(uv.y)));
     }
+#endif
     return base;
 }
 
@@ -147,14 +169,14 @@ void main() {
             surface = groundColour(uv, top && n.y > 0.0, detail, glow);
             surface *= mix(vec3(1.0), texture(uGrid, uv * uGridScale).rgb, uGridStrength);
         } else if (uSurface == 2) {
-            if (uPattern == 2) {
-                float flow = vnoise(uv * 0.7);
-                surface = mix(surface * 0.75, vec3(1.0, 0.85, 0.35), flow * flow);
-            } else {
-                // Broad warning stripes, seen from far above the kill floor.
-                float far = clamp(2.0 - distance / 60.0, 0.0, 1.0);
-                surface *= 1.0 - 0.35 * far * step(0.5, fract((uv.x + uv.y) * 0.25));
-            }
+#if PATTERN == 2
+            float flow = vnoise(uv * 0.7);
+            surface = mix(surface * 0.75, vec3(1.0, 0.85, 0.35), flow * flow);
+#else
+            // Broad warning stripes, seen from far above the kill floor.
+            float far = clamp(2.0 - distance / 60.0, 0.0, 1.0);
+            surface *= 1.0 - 0.35 * far * step(0.5, fract((uv.x + uv.y) * 0.25));
+#endif
             glow += surface * uGlow;
         } else if (uSurface == 3) {
             surface = mix(surface, mix(surface, vec3(1.0), 0.55 * detail), mod(floor(uv.x) + floor(uv.y), 2.0));
@@ -177,21 +199,21 @@ void main() {
         if (p.z < 1.0) {
             float z = p.z - 0.0015;
             float lit;
-            if (uShadowTaps >= 9) {
-                lit = 0.0;
-                for (int i = -1; i <= 1; ++i)
-                    for (int j = -1; j <= 1; ++j)
-                        lit += texture(uShadowMap, vec3(p.xy + vec2(i, j) * uShadowTexel, z));
-                lit /= 9.0;
-            } else if (uShadowTaps >= 4) {
-                float h = 0.5 * uShadowTexel;
-                lit = 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-h, -h), z)) +
-                              texture(uShadowMap, vec3(p.xy + vec2(h, -h), z)) +
-                              texture(uShadowMap, vec3(p.xy + vec2(-h, h), z)) +
-                              texture(uShadowMap, vec3(p.xy + vec2(h, h), z)));
-            } else {
-                lit = texture(uShadowMap, vec3(p.xy, z));
-            }
+#if SHADOW_TAPS >= 9
+            lit = 0.0;
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j)
+                    lit += texture(uShadowMap, vec3(p.xy + vec2(i, j) * uShadowTexel, z));
+            lit /= 9.0;
+#elif SHADOW_TAPS >= 4
+            float h = 0.5 * uShadowTexel;
+            lit = 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-h, -h), z)) +
+                          texture(uShadowMap, vec3(p.xy + vec2(h, -h), z)) +
+                          texture(uShadowMap, vec3(p.xy + vec2(-h, h), z)) +
+                          texture(uShadowMap, vec3(p.xy + vec2(h, h), z)));
+#else
+            lit = texture(uShadowMap, vec3(p.xy, z));
+#endif
             sun *= lit;
         }
     }
@@ -212,6 +234,13 @@ void main() {
     fragColour = vec4(mix(colour, uFogColour, f * f * (3.0 - 2.0 * f)), alpha);
 }
 )";
+
+}  // namespace
+
+std::string litFragment(int pattern, int shadowTaps) {
+    return "#version 330 core\n#define PATTERN " + std::to_string(pattern) + "\n#define SHADOW_TAPS " +
+           std::to_string(shadowTaps) + "\n" + kLitFragmentBody;
+}
 
 const char* const kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -236,9 +265,10 @@ void main() {
     gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
-// The dome: horizon to zenith, a sun (or moon) with its glow, two octaves
-// of cloud on a plane above, stars at night.
-const char* const kSkyFragment = "#version 330 core\n" AIRSTRAFE_NOISE_GLSL R"(
+// The dome: horizon to zenith, a sun (or moon) with its glow, clouds on a
+// plane above, stars at night.
+namespace {
+const char* const kSkyFragmentBody = AIRSTRAFE_NOISE_GLSL R"(
 in vec4 vFar;
 uniform vec3 uCamera;
 uniform vec3 uToSun;
@@ -258,21 +288,33 @@ void main() {
     float s4 = s * s;
     s4 *= s4;
     c += uSunGlow * (0.25 * s4 * s4 * s4 + 0.8 * uSunDisc * smoothstep(0.9990, 0.9996, s));
-    if (dir.y > 0.0) {
+    if (dir.y > 0.02) {
         vec2 q = dir.xz / (dir.y + 0.12);
-        if (uStars > 0.0) {
+#if STARS
+        {
             float star = step(0.9985, hash(floor(q * 160.0)));
             c += vec3(star * uStars * smoothstep(0.05, 0.35, dir.y));
         }
-        if (uClouds > 0.0) {
-            float n = vnoise(q * 1.1 + 7.0) * 0.65 + vnoise(q * 2.7) * 0.35;
-            float cover = smoothstep(1.0 - uClouds, 1.25 - uClouds, n) * smoothstep(0.0, 0.2, dir.y);
+#endif
+#if CLOUDS
+        {
+            // One octave, stretched: cheap, and enough for banks of cloud.
+            float n = vnoise(q * vec2(0.9, 1.6) + 7.0);
+            float cover = smoothstep(1.0 - uClouds, 1.3 - uClouds, n) * smoothstep(0.02, 0.2, dir.y);
             c = mix(c, uCloudColour * (0.85 + 0.15 * n), cover * 0.9);
         }
+#endif
     }
     fragColour = vec4(min(c, vec3(1.0)), 1.0);
 }
 )";
+
+}  // namespace
+
+std::string skyFragment(bool stars, bool clouds) {
+    return std::string("#version 330 core\n#define STARS ") + (stars ? "1" : "0") + "\n#define CLOUDS " +
+           (clouds ? "1" : "0") + "\n" + kSkyFragmentBody;
+}
 
 #undef AIRSTRAFE_NOISE_GLSL
 

@@ -7,6 +7,7 @@
 #include "platform/render/DesktopClient.h"
 #include "platform/render/QualityLevels.h"
 #include "platform/render/RunWindow.h"
+#include "platform/render/WorldTheme.h"
 #include "platform/services/Graphics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -354,4 +355,33 @@ TEST(Window, GraphicsOptionsApplyOnTheNextFrame) {
     g.setAntiAliasing(0);
     client.runFrame(kFrame);
     EXPECT_EQ(client.lastFrameStats().samples, 0);
+}
+
+// Every theme's programs compile and draw at each shadow filter (1, 4 and 9
+// taps), and the themes give the demo course's ground their own colours.
+TEST(Window, EveryThemeDrawsAtEveryShadowFilter) {
+    SKIP_WITHOUT_DISPLAY();
+    struct Restore {
+        ~Restore() { services::graphics().setQualityLevel(2, true); }
+    } restore;
+    const auto dir = rendertest::scratchDir("themes");
+    DemoWorld world;
+    auto& theme = world.engine.createObject("level").addComponent<render::WorldTheme>();
+    render::DesktopClient client(world.engine, smallWindow());
+    services::graphics().setShadows(true);
+    std::set<std::uint32_t> grounds;
+    for (render::Theme t : render::kAllThemes) {
+        SCOPED_TRACE(render::themeName(t));
+        theme.theme = t;
+        for (int level : {0, 2, 4}) {
+            services::graphics().setQualityLevel(level, true);
+            EXPECT_NO_THROW(client.runFrame(kFrame));
+        }
+        client.requestScreenshot(dir / "theme.png");
+        client.runFrame(kFrame);
+        const Png shot = rendertest::loadPng(dir / "theme.png");
+        ASSERT_EQ(shot.width, kWidth);
+        grounds.insert(shot.at(kWidth / 2, kHeight - 8));  // the floor at the runner's feet
+    }
+    EXPECT_GE(grounds.size(), render::kAllThemes.size() - 1);
 }
