@@ -11,6 +11,7 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/UiPainter.h"
+#include "platform/services/Graphics.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/KeyboardNavigator.h"
 #include "platform/ui/PointerDispatcher.h"
@@ -19,6 +20,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace render {
@@ -62,6 +64,28 @@ void drawEdgeFlash(ImDrawList* list, ImVec2 display, const EdgeFlash& flash) {
     list->AddRectFilledMultiColor({display.x - w, 0}, display, clear, edge, edge, clear);
     list->AddRectFilledMultiColor({0, 0}, {display.x, h}, edge, edge, clear, clear);
     list->AddRectFilledMultiColor({0, display.y - h}, display, clear, clear, edge, edge);
+}
+
+// Streaks from the screen's edges towards its centre, fresh each frame,
+// thicker and more of them the stronger the effect.
+void drawSpeedLines(ImDrawList* list, ImVec2 display, float strength, unsigned frame) {
+    if (strength <= 0.0f) return;
+    const ImVec2 c(display.x * 0.5f, display.y * 0.5f);
+    const float reach = std::sqrt(c.x * c.x + c.y * c.y);
+    const int count = 12 + static_cast<int>(strength * 28.0f);
+    unsigned seed = frame * 2654435761u + 1u;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        return static_cast<float>(seed % 10000u) / 10000.0f;
+    };
+    for (int i = 0; i < count; ++i) {
+        const float angle = next() * 6.2831853f;
+        const float inner = reach * (0.55f + 0.25f * next()), outer = reach * 1.05f;
+        const ImVec2 dir(std::cos(angle), std::sin(angle));
+        const ImU32 colour = IM_COL32(255, 255, 255, static_cast<int>(40.0f + 90.0f * strength * next()));
+        list->AddLine({c.x + dir.x * inner, c.y + dir.y * inner}, {c.x + dir.x * outer, c.y + dir.y * outer}, colour,
+                      1.0f + 2.0f * strength);
+    }
 }
 
 bool isFullscreenKey(const SDL_KeyboardEvent& key) {
@@ -184,14 +208,17 @@ void DesktopClient::draw() {
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
     const auto camera = findCamera(engine_, fieldOfView_);
     const bool running = camera && engine_.find("playa_local");
+    const float speedEffect = running && services::graphics().speedEffectOn() ? feel_.speedEffect() : 0.0f;
     if (camera) {
         SceneItems items = collectSceneItems(engine_);
+        CameraView view = *camera;
         if (running) {
             feel_.update(*camera, items, static_cast<float>(frameSeconds_));
             const glm::mat4 sway = feel_.handsOffset();
             for (DrawItem& hand : items.hands) hand.model = sway * hand.model;
+            view.fieldOfView += speedEffect * kSpeedEffectWidening;  // the drawing only: aim and play stay
         }
-        scene_->draw(items, *camera, width, height);
+        scene_->draw(items, view, width, height);
     } else
         scene_->clear(width, height);
 
@@ -200,6 +227,7 @@ void DesktopClient::draw() {
     if (camera) drawPlayerLabels(engine_, *camera, ImGui::GetBackgroundDrawList(), imgui_->font(), display.x, display.y);
     if (running) {
         drawEdgeFlash(ImGui::GetBackgroundDrawList(), display, feel_.flash());
+        drawSpeedLines(ImGui::GetBackgroundDrawList(), display, speedEffect, frameCount_++);
         drawCrosshair(ImGui::GetBackgroundDrawList(), display);
     }
     ui_->setFocus(keys_->focused());

@@ -109,6 +109,7 @@ private:
     double lastDrawSeconds_ = 0.0;
     double frameSeconds_ = 0.0;  // game time of the frame being drawn; 0 for a still
     RunFeel feel_;
+    unsigned frameCount_ = 0;  // seeds the speed lines
 };
 
 }  // namespace render

@@ -76,6 +76,10 @@ void RunFeel::update(const CameraView& camera, const SceneItems& items, float se
     watchZones(eye, items);
 }
 
+float RunFeel::speedEffect() const {
+    return std::clamp((speed_ - kSpeedEffectFrom) / (kSpeedEffectFull - kSpeedEffectFrom), 0.0f, 1.0f);
+}
+
 glm::mat4 RunFeel::handsOffset() const {
     const float sway = std::min(speed_ / 6.0f, 1.5f);
     const glm::vec3 offset(std::sin(phase_) * 0.006f * sway - std::clamp(turn_ * 0.01f, -0.03f, 0.03f),

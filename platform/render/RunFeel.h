@@ -2,7 +2,8 @@
 // it needs nothing from the game and changes nothing in it): the hands
 // sway with speed, dip on a landing and lag on a jump, and the screen's
 // edges flash yellow on entering a checkpoint zone and green on reaching
-// the finish. Pure math, no GL, so it is testable headless.
+// the finish; at high speed (when the player switched it on) lines streak
+// from the edges and the view widens. Pure math, no GL, so it is testable headless.
 #pragma once
 
 #include "platform/render/CameraView.h"
@@ -20,6 +21,11 @@ struct EdgeFlash {
 };
 
 inline constexpr float kFlashSeconds = 0.6f;
+// Above this horizontal speed the speed effect starts; at kSpeedEffectFull
+// it is at its strongest.
+inline constexpr float kSpeedEffectFrom = 8.0f;
+inline constexpr float kSpeedEffectFull = 16.0f;
+inline constexpr float kSpeedEffectWidening = 8.0f;  // degrees added to the view at full strength
 // Faster than this between two frames is a respawn or teleport, not motion.
 inline constexpr float kTeleportSpeed = 60.0f;
 
@@ -30,6 +36,8 @@ public:
     // Camera-space transform for the hands' items.
     glm::mat4 handsOffset() const;
     EdgeFlash flash() const { return flash_; }
+    // 0..1: how strongly speed lines and the wider view show.
+    float speedEffect() const;
 
 private:
     void watchZones(const glm::vec3& eye, const SceneItems& items);

@@ -1,6 +1,7 @@
 // The view's feedback from the camera's motion: hands that sway, dip and
 // lag, and edge flashes at checkpoints and the finish.
 #include "platform/render/RunFeel.h"
+#include "platform/services/Graphics.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -89,4 +90,18 @@ TEST(RunFeel, ARespawnIsNoMotionAndEachZoneFlashesOnceOnEntry) {
     move(feel, eye, {0, 0, 10}, 0.72f, items);
     EXPECT_EQ(feel.flash().colour, glm::vec3(0.3f, 1.0f, 0.45f));
     EXPECT_GT(feel.flash().strength, 0.8f);
+}
+
+TEST(RunFeel, SpeedEffectIsOffUntilSwitchedOnAndGrowsAboveARunningSpeed) {
+    EXPECT_FALSE(services::LocalGraphics().speedEffectOn());  // off for everyone who has not asked for it
+    struct Case {
+        float speed, effect;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{6.0f, 0.0f}, Case{render::kSpeedEffectFrom, 0.0f},
+                         Case{12.0f, 0.5f}, Case{render::kSpeedEffectFull, 1.0f}, Case{40.0f, 1.0f}}) {
+        render::RunFeel feel;
+        glm::vec3 eye(0.0f);
+        move(feel, eye, {0.0f, 0.0f, c.speed}, 2.0f);
+        EXPECT_NEAR(feel.speedEffect(), c.effect, 0.02f) << "speed " << c.speed;
+    }
 }

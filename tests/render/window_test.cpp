@@ -385,3 +385,36 @@ TEST(Window, EveryThemeDrawsAtEveryShadowFilter) {
     }
     EXPECT_GE(grounds.size(), render::kAllThemes.size() - 1);
 }
+
+// A runner at 20 units a second: with the speed effect switched on, lines
+// streak over the view's edges; switched off (the default), the same run
+// draws none of them.
+TEST(Window, SpeedEffectShowsOnlyWhenSwitchedOn) {
+    SKIP_WITHOUT_DISPLAY();
+    struct Restore {
+        ~Restore() { services::graphics().setSpeedEffect(false); }
+    } restore;
+    const auto dir = rendertest::scratchDir("speed");
+    auto shoot = [&](bool on, const std::string& name) {
+        services::graphics().setSpeedEffect(on);
+        DemoWorld world;
+        GameObject& runner = world.engine.createObject("playa_local");
+        world.engine.createObject("Main Camera", &runner).transform().setLocalPosition({0, 1.7f, 0});
+        render::DesktopClient client(world.engine, smallWindow());
+        for (int i = 0; i < 90; ++i) {
+            runner.transform().setPosition({0.0f, 1.0f, static_cast<float>(i) * 20.0f * static_cast<float>(kFrame)});
+            if (i == 89) client.requestScreenshot(dir / name);
+            client.runFrame(kFrame);
+        }
+        return rendertest::loadPng(dir / name);
+    };
+    const Png off = shoot(false, "off.png"), on = shoot(true, "on.png");
+    ASSERT_EQ(off.width, kWidth);
+    ASSERT_EQ(on.width, kWidth);
+    int brighter = 0;  // edge pixels the white streaks lit up
+    for (int y = 0; y < kHeight; y += 2)
+        for (int x : {4, 12, kWidth - 12, kWidth - 4})
+            if ((on.at(x, y) & 0xff) > (off.at(x, y) & 0xff) + 20) ++brighter;
+    EXPECT_GT(brighter, 5);
+    EXPECT_EQ(changedRows(shoot(false, "off_again.png"), off).size(), 0u);
+}
