@@ -186,7 +186,7 @@ void main() {
             surface *= 0.8 + 0.4 * step(0.5, fract(length(c) * 4.0));
             glow += surface * uGlow;
         } else if (uSurface == 5) {
-            surface *= 0.85 + 0.15 * step(0.5, fract(uv.x + uv.y));
+            surface *= 1.0 - 0.15 * detail * step(0.5, fract(uv.x + uv.y));
         } else if (uSurface >= 6) {
             float band = step(0.5, fract(vWorld.y * 0.8));
             alpha *= 0.7 + 0.6 * band;
