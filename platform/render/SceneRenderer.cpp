@@ -37,7 +37,7 @@ void SceneRenderer::usePrograms(Theme theme, int shadowTaps) {
     lit_ = std::make_unique<ShaderProgram>(shaders::kLitVertex,
                                            shaders::litFragment(static_cast<int>(p.pattern), shadowTaps).c_str());
     sky_ = std::make_unique<ShaderProgram>(shaders::kSkyVertex,
-                                           shaders::skyFragment(p.stars > 0.0f, p.clouds > 0.0f).c_str());
+                                           shaders::skyFragment(p.stars > 0.0f, p.clouds > 0.0f, static_cast<int>(p.skyline)).c_str());
     lit_->use();
     lit_->set("uGrid", kGridUnit);
     lit_->set("uShadowMap", kShadowUnit);
@@ -59,6 +59,7 @@ void SceneRenderer::usePrograms(Theme theme, int shadowTaps) {
     sky_->use();
     sky_->set("uToSun", -sunDirection());
     sky_->set("uHorizon", p.horizon);
+    sky_->set("uSkyline", p.skylineColour);
     sky_->set("uZenith", p.zenith);
     sky_->set("uBelow", p.below);
     sky_->set("uSunGlow", glm::mix(p.sunColour, glm::vec3(1.0f, 0.92f, 0.75f), 0.5f));

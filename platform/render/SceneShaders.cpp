@@ -266,7 +266,7 @@ void main() {
 }
 )";
 // The dome: horizon to zenith, a sun (or moon) with its glow, clouds on a
-// plane above, stars at night.
+// plane above, stars at night, a skyline (SKYLINE 1 mountains, 2 a city).
 namespace {
 const char* const kSkyFragmentBody = AIRSTRAFE_NOISE_GLSL R"(
 in vec4 vFar;
@@ -277,6 +277,7 @@ uniform vec3 uZenith;
 uniform vec3 uBelow;
 uniform vec3 uSunGlow;
 uniform vec3 uCloudColour;
+uniform vec3 uSkyline;
 uniform float uSunDisc;
 uniform float uClouds;
 uniform float uStars;
@@ -305,15 +306,34 @@ void main() {
         }
 #endif
     }
+#if SKYLINE > 0
+    // Far shapes on the horizon, hazed towards its colour: a ridge of
+    // mountains, or a city's blocks with lit windows.
+    if (dir.y < 0.2 && dir.y > -0.05) {
+        float az = atan(dir.x, dir.z);
+#if SKYLINE == 1
+        float h = 0.015 + 0.09 * vnoise(vec2(az * 3.0, 0.5)) + 0.025 * vnoise(vec2(az * 13.0, 4.5));
+        if (dir.y < h) c = mix(uSkyline, uHorizon, 0.1 + 0.35 * clamp(dir.y / h, 0.0, 1.0));
+#else
+        float cell = floor(az * 70.0);
+        float h = 0.012 + 0.07 * hash(vec2(cell, 1.0)) * hash(vec2(cell, 7.0));
+        if (dir.y < h) {
+            c = uSkyline;
+            vec2 w = floor(vec2(az * 420.0, dir.y * 300.0));
+            if (mod(w.x, 2.0) + mod(w.y, 2.0) < 0.5 && hash(w) > 0.6) c += vec3(0.55, 0.48, 0.28);
+        }
+#endif
+    }
+#endif
     fragColour = vec4(min(c, vec3(1.0)), 1.0);
 }
 )";
 
 }  // namespace
 
-std::string skyFragment(bool stars, bool clouds) {
+std::string skyFragment(bool stars, bool clouds, int skyline) {
     return std::string("#version 330 core\n#define STARS ") + (stars ? "1" : "0") + "\n#define CLOUDS " +
-           (clouds ? "1" : "0") + "\n" + kSkyFragmentBody;
+           (clouds ? "1" : "0") + "\n#define SKYLINE " + std::to_string(skyline) + "\n" + kSkyFragmentBody;
 }
 
 #undef AIRSTRAFE_NOISE_GLSL

@@ -14,6 +14,6 @@ std::string litFragment(int pattern, int shadowTaps);
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;
-std::string skyFragment(bool stars, bool clouds);
+std::string skyFragment(bool stars, bool clouds, int skyline);
 
 }  // namespace render::shaders

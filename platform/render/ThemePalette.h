@@ -13,6 +13,9 @@ namespace render {
 // How the shader patterns the plain floors and walls of a theme.
 enum class GroundPattern { Tiles = 0, Snow = 1, Basalt = 2, Meadow = 3, Dunes = 4, City = 5, Rock = 6, Toy = 7 };
 
+// What stands on the horizon of a theme's sky.
+enum class Skyline { None = 0, Mountains = 1, City = 2 };
+
 struct ThemePalette {
     GroundPattern pattern;
     glm::vec3 floor, floorAlt;  // faces looking up: base and pattern colour
@@ -28,6 +31,8 @@ struct ThemePalette {
     float clouds;                // cover 0..1
     float stars;                 // 0..1
     float fogStart;              // share of the draw distance where fog begins
+    Skyline skyline;
+    glm::vec3 skylineColour;
 };
 
 const ThemePalette& themePalette(Theme theme);
