@@ -21,6 +21,8 @@
 #include <stb_easy_font.h>
 #include <stb_image.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
     sheet.rgba.assign(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height) * 4, 0);
     const unsigned char band[3] = {24, 24, 28};
     fill(sheet, 0, 0, sheet.width, sheet.height, band);
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "airstrafe_sheet_tile.png";
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("airstrafe_sheet_tile_" + std::to_string(getpid()) + ".png");
     try {
         for (std::size_t i = 0; i < maps.size(); ++i) {
             Tile tile;
