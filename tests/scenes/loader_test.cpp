@@ -56,6 +56,33 @@ TEST(MapLoader, ReadsEverySection) {
     EXPECT_EQ(writeMap(*again.map), text);
 }
 
+TEST(MapLoader, ThemeDefaultsToTheNamesAndAWrittenOneIsKept) {
+    // Old files have no theme: the name chooses it, and writing adds none.
+    json doc = minimalMap();
+    doc["name"] = "bkz_volcanobhop";
+    MapLoadResult r = parseMap(doc.dump(), "old");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_FALSE(r.map->theme);
+    EXPECT_EQ(themeOf(*r.map), render::Theme::Lava);
+    EXPECT_EQ(writeMap(*r.map).find("theme"), std::string::npos);
+
+    doc["theme"] = "snow";
+    r = parseMap(doc.dump(), "themed");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(themeOf(*r.map), render::Theme::Snow);
+    MapLoadResult again = parseMap(writeMap(*r.map), "again");
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.map->theme, render::Theme::Snow);
+
+    for (json bad : {json("plasma"), json(3), json(nullptr)}) {
+        doc["theme"] = bad;
+        r = parseMap(doc.dump(), "bad");
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error, "bad: theme: expected one of \"concrete\", \"snow\", \"lava\", \"grass\", \"sand\", "
+                           "\"city\", \"cave\", \"toy\"") << bad;
+    }
+}
+
 TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
     struct Case {
         std::string what;
