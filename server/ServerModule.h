@@ -24,6 +24,9 @@ struct ModuleOptions {
     // The verifier when neither the command line nor the file names one;
     // empty: this process's own executable (the client's built-in server).
     std::string defaultVerifierProgram;
+    // Distinct scores of one board the rank cache keeps; 0: its default
+    // (tests choose a small number to reach the boards counted in SQL).
+    std::size_t rankCacheDistinctPerBoard = 0;
 };
 
 struct ModuleContext {
