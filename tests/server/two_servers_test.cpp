@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -134,6 +135,9 @@ TEST_F(TwoServersOnePostgres, ConcurrentReportsToBothKeepEveryPlayersBestOnEvery
         return best;
     };
 
+    // Each server's rank counts hold the other's reports once they are a
+    // second old (read again on the first request after that).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     for (int port : ports) {
         httplib::Client server("127.0.0.1", port);
         for (const auto& board : boards) {
@@ -151,10 +155,13 @@ TEST_F(TwoServersOnePostgres, ConcurrentReportsToBothKeepEveryPlayersBestOnEvery
                 auto row = server.Get(("/games/scores/player?board=" + board + "&player_id=" + c.player).c_str());
                 ASSERT_TRUE(row && row->status == 200);
                 const json score = json::parse(row->body)["score"];
-                if (const auto best = bestOf(c, board))
+                if (const auto best = bestOf(c, board)) {
                     EXPECT_EQ(score["score_ms"], best);
-                else
+                    const auto better = std::lower_bound(expected.begin(), expected.end(), best) - expected.begin();
+                    EXPECT_EQ(score["rank"], better + 1) << "ties share a rank, on port " << port;
+                } else {
                     EXPECT_TRUE(score.is_null());
+                }
             }
         }
     }
