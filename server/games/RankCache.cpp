@@ -4,6 +4,46 @@ namespace server::games {
 
 RankCache::RankCache() : RankCache(Limits{}) {}
 
+RankCache::~RankCache() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        refreshes_.clear();
+    }
+    wake_.notify_all();
+    if (refresher_.joinable()) refresher_.join();
+}
+
+void RankCache::refreshLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !refreshes_.empty(); });
+        if (stopping_) return;
+        Refresh job = std::move(refreshes_.front());
+        refreshes_.pop_front();
+        refreshing_ = true;
+        lock.unlock();
+        std::optional<ScoreCounts> counts;
+        bool tooMany = false;
+        try {
+            counts = read(job.load, job.limit, tooMany);
+        } catch (...) {
+            counts.reset();  // taken as a failed read: counted until the retry
+        }
+        lock.lock();
+        Entry& entry = entries_[job.board];
+        entry.reloading = false;
+        keep(entry, std::move(counts), tooMany, job.started, job.generation);
+        refreshing_ = false;
+        if (refreshes_.empty()) settled_.notify_all();
+    }
+}
+
+void RankCache::settle() {
+    std::unique_lock lock(mutex_);
+    settled_.wait(lock, [this] { return refreshes_.empty() && !refreshing_; });
+}
+
 std::chrono::milliseconds RankCache::freshFor(std::int64_t players) {
     return std::chrono::milliseconds(1000 * (1 + players / 100'000));
 }
@@ -42,7 +82,13 @@ std::optional<std::int64_t> RankCache::better(const std::string& board, std::int
     const bool fresh = entry.counts && now - entry.loaded < freshFor(entry.counts->players());
     // One request reads the counts again while the others go on with the
     // kept ones (or count, when there are none yet).
-    if (!fresh && !entry.reloading && now >= entry.retryAt) {
+    if (!fresh && !entry.reloading && now >= entry.retryAt && entry.counts) {
+        entry.reloading = true;
+        refreshes_.push_back({board, load, now, entry.generation, limits_.distinctPerBoard});
+        if (!refresher_.joinable()) refresher_ = std::thread([this] { refreshLoop(); });
+        wake_.notify_one();
+    } else if (!fresh && !entry.reloading && now >= entry.retryAt) {
+        // Nothing kept yet: this request reads, the others count meanwhile.
         entry.reloading = true;
         const std::uint64_t generation = entry.generation;
         const std::size_t limit = limits_.distinctPerBoard;

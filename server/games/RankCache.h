@@ -6,7 +6,11 @@
 //
 // This server's own improvements are applied to the kept counts at once,
 // so its players see their change on the next read; changes made through
-// other servers on the same database show within freshFor() of the board.
+// other servers on the same database show within freshFor() of the board
+// (and the moment one read of it takes). Old counts are read again on a
+// thread of the cache's own while requests go on with the kept ones: a
+// board of millions takes a second to read, and no request waits for that
+// but the first one on a board.
 // A board whose counts cannot be kept (too many distinct scores, or the
 // read failed) is counted by the caller, and tried again after a while.
 #pragma once
@@ -14,6 +18,8 @@
 #include "server/games/ScoreCounts.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,6 +53,9 @@ public:
 
     RankCache();
     explicit RankCache(Limits limits) : limits_(limits) {}
+    ~RankCache();  // waits for a read in progress
+    RankCache(const RankCache&) = delete;
+    RankCache& operator=(const RankCache&) = delete;
     // Before the first request (tests choose small limits).
     void setLimits(Limits limits);
 
@@ -58,12 +68,17 @@ public:
 
     // How many players of the board hold a score strictly lower than
     // `score`; nullopt when the board is not kept (the caller counts).
+    // `load` may run on the cache's thread after the call returns: it must
+    // hold what it reads with by value.
     std::optional<std::int64_t> better(const std::string& board, std::int64_t score, const Load& load,
                                        Clock::time_point now = Clock::now());
     // A player's best on the board went from `from` (none: the first
     // score) to `to` through this server.
     void moved(const std::string& board, std::optional<std::int64_t> from, std::int64_t to);
     void dropBoard(const std::string& board);
+
+    // Waits until no read of the cache's thread is left (for tests).
+    void settle();
 
     std::size_t keptScores() const;  // distinct scores over all boards
     std::size_t keptBytes() const;
@@ -82,8 +97,23 @@ private:
     void keep(Entry& entry, std::optional<ScoreCounts> counts, bool tooMany, Clock::time_point started,
               std::uint64_t generation);
 
+    struct Refresh {
+        std::string board;
+        Load load;
+        Clock::time_point started;
+        std::uint64_t generation;
+        std::size_t limit;
+    };
+    void refreshLoop();
+
     mutable std::mutex mutex_;
     Limits limits_;
+    std::condition_variable wake_;     // a refresh is queued, or the cache stops
+    std::condition_variable settled_;  // the queue is empty and no read runs
+    std::deque<Refresh> refreshes_;
+    bool refreshing_ = false;
+    bool stopping_ = false;
+    std::thread refresher_;  // started on the first refresh
     std::map<std::string, Entry> entries_;  // only boards the server knows
     std::size_t kept_ = 0;
 };

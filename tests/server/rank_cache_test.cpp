@@ -111,6 +111,10 @@ TEST(RankCache, OldScoresAreReadAgainAndLargeBoardsLessOften) {
     EXPECT_EQ(cache.better("b", 300, b.load(), t0), 2);
     b.scores = {50, 100, 200};  // written through another server
     EXPECT_EQ(cache.better("b", 300, b.load(), t0 + std::chrono::milliseconds(999)), 2);
+    // Old: the request is answered from the kept counts while the cache's
+    // thread reads them again for the next ones.
+    EXPECT_EQ(cache.better("b", 300, b.load(), t0 + RankCache::freshFor(2)), 2);
+    cache.settle();
     EXPECT_EQ(cache.better("b", 300, b.load(), t0 + RankCache::freshFor(2)), 3);
     EXPECT_EQ(b.reads, 2);
 
@@ -130,8 +134,11 @@ TEST(RankCache, AReadThatRacedAMoveIsNotKept) {
         cache.moved("b", 200, 120);
         return RankCache::Counts{{100, 1}, {200, 1}};  // read before the move committed
     };
-    EXPECT_EQ(cache.better("b", 150, racing, later), 2) << "the patched scores answer";
-    EXPECT_EQ(cache.better("b", 150, b.load(), later), 1) << "and the next request reads again";
+    EXPECT_EQ(cache.better("b", 150, racing, later), 1) << "the kept counts answer while the read runs";
+    cache.settle();
+    EXPECT_EQ(cache.better("b", 150, b.load(), later), 2) << "the patched counts, not the raced read";
+    cache.settle();
+    EXPECT_EQ(cache.better("b", 150, b.load(), later), 1) << "then those read again";
 }
 
 TEST(RankCache, BoardsThatCannotBeKeptAreCountedByTheCaller) {
