@@ -345,11 +345,14 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
 
 std::optional<std::int64_t> GameServicesModule::rankOf(Storage& s, const std::string& board,
                                                        std::int64_t score) {
+    // The read may run on the cache's thread after this request: it holds
+    // the board by value, and the storage outlives the cache.
     std::optional<std::int64_t> better = ranks_.better(
-        board, score, [&](std::int64_t from, std::size_t limit) -> std::optional<RankCache::Counts> {
+        board, score,
+        [storage = storage_, board](std::int64_t from, std::size_t limit) -> std::optional<RankCache::Counts> {
             // Distinct scores with their players: the index's own order, a
             // row per score rather than per player.
-            SqlResult page = s.execute(
+            SqlResult page = storage->execute(
                 "SELECT score_ms, COUNT(*) FROM games_scores WHERE board = ? AND score_ms >= ? "
                 "GROUP BY score_ms ORDER BY score_ms LIMIT ?",
                 {board, from, static_cast<std::int64_t>(limit)});
