@@ -33,7 +33,7 @@ void RankCache::refreshLoop() {
         lock.lock();
         Entry& entry = entries_[job.board];
         entry.reloading = false;
-        keep(entry, std::move(counts), tooMany, job.started, job.generation);
+        keep(entry, std::move(counts), tooMany, job.started, job.generation, job.drops);
         refreshing_ = false;
         if (refreshes_.empty()) settled_.notify_all();
     }
@@ -79,18 +79,18 @@ std::optional<std::int64_t> RankCache::better(const std::string& board, std::int
                                               Clock::time_point now) {
     std::unique_lock lock(mutex_);
     Entry& entry = entries_[board];  // map nodes stay put while the lock is let go
-    const bool fresh = entry.counts && now - entry.loaded < freshFor(entry.counts->players());
+    const bool fresh = entry.counts && !entry.dirty && now - entry.loaded < freshFor(entry.counts->players());
     // One request reads the counts again while the others go on with the
     // kept ones (or count, when there are none yet).
     if (!fresh && !entry.reloading && now >= entry.retryAt && entry.counts) {
         entry.reloading = true;
-        refreshes_.push_back({board, load, now, entry.generation, limits_.distinctPerBoard});
+        refreshes_.push_back({board, load, now, entry.generation, entry.drops, limits_.distinctPerBoard});
         if (!refresher_.joinable()) refresher_ = std::thread([this] { refreshLoop(); });
         wake_.notify_one();
     } else if (!fresh && !entry.reloading && now >= entry.retryAt) {
         // Nothing kept yet: this request reads, the others count meanwhile.
         entry.reloading = true;
-        const std::uint64_t generation = entry.generation;
+        const std::uint64_t generation = entry.generation, drops = entry.drops;
         const std::size_t limit = limits_.distinctPerBoard;
         lock.unlock();
         std::optional<ScoreCounts> counts;
@@ -104,15 +104,15 @@ std::optional<std::int64_t> RankCache::better(const std::string& board, std::int
         }
         lock.lock();
         entry.reloading = false;
-        keep(entry, std::move(counts), tooMany, now, generation);
+        keep(entry, std::move(counts), tooMany, now, generation, drops);
     }
     if (!entry.counts) return std::nullopt;
     return entry.counts->below(score);
 }
 
 void RankCache::keep(Entry& entry, std::optional<ScoreCounts> counts, bool tooMany, Clock::time_point started,
-                     std::uint64_t generation) {
-    if (entry.generation != generation) return;  // changed meanwhile: the next request reads again
+                     std::uint64_t generation, std::uint64_t drops) {
+    if (entry.generation != generation) return;  // moved meanwhile: the next request reads again
     const std::size_t old = entry.counts ? entry.counts->distinct() : 0;
     if (counts && kept_ - old + counts->distinct() > limits_.distinctKept) tooMany = true;
     if (!counts || tooMany) {
@@ -125,6 +125,7 @@ void RankCache::keep(Entry& entry, std::optional<ScoreCounts> counts, bool tooMa
     kept_ = kept_ - old + counts->distinct();
     entry.counts = std::move(counts);
     entry.loaded = started;
+    entry.dirty = entry.drops != drops;
 }
 
 void RankCache::moved(const std::string& board, std::optional<std::int64_t> from, std::int64_t to) {
@@ -150,10 +151,8 @@ void RankCache::dropBoard(const std::string& board) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(board);
     if (it == entries_.end()) return;
-    Entry& entry = it->second;
-    ++entry.generation;
-    if (entry.counts) kept_ -= entry.counts->distinct();
-    entry.counts.reset();
+    ++it->second.drops;
+    it->second.dirty = true;
 }
 
 std::size_t RankCache::keptScores() const {

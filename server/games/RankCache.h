@@ -75,6 +75,9 @@ public:
     // A player's best on the board went from `from` (none: the first
     // score) to `to` through this server.
     void moved(const std::string& board, std::optional<std::int64_t> from, std::int64_t to);
+    // The board changed in a way not told: its counts are read again, and
+    // serve until then (the changed player's own rank is right meanwhile,
+    // as a player's old score is never below their new one).
     void dropBoard(const std::string& board);
 
     // Waits until no read of the cache's thread is left (for tests).
@@ -89,19 +92,22 @@ private:
         Clock::time_point loaded;
         Clock::time_point retryAt;     // after a failed or refused read
         bool reloading = false;        // a request is reading the counts again
-        std::uint64_t generation = 0;  // counts changes: a read that raced one is not kept
+        std::uint64_t generation = 0;  // counts moves: a read that raced one is not kept
+        std::uint64_t drops = 0;       // counts drops: a read older than the last one leaves it dirty
+        bool dirty = false;            // dropped since the last read began
     };
     // The board's counts read page by page; nullopt when a read failed, an
     // empty `tooMany` when the board passed the limit.
     std::optional<ScoreCounts> read(const Load& load, std::size_t limit, bool& tooMany) const;
     void keep(Entry& entry, std::optional<ScoreCounts> counts, bool tooMany, Clock::time_point started,
-              std::uint64_t generation);
+              std::uint64_t generation, std::uint64_t drops);
 
     struct Refresh {
         std::string board;
         Load load;
         Clock::time_point started;
         std::uint64_t generation;
+        std::uint64_t drops;
         std::size_t limit;
     };
     void refreshLoop();

@@ -98,10 +98,14 @@ TEST(RankCache, OwnMovesKeepRanksExactTiesIncluded) {
     // A move from a score the kept ones no longer hold only adds the new one.
     cache.moved("b", 99999, 10000);
     EXPECT_EQ(cache.better("b", 20000, b.load(), t0), 1);
+    // A change not told (a proven score): the kept counts answer until
+    // they are read again, at once and whatever their age.
     cache.dropBoard("b");
-    EXPECT_EQ(cache.keptScores(), 0u);
-    EXPECT_EQ(cache.better("b", 30001, b.load(), t0), 3) << "read again after a drop";
+    EXPECT_EQ(cache.better("b", 30001, b.load(), t0), 6) << "the kept counts meanwhile";
+    cache.settle();
     EXPECT_EQ(b.reads, 2);
+    EXPECT_EQ(cache.better("b", 30001, b.load(), t0), 3) << "read again after a drop";
+    EXPECT_EQ(cache.keptScores(), 3u) << "25000, 30000 and 41000";
 }
 
 TEST(RankCache, OldScoresAreReadAgainAndLargeBoardsLessOften) {
