@@ -190,10 +190,10 @@ PY
     say "redis $size: ZCARD $(redis-cli -p "$port" zcard board)  [load $(load)]"
     for c in 1 "$connections"; do
       line=$(redis-benchmark -p "$port" -c "$c" -n $((c == 1 ? 20000 : 400000)) -r "$size" --csv \
-        ZREVRANK board "p:__rand_int__" | tail -1 | cut -d, -f2-)
+        ZREVRANK board "p:__rand_int__" | tail -1 | rev | cut -d, -f1-7 | rev)
       say "redis $size: ZREVRANK, $c conn (rps,avg,min,p50,p95,p99,max ms): $line  [load $(load)]"
       line=$(redis-benchmark -p "$port" -c "$c" -n $((c == 1 ? 20000 : 400000)) -r "$size" --csv \
-        EVAL "$script" 1 board "__rand_int__" "p:__rand_int__" | tail -1 | cut -d, -f2-)
+        EVAL "$script" 1 board "__rand_int__" "p:__rand_int__" | tail -1 | rev | cut -d, -f1-7 | rev)
       say "redis $size: ZADD GT + ZREVRANK, $c conn (rps,avg,min,p50,p95,p99,max ms): $line  [load $(load)]"
     done
     echo "redis $size: $(redis-cli -p "$port" info memory | grep '^used_memory_human' | tr -d '\r')" | tee -a "$work/results"
