@@ -29,6 +29,9 @@ struct ModuleOptions {
     // Verifications this server runs at once, over the settings file's
     // score_proofs.workers; 0 leaves a shared database's proofs to others.
     int proofWorkers = -1;
+    // Distinct scores of one board the rank cache keeps; 0: its default
+    // (tests choose a small number to reach the boards counted in SQL).
+    std::size_t rankCacheDistinctPerBoard = 0;
 };
 
 struct ModuleContext {

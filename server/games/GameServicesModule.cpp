@@ -140,6 +140,11 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     storage_ = &context.storage;
     config_ = &context.config;
     if (!storage_->migrate("games", kSchema, error)) return false;
+    if (context.options.rankCacheDistinctPerBoard > 0) {
+        RankCache::Limits limits;
+        limits.distinctPerBoard = context.options.rankCacheDistinctPerBoard;
+        ranks_.setLimits(limits);
+    }
     boards_ = testBoards_ ? std::make_unique<BoardRules>(context.config, *testBoards_)
                           : std::make_unique<BoardRules>(context.config);
 
@@ -374,16 +379,22 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
 
 std::optional<std::int64_t> GameServicesModule::rankOf(Storage& s, const std::string& board,
                                                        std::int64_t score) {
-    std::optional<std::int64_t> better =
-        ranks_.better(board, score, [&](std::size_t limit) -> std::optional<RankCache::Scores> {
-            SqlResult all =
-                s.execute("SELECT score_ms FROM games_scores WHERE board = ? ORDER BY score_ms LIMIT ?",
-                          {board, static_cast<std::int64_t>(limit)});
-            if (!all.ok) return std::nullopt;
-            RankCache::Scores scores;
-            scores.reserve(all.rows.size());
-            for (const SqlRow& row : all.rows) scores.push_back(sqlInt(row[0]));
-            return scores;
+    // The read may run on the cache's thread after this request: it holds
+    // the board by value, and the storage outlives the cache.
+    std::optional<std::int64_t> better = ranks_.better(
+        board, score,
+        [storage = storage_, board](std::int64_t from, std::size_t limit) -> std::optional<RankCache::Counts> {
+            // Distinct scores with their players: the index's own order, a
+            // row per score rather than per player.
+            SqlResult page = storage->execute(
+                "SELECT score_ms, COUNT(*) FROM games_scores WHERE board = ? AND score_ms >= ? "
+                "GROUP BY score_ms ORDER BY score_ms LIMIT ?",
+                {board, from, static_cast<std::int64_t>(limit)});
+            if (!page.ok) return std::nullopt;
+            RankCache::Counts counts;
+            counts.reserve(page.rows.size());
+            for (const SqlRow& row : page.rows) counts.emplace_back(sqlInt(row[0]), sqlInt(row[1]));
+            return counts;
         });
     if (!better) {
         SqlResult counted =

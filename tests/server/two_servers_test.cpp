@@ -142,6 +142,10 @@ TEST_F(TwoServersOnePostgres, ConcurrentReportsToBothKeepEveryPlayersBestOnEvery
         return best;
     };
 
+    // Each server's rank counts hold the other's reports once they are a
+    // second old: the first request after that has them read again, and
+    // the requests after that read see them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     for (int port : ports) {
         httplib::Client server("127.0.0.1", port);
         for (const auto& board : boards) {
@@ -156,13 +160,25 @@ TEST_F(TwoServersOnePostgres, ConcurrentReportsToBothKeepEveryPlayersBestOnEvery
             for (const auto& row : list["scores"]) listed.push_back(row["score_ms"]);
             EXPECT_EQ(listed, expected) << "board " << board << " on port " << port;
             for (const auto& c : clients) {
-                auto row = server.Get(("/games/scores/player?board=" + board + "&player_id=" + c.player).c_str());
+                const std::string path = "/games/scores/player?board=" + board + "&player_id=" + c.player;
+                auto row = server.Get(path.c_str());
                 ASSERT_TRUE(row && row->status == 200);
-                const json score = json::parse(row->body)["score"];
-                if (const auto best = bestOf(c, board))
+                json score = json::parse(row->body)["score"];
+                if (const auto best = bestOf(c, board)) {
                     EXPECT_EQ(score["score_ms"], best);
-                else
+                    const auto better = std::lower_bound(expected.begin(), expected.end(), best) - expected.begin();
+                    // The read the first request started may still run: a
+                    // few moments, never another second.
+                    for (int tries = 0; score["rank"] != better + 1 && tries < 50; ++tries) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        row = server.Get(path.c_str());
+                        ASSERT_TRUE(row && row->status == 200);
+                        score = json::parse(row->body)["score"];
+                    }
+                    EXPECT_EQ(score["rank"], better + 1) << "ties share a rank, on port " << port;
+                } else {
                     EXPECT_TRUE(score.is_null());
+                }
             }
         }
     }
