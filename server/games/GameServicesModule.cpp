@@ -721,14 +721,26 @@ void GameServicesModule::record(const ProofJob& job, const ProofVerdict& verdict
     }
     const std::string replay = prefs::base64Encode(job.replay);
     std::string board;
+    // The player's best before and after, so the rank counts move by this
+    // one player instead of reading the whole board again.
+    std::optional<std::int64_t> before;
+    std::int64_t score = 0;
+    bool moved = false;
     const bool ok = storage_->transaction([&](Storage& s) {
         SqlResult r = s.execute("SELECT account_id, board, score_ms FROM games_reports WHERE id = ? AND status = 'pending'",
                                 {job.reportId});
         if (!r.ok) return false;
         if (r.rows.empty()) return true;  // expired meanwhile: no longer this report's to write
         board = sqlText(r.rows[0][1]);
-        const auto improved = writeScore(s, board, sqlText(r.rows[0][0]), sqlInt(r.rows[0][2]), &replay);
+        const std::string account = sqlText(r.rows[0][0]);
+        score = sqlInt(r.rows[0][2]);
+        const SqlResult own =
+            s.execute("SELECT score_ms FROM games_scores WHERE board = ? AND account_id = ?", {board, account});
+        if (!own.ok) return false;
+        before = own.rows.empty() ? std::nullopt : std::optional(sqlInt(own.rows[0][0]));
+        const auto improved = writeScore(s, board, account, score, &replay);
         if (!improved) return false;
+        moved = *improved;
         r = s.execute("UPDATE games_reports SET status = 'accepted', improved = ? WHERE id = ?",
                       {static_cast<std::int64_t>(*improved ? 1 : 0), job.reportId});
         return r.ok;
@@ -739,9 +751,9 @@ void GameServicesModule::record(const ProofJob& job, const ProofVerdict& verdict
                           {std::string("the server could not store the score; report the run again"), job.reportId});
         return;
     }
-    if (!board.empty()) {  // after the commit: no reader keeps the old rows
+    if (moved) {  // after the commit: no reader keeps the old rows
         topLists_.dropBoard(board);
-        ranks_.dropBoard(board);
+        ranks_.moved(board, before, score);
     }
 }
 
