@@ -1,7 +1,9 @@
 // A contact sheet of every map seen from its start (or from before its
-// finish), without the HUD: one tile per map, its name and theme under it,
-// for telling the themes apart at a glance (docs/themes.png,
-// docs/themes_finish.png).
+// finish, or from above the start looking down the course), without the
+// HUD: one tile per map, its name and theme under it, for telling the
+// themes apart at a glance (docs/themes.png, docs/themes_finish.png).
+// --tiles also writes each tile alone: the map pictures of the map lists
+// and the lobby (scripts/map-pictures).
 //
 //   tests/render/with_display.sh build/default/bench/render/render_sheet --out docs/themes.png
 //   tests/render/with_display.sh build/default/bench/render/render_sheet --look finish --out docs/themes_finish.png
@@ -53,8 +55,9 @@ void aimAt(engine::GameObject& camera, const glm::vec3& start, const glm::vec3& 
 
 // The frame of one map's start at `width` x `height`, via a PNG file the
 // client writes (it only reads its frame inside its own draw).
-bool shoot(const std::string& map, bool finish, int width, int height, int quality,
+bool shoot(const std::string& map, const std::string& look, int width, int height, int quality,
            const std::filesystem::path& scratch, Tile& out) {
+    const bool finish = look == "finish";
     engine::Engine e;
     physics::PhysicsWorld world(e);
     if (!scenes::buildMapSceneFromFile(e, scenes::defaultMapsDir(), map)) return false;
@@ -62,9 +65,17 @@ bool shoot(const std::string& map, bool finish, int width, int height, int quali
     engine::GameObject& camera = e.createObject("Main Camera");
     const engine::GameObject* goal = finish ? e.findWithTag("Finish") : nullptr;
     if (finish && !goal) return false;
+    const engine::GameObject* end = look == "course" ? e.findWithTag("Finish") : nullptr;
     if (goal)
         aimAt(camera, start ? start->transform().position() : glm::vec3(0.0f), goal->transform().position(), 12.0f, 4.0f);
-    else if (start)
+    else if (start && end) {
+        // Behind and above the start, looking down the first stretch towards the finish.
+        const glm::vec3 from = start->transform().position();
+        glm::vec3 along = end->transform().position() - from;
+        along.y = 0.0f;
+        along = glm::length(along) > 0.1f ? glm::normalize(along) : glm::vec3(0, 0, 1);
+        aimAt(camera, from, from + along * 22.0f, 30.0f, 12.0f);
+    } else if (start)
         camera.transform().setPositionAndRotation(start->transform().position() + glm::vec3(0, 0.7f, 0),
                                                   start->transform().rotation());
     for (ui::Canvas* canvas : e.findObjectsOfType<ui::Canvas>()) canvas->gameObject().setActive(false);
@@ -124,14 +135,19 @@ int main(int argc, char** argv) {
     int quality = 2, columns = 6, tileWidth = 320, tileHeight = 180;
     app.add_option("--out", out, "PNG to write")->capture_default_str();
     app.add_option("--quality", quality, "Quality level, 0 (VeryLow) to 5 (Ultra)")->check(CLI::Range(0, 5))->capture_default_str();
-    app.add_option("--look", look, "start (the view a run starts with) or finish (the finish from before it)")
-        ->check(CLI::IsMember({"start", "finish"}))
+    std::string tiles;
+    app.add_option("--look", look,
+                   "start (the view a run starts with), finish (the finish from before it) or course (from above "
+                   "the start, down the course)")
+        ->check(CLI::IsMember({"start", "finish", "course"}))
         ->capture_default_str();
     app.add_option("--columns", columns)->check(CLI::Range(1, 20))->capture_default_str();
     app.add_option("--tile-width", tileWidth, "Tile width; each frame is drawn at twice this and halved")
         ->check(CLI::Range(64, 960))
         ->capture_default_str();
+    app.add_option("--tiles", tiles, "Also write each tile alone as DIR/map_<name>.png (the map pictures)");
     CLI11_PARSE(app, argc, argv);
+    if (!tiles.empty()) std::filesystem::create_directories(tiles);
     tileHeight = tileWidth * 9 / 16;
 
     std::vector<std::string> maps;
@@ -151,7 +167,7 @@ int main(int argc, char** argv) {
     try {
         for (std::size_t i = 0; i < maps.size(); ++i) {
             Tile tile;
-            if (!shoot(maps[i], look == "finish", tileWidth * 2, tileHeight * 2, quality, scratch, tile)) {
+            if (!shoot(maps[i], look, tileWidth * 2, tileHeight * 2, quality, scratch, tile)) {
                 std::cerr << "render_sheet: " << maps[i] << " could not be drawn\n";
                 return 1;
             }
@@ -171,6 +187,22 @@ int main(int argc, char** argv) {
                                     static_cast<std::size_t>(ox + x)) * 4 + static_cast<std::size_t>(c)] =
                             static_cast<unsigned char>(sum / 4);
                     }
+            if (!tiles.empty()) {
+                render::Image alone;
+                alone.width = tileWidth;
+                alone.height = tileHeight;
+                alone.rgba.resize(static_cast<std::size_t>(tileWidth) * static_cast<std::size_t>(tileHeight) * 4);
+                for (int y = 0; y < tileHeight; ++y)
+                    std::copy_n(&sheet.rgba[(static_cast<std::size_t>(oy + y) * static_cast<std::size_t>(sheet.width) +
+                                             static_cast<std::size_t>(ox)) * 4],
+                                static_cast<std::size_t>(tileWidth) * 4,
+                                &alone.rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(tileWidth) * 4]);
+                const std::string path = (std::filesystem::path(tiles) / ("map_" + tile.map + ".png")).string();
+                if (!render::writePng(path, alone)) {
+                    std::cerr << "render_sheet: cannot write " << path << '\n';
+                    return 1;
+                }
+            }
             label(sheet, ox + 4, oy + tileHeight + 3, tile.map + "  (" + tile.theme + ")", 1);
             std::cerr << tile.map << ' ' << tile.theme << '\n';
         }
