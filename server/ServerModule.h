@@ -28,6 +28,7 @@ struct ModuleOptions {
 
 struct ModuleContext {
     std::filesystem::path dataDir;
+    std::filesystem::path settingsFile;  // server-settings.json: in the data folder unless the operator names one
     Storage& storage;
     ConfigModule& config;    // the configuration file the server serves
     ServerSecrets& secrets;  // keys and passwords, generated on first use

@@ -126,7 +126,7 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     boards_ = testBoards_ ? std::make_unique<BoardRules>(context.config, *testBoards_)
                           : std::make_unique<BoardRules>(context.config);
 
-    if (!loadScoreProofSettings(context.dataDir / kServerSettingsFile, proofs_, error)) return false;
+    if (!loadScoreProofSettings(context.settingsFile, proofs_, error)) return false;
     const ModuleOptions& o = context.options;
     if (!o.scoreProofs.empty()) proofs_.required = o.scoreProofs == "required";
     if (!o.verifierProgram.empty()) proofs_.verifier = o.verifierProgram;

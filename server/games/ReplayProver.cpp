@@ -23,6 +23,12 @@ namespace server::games {
 
 namespace {
 
+void countVerdict(bool proven) {
+    metrics::Registry::global()
+        .counter("airstrafe_proofs_total", "Score proofs judged, by verdict", {{"verdict", proven ? "accepted" : "refused"}})
+        .add();
+}
+
 constexpr std::size_t kMaxOutput = 64 * 1024;  // of each of the verifier's stdout and stderr
 constexpr char kFilePrefix[] = "proof-";
 
@@ -103,10 +109,16 @@ void clearProofFiles(const std::filesystem::path& tempDir) {
 }
 
 ReplayProver::ReplayProver(ProverOptions options, Done done) : options_(std::move(options)), done_(std::move(done)) {
+    pendingGauge_ = metrics::Registry::global().gauge(
+        "airstrafe_proofs_pending", "Score proofs waiting for a verifier or being verified", [this] {
+            std::lock_guard lock(mutex_);
+            return static_cast<double>(queue_.size() + running_.size());
+        });
     for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this] { work(); });
 }
 
 ReplayProver::~ReplayProver() {
+    pendingGauge_ = {};
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -143,6 +155,7 @@ void ReplayProver::work() {
             queue_.pop_front();
         }
         const ProofVerdict verdict = prove(job);
+        countVerdict(verdict.proven);
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;  // killed by the stop, not judged

@@ -8,6 +8,8 @@
 // configuration, the verifier's temporary files), removed whatever happens.
 #pragma once
 
+#include "server/metrics/Metrics.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -73,6 +75,7 @@ private:
     std::set<int> running_;  // process ids of verifiers
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    metrics::GaugeHandle pendingGauge_;  // reset first in the destructor: it reads the queue
 };
 
 // Removes the check folders a crashed run left in `tempDir` (those older
