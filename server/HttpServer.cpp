@@ -86,8 +86,11 @@ public:
     HttpWorkerPool& pool() { return pool_; }
     void logRequest(std::string_view addr, std::string_view method, std::string_view path, int status,
                     std::size_t bytes) {
+        const std::string statusText = std::to_string(status), bytesText = std::to_string(bytes);
+        const engine::log::Field fields[] = {{"remote", addr}, {"method", method}, {"path", path},
+                                             {"status", statusText, true}, {"bytes", bytesText, true}};
         engine::log::write(owner_.requestLogLevel_.load(std::memory_order_relaxed),
-                           requestLogLine(addr, method, path, status, bytes));
+                           requestLogLine(addr, method, path, status, bytes), fields);
         metrics::countAnswer(status);
     }
     // One fewer connection from `address`.

@@ -72,6 +72,12 @@ int main(int argc, char** argv) {
     cli.add_option("--rooms", roomsAddress,
                    "HOST:PORT (UDP) to run the room and chat service on (clients expect port " +
                        std::to_string(server::kDefaultRoomsPort) + "); port 0 picks a free port; without it, none runs");
+    std::string logFormat = "text";
+    cli.add_option("--log-format", logFormat,
+                   "text: one plain line per event; json: one JSON object per line (time, level, component, "
+                   "message, and a request's remote, method, path, status, bytes)")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->capture_default_str();
     std::string scoreProofs, verifier;
     cli.add_option("--score-proofs", scoreProofs,
                    "required: a score counts only once its replay re-simulates to it; off: scores are taken "
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
         return cli.exit(e);
     }
 
+    if (logFormat == "json") engine::log::setFormat(engine::log::Format::Json);
     server::ServerOptions options;
     if (!parseHostPort(address, options.host, options.port)) {
         std::cerr << "airstrafe-server: --http wants HOST:PORT, got \"" << address << "\"\n";

@@ -1,9 +1,12 @@
 // Engine log: plain lines with a level, written to stderr and, when set, a
 // file. Tests and tools can add sinks to capture lines. The starting level
-// comes from AIRSTRAFE_LOG_LEVEL (debug, info, warn, error, off).
+// comes from AIRSTRAFE_LOG_LEVEL (debug, info, warn, error, off). In the
+// JSON format (the server's --log-format json) each line is one object:
+// time, level, component, message and the line's own fields.
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,7 +16,18 @@ enum class Level { Debug = 0, Info = 1, Warn = 2, Error = 3, Off = 4 };
 
 using Sink = std::function<void(Level, std::string_view)>;
 
+enum class Format { Text, Json };
+
+// A named value a line carries besides its text (a request's status, ...).
+struct Field {
+    std::string_view name;
+    std::string_view text;
+    bool number = false;  // written bare in JSON
+};
+
 void write(Level level, std::string_view line);
+// The text format writes the line alone; JSON adds the fields.
+void write(Level level, std::string_view line, std::span<const Field> fields);
 inline void debug(std::string_view line) { write(Level::Debug, line); }
 inline void info(std::string_view line) { write(Level::Info, line); }
 inline void warn(std::string_view line) { write(Level::Warn, line); }
@@ -24,6 +38,7 @@ Level level();
 bool parseLevel(std::string_view text, Level& out);
 void setFile(const std::string& path);  // empty: no file
 void setStderr(bool on);                // tools that print JSON keep stderr for progress
+void setFormat(Format format);
 
 int addSink(Sink sink);  // returns an id for removeSink
 void removeSink(int id);
