@@ -109,7 +109,8 @@ void BundleModule::serve(const HttpRequest& req, HttpResponse& res) const {
     ::close(fd);
     bytes.resize(got);
     metrics::Registry::global()
-        .counter("airstrafe_bundle_downloads_total", "Map bundles served, by bundle", {{"bundle", rest.substr(wanted.size())}})
+        .counter("airstrafe_bundle_downloads_total", "Map bundles served, by bundle",
+                 {{"bundle", rest.substr(wanted.size())}})
         .add();
     res.status = 200;
     res.contentType = "application/octet-stream";

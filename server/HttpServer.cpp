@@ -87,8 +87,11 @@ public:
     void logRequest(std::string_view addr, std::string_view method, std::string_view path, int status,
                     std::size_t bytes) {
         const std::string statusText = std::to_string(status), bytesText = std::to_string(bytes);
-        const engine::log::Field fields[] = {{"remote", addr}, {"method", method}, {"path", path},
-                                             {"status", statusText, true}, {"bytes", bytesText, true}};
+        const engine::log::Field fields[] = {{"remote", addr},
+                                             {"method", method},
+                                             {"path", path},
+                                             {"status", statusText, true},
+                                             {"bytes", bytesText, true}};
         engine::log::write(owner_.requestLogLevel_.load(std::memory_order_relaxed),
                            requestLogLine(addr, method, path, status, bytes), fields);
         metrics::countAnswer(status);
@@ -115,8 +118,8 @@ private:
     int total_ = 0;
     std::unordered_map<std::string, int> perAddress_;
     // Last, so they stop reading before what they read goes.
-    metrics::GaugeHandle connectionsGauge_ = metrics::Registry::global().gauge(
-        "airstrafe_http_open_connections", "Open HTTP connections", [this] {
+    metrics::GaugeHandle connectionsGauge_ =
+        metrics::Registry::global().gauge("airstrafe_http_open_connections", "Open HTTP connections", [this] {
             std::lock_guard lock(countMutex_);
             return static_cast<double>(total_);
         });

@@ -3,8 +3,8 @@
 #include "server/Storage.h"
 #include "server/games/ScoreProofSettings.h"
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 
@@ -25,29 +25,34 @@ bool ReadyModule::open(ModuleContext& context, std::string& error) {
 }
 
 void ReadyModule::addRoutes(HttpRouter& routes) {
-    routes.get("/ready", [this](const HttpRequest&, HttpResponse& res) {
-        nlohmann::json checks = nlohmann::json::object();
-        std::string failed;
-        const SqlResult probe = storage_->execute("SELECT 1");
-        if (probe.ok) {
-            checks["storage"] = "ok";
-        } else {
-            checks["storage"] = "the storage does not answer";
-            failed = "storage";
-        }
-        if (!proofsRequired_) {
-            checks["verifier"] = "off";
-        } else {
-            std::error_code ec;
-            const bool runnable = !verifier_.empty() && std::filesystem::is_regular_file(verifier_, ec) &&
-                                  ::access(verifier_.c_str(), X_OK) == 0;
-            checks["verifier"] = runnable ? "ok" : "the verifier program cannot be run (score_proofs.verifier)";
-            if (!runnable && failed.empty()) failed = "verifier";
-        }
-        nlohmann::json answer = {{"status", failed.empty() ? "ready" : "not_ready"}, {"checks", checks}};
-        if (!failed.empty()) answer["failed"] = failed;
-        res.json(failed.empty() ? 200 : 503, answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    }, RouteOptions{.maxBody = 0});
+    routes.get(
+        "/ready",
+        [this](const HttpRequest&, HttpResponse& res) {
+            nlohmann::json checks = nlohmann::json::object();
+            std::string failed;
+            const SqlResult probe = storage_->execute("SELECT 1");
+            if (probe.ok) {
+                checks["storage"] = "ok";
+            } else {
+                checks["storage"] = "the storage does not answer";
+                failed = "storage";
+            }
+            if (!proofsRequired_) {
+                checks["verifier"] = "off";
+            } else {
+                std::error_code ec;
+                const bool runnable = !verifier_.empty() && std::filesystem::is_regular_file(verifier_, ec) &&
+                                      ::access(verifier_.c_str(), X_OK) == 0;
+                checks["verifier"] =
+                    runnable ? "ok" : "the verifier program cannot be run (score_proofs.verifier)";
+                if (!runnable && failed.empty()) failed = "verifier";
+            }
+            nlohmann::json answer = {{"status", failed.empty() ? "ready" : "not_ready"}, {"checks", checks}};
+            if (!failed.empty()) answer["failed"] = failed;
+            res.json(failed.empty() ? 200 : 503,
+                     answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        },
+        RouteOptions{.maxBody = 0});
 }
 
 }  // namespace server

@@ -28,7 +28,8 @@ struct ModuleOptions {
 
 struct ModuleContext {
     std::filesystem::path dataDir;
-    std::filesystem::path settingsFile;  // server-settings.json: in the data folder unless the operator names one
+    // server-settings.json: in the data folder unless the operator names one.
+    std::filesystem::path settingsFile;
     Storage& storage;
     ConfigModule& config;    // the configuration file the server serves
     ServerSecrets& secrets;  // keys and passwords, generated on first use

@@ -54,14 +54,16 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
                                     error);
     }
     if (!storage) return false;
-    storage = metrics::timedStorage(std::move(storage), isPostgresUrl(options.database) ? "postgresql" : "sqlite");
+    storage =
+        metrics::timedStorage(std::move(storage), isPostgresUrl(options.database) ? "postgresql" : "sqlite");
     auto config = std::make_unique<ConfigModule>(options.dataDir);
     if (!config->seed(error)) return false;
     auto secrets = std::make_unique<ServerSecrets>();
     if (!secrets->open(options.dataDir, error)) return false;
 
     auto modules = makeHttpModules();
-    ModuleContext context{options.dataDir, settingsFileOf(options), *storage, *config, *secrets, options.modules};
+    const auto settingsFile = settingsFileOf(options);
+    ModuleContext context{options.dataDir, settingsFile, *storage, *config, *secrets, options.modules};
     for (auto& m : modules) {
         if (!m->open(context, error)) {
             error = m->name() + ": " + error;

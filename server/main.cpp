@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
         std::cerr << "airstrafe-server: --settings " << settingsFile << ": no such file\n";
         return 2;
     }
-    if (!server::loadServerLimits(server::ServerModules::settingsFileOf(options), options.limits, settingsError)) {
+    if (!server::loadServerLimits(server::ServerModules::settingsFileOf(options), options.limits,
+                                  settingsError)) {
         std::cerr << "airstrafe-server: " << settingsError << "\n";
         return 2;
     }
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
         }
         std::cout << "airstrafe-server: rooms on udp://" << roomOptions.host << ":" << rooms.port() << std::endl;
     }
-    const auto roomGauges = roomsOn ? server::metrics::watchRooms(rooms.stats()) : std::vector<server::metrics::GaugeHandle>{};
+    const auto roomGauges =
+        roomsOn ? server::metrics::watchRooms(rooms.stats()) : std::vector<server::metrics::GaugeHandle>{};
 
     int signal = 0;
     sigwait(&signals, &signal);

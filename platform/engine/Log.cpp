@@ -60,7 +60,9 @@ bool parseLevel(std::string_view text, Level& out) {
     return false;
 }
 
-void write(Level level, std::string_view line) { write(level, line, {}); }
+void write(Level level, std::string_view line) {
+    write(level, line, {});
+}
 
 void write(Level level, std::string_view line, std::span<const Field> fields) {
     State& s = state();

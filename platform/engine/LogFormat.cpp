@@ -13,10 +13,14 @@ std::size_t utf8Length(std::string_view s) {
     const unsigned char c = b(0);
     std::size_t n = 0;
     unsigned int min = 0, code = 0;
-    if (c >= 0xc2 && c <= 0xdf) n = 2, min = 0x80, code = c & 0x1fu;
-    else if (c >= 0xe0 && c <= 0xef) n = 3, min = 0x800, code = c & 0x0fu;
-    else if (c >= 0xf0 && c <= 0xf4) n = 4, min = 0x10000, code = c & 0x07u;
-    else return 0;
+    if (c >= 0xc2 && c <= 0xdf)
+        n = 2, min = 0x80, code = c & 0x1fu;
+    else if (c >= 0xe0 && c <= 0xef)
+        n = 3, min = 0x800, code = c & 0x0fu;
+    else if (c >= 0xf0 && c <= 0xf4)
+        n = 4, min = 0x10000, code = c & 0x07u;
+    else
+        return 0;
     if (s.size() < n) return 0;
     for (std::size_t i = 1; i < n; ++i) {
         if ((b(i) & 0xc0u) != 0x80u) return 0;
@@ -39,8 +43,8 @@ std::string utcStamp(std::chrono::system_clock::time_point at) {
     std::tm tm{};
     ::gmtime_r(&seconds, &tm);
     char buf[96];  // room for any int the format could meet
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis % 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis % 1000));
     return buf;
 }
 
@@ -61,15 +65,20 @@ void appendJsonString(std::string& out, std::string_view text) {
             }
             continue;
         }
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20 || c == 0x7f) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04x", c);
             out += esc;
-        } else out += static_cast<char>(c);
+        } else
+            out += static_cast<char>(c);
         ++i;
     }
     out += '"';
@@ -78,7 +87,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 std::string jsonLogLine(std::string_view level, std::string_view line, std::span<const Field> fields,
                         std::chrono::system_clock::time_point at) {
     std::string_view component, message = line;
-    if (const auto colon = line.find(": "); colon != std::string_view::npos && isWord(line.substr(0, colon))) {
+    if (const auto colon = line.find(": ");
+        colon != std::string_view::npos && isWord(line.substr(0, colon))) {
         component = line.substr(0, colon);
         message = line.substr(colon + 2);
     }

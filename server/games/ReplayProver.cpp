@@ -25,7 +25,8 @@ namespace {
 
 void countVerdict(bool proven) {
     metrics::Registry::global()
-        .counter("airstrafe_proofs_total", "Score proofs judged, by verdict", {{"verdict", proven ? "accepted" : "refused"}})
+        .counter("airstrafe_proofs_total", "Score proofs judged, by verdict",
+                 {{"verdict", proven ? "accepted" : "refused"}})
         .add();
 }
 

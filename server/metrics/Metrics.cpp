@@ -8,7 +8,8 @@ namespace server::metrics {
 
 namespace {
 
-constexpr double kLatencyBuckets[] = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
+constexpr double kLatencyBuckets[] = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
+                                      0.1,    0.25,  0.5,    1,     2.5,  5,     10};
 
 std::string number(double v) {
     if (std::isnan(v)) return "NaN";
@@ -75,7 +76,9 @@ std::string escapeLabelValue(std::string_view value) {
     return out;
 }
 
-std::span<const double> latencyBuckets() { return kLatencyBuckets; }
+std::span<const double> latencyBuckets() {
+    return kLatencyBuckets;
+}
 
 Histogram::Histogram(std::span<const double> bounds)
     : bounds_(bounds.begin(), bounds.end()), buckets_(new std::atomic<std::uint64_t>[bounds.size() + 1]) {

@@ -72,11 +72,11 @@ public:
                          std::span<const double> bounds = latencyBuckets());
     // A figure read at every scrape while the handle lives; series of one
     // name and labels from several owners are added up.
-    [[nodiscard]] GaugeHandle gauge(std::string_view name, std::string_view help, std::function<double()> read,
-                                    const Labels& labels = {});
+    [[nodiscard]] GaugeHandle gauge(std::string_view name, std::string_view help,
+                                    std::function<double()> read, const Labels& labels = {});
     // Like gauge(), typed as a counter: a total kept elsewhere.
-    [[nodiscard]] GaugeHandle counterFrom(std::string_view name, std::string_view help, std::function<double()> read,
-                                          const Labels& labels = {});
+    [[nodiscard]] GaugeHandle counterFrom(std::string_view name, std::string_view help,
+                                          std::function<double()> read, const Labels& labels = {});
 
     // Every series, text format 0.0.4.
     std::string render() const;
@@ -86,8 +86,8 @@ public:
 private:
     struct Family;
     Family& family(std::string_view name, std::string_view help, const char* type);
-    GaugeHandle watch(std::string_view name, std::string_view help, const char* type, std::function<double()> read,
-                      const Labels& labels);
+    GaugeHandle watch(std::string_view name, std::string_view help, const char* type,
+                      std::function<double()> read, const Labels& labels);
 
     mutable std::shared_mutex mutex_;
     std::map<std::string, std::unique_ptr<Family>, std::less<>> families_;

@@ -20,7 +20,9 @@ constexpr std::size_t kMinTokenLength = 16;
 double cpuSeconds(int who) {
     rusage use{};
     if (::getrusage(who, &use) != 0) return 0;
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
@@ -34,7 +36,8 @@ double residentBytes() {
 double openFiles() {
     std::error_code ec;
     double n = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
+        ++n;
     return n;
 }
 
@@ -78,7 +81,9 @@ bool loadMetricsAccess(const std::filesystem::path& file, MetricsAccess& access,
             else if (value == "off")
                 read.mode = MetricsAccess::Mode::Off;
             else
-                return error = file.string() + ": \"metrics.access\" must be \"loopback\", \"token\" or \"off\"", false;
+                return error =
+                           file.string() + ": \"metrics.access\" must be \"loopback\", \"token\" or \"off\"",
+                       false;
         } else if (key == "token") {
             if (!value.is_string() || value.get<std::string>().size() < kMinTokenLength)
                 return error = file.string() + ": \"metrics.token\" must be a text of at least " +
@@ -90,15 +95,19 @@ bool loadMetricsAccess(const std::filesystem::path& file, MetricsAccess& access,
         }
     }
     if (read.mode == MetricsAccess::Mode::Token && read.token.empty())
-        return error = file.string() + ": \"metrics.access\" is \"token\" but \"metrics.token\" is not set", false;
+        return error = file.string() + ": \"metrics.access\" is \"token\" but \"metrics.token\" is not set",
+               false;
     access = std::move(read);
     return true;
 }
 
-bool metricsAllowed(const MetricsAccess& access, std::string_view remoteAddr, std::string_view authorization) {
+bool metricsAllowed(const MetricsAccess& access, std::string_view remoteAddr,
+                    std::string_view authorization) {
     switch (access.mode) {
-        case MetricsAccess::Mode::Off: return false;
-        case MetricsAccess::Mode::Loopback: return isLoopback(remoteAddr);
+        case MetricsAccess::Mode::Off:
+            return false;
+        case MetricsAccess::Mode::Loopback:
+            return isLoopback(remoteAddr);
         case MetricsAccess::Mode::Token: {
             constexpr std::string_view scheme = "Bearer ";
             if (!authorization.starts_with(scheme)) return false;
@@ -116,8 +125,8 @@ bool MetricsModule::open(ModuleContext& context, std::string& error) {
     auto& registry = metrics::Registry::global();
     Storage* storage = &context.storage;
     gauges_.push_back(registry.gauge(
-        "airstrafe_analytics_dropped_events", "Analytics events the clients report they dropped, all clients together",
-        [storage] {
+        "airstrafe_analytics_dropped_events",
+        "Analytics events the clients report they dropped, all clients together", [storage] {
             SqlResult r = storage->execute("SELECT COALESCE(SUM(dropped), 0) FROM analytics_clients");
             return r.ok && !r.rows.empty() ? static_cast<double>(sqlInt(r.rows[0][0])) : 0.0;
         }));
@@ -126,20 +135,23 @@ bool MetricsModule::open(ModuleContext& context, std::string& error) {
 
 void MetricsModule::addRoutes(HttpRouter& routes) {
     if (access_.mode == MetricsAccess::Mode::Off) return;
-    routes.get("/metrics", [this](const HttpRequest& req, HttpResponse& res) {
-        if (!metricsAllowed(access_, req.remoteAddr, req.header("Authorization"))) {
-            if (access_.mode == MetricsAccess::Mode::Token) {
-                res.setHeader("WWW-Authenticate", "Bearer");
-                res.text(401, "a metrics token is needed\n");
-            } else {
-                res.text(403, "metrics are served to this machine only\n");
+    routes.get(
+        "/metrics",
+        [this](const HttpRequest& req, HttpResponse& res) {
+            if (!metricsAllowed(access_, req.remoteAddr, req.header("Authorization"))) {
+                if (access_.mode == MetricsAccess::Mode::Token) {
+                    res.setHeader("WWW-Authenticate", "Bearer");
+                    res.text(401, "a metrics token is needed\n");
+                } else {
+                    res.text(403, "metrics are served to this machine only\n");
+                }
+                return;
             }
-            return;
-        }
-        res.status = 200;
-        res.contentType = "text/plain; version=0.0.4; charset=utf-8";
-        res.body = metrics::Registry::global().render();
-    }, RouteOptions{.maxBody = 0});
+            res.status = 200;
+            res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+            res.body = metrics::Registry::global().render();
+        },
+        RouteOptions{.maxBody = 0});
 }
 
 }  // namespace server

@@ -10,7 +10,8 @@ namespace server::metrics {
 namespace {
 // Methods a client may send are any token: only the usual ones get a series.
 std::string_view methodLabel(std::string_view method) {
-    static constexpr std::array<std::string_view, 7> known = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
+    static constexpr std::array<std::string_view, 7> known = {"GET",    "HEAD",    "POST", "PUT",
+                                                              "DELETE", "OPTIONS", "PATCH"};
     for (auto m : known)
         if (m == method) return m;
     return "other";
@@ -34,7 +35,8 @@ RouteTimer::~RouteTimer() {
 
 void countAnswer(int status) {
     Registry::global()
-        .counter("airstrafe_http_responses_total", "Answers written, by status (the transport's own included)",
+        .counter("airstrafe_http_responses_total",
+                 "Answers written, by status (the transport's own included)",
                  {{"status", std::to_string(status)}})
         .add();
 }

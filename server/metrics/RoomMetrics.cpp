@@ -18,7 +18,8 @@ std::vector<GaugeHandle> watchRooms(const RoomServerStats& stats) {
                                     "Messages handed to peers (one per receiver)", read(stats.delivered)));
     handles.push_back(r.counterFrom("airstrafe_room_messages_refused_total", "Messages refused by the guard",
                                     read(stats.refused)));
-    handles.push_back(r.counterFrom("airstrafe_room_cpu_seconds_total", "CPU time of the room service's thread",
+    handles.push_back(r.counterFrom("airstrafe_room_cpu_seconds_total",
+                                    "CPU time of the room service's thread",
                                     [&stats] { return stats.cpuSeconds.load(std::memory_order_relaxed); }));
     return handles;
 }

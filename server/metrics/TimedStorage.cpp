@@ -16,8 +16,8 @@ public:
           transactions_(Registry::global().histogram("airstrafe_storage_seconds",
                                                      "Time of storage statements and whole transactions",
                                                      {{"backend", backend}, {"kind", "transaction"}})),
-          failures_(Registry::global().counter("airstrafe_storage_failures_total",
-                                               "Statements that failed", {{"backend", backend}})) {}
+          failures_(Registry::global().counter("airstrafe_storage_failures_total", "Statements that failed",
+                                               {{"backend", backend}})) {}
 
     SqlResult execute(std::string_view sql, const std::vector<SqlValue>& params) override {
         const auto started = std::chrono::steady_clock::now();

@@ -9,11 +9,15 @@ namespace {
 using engine::log::Field;
 using nlohmann::json;
 
-const auto kAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798858800123));  // 2027-01-02T03:00:00.123Z
+const auto kAt = std::chrono::system_clock::time_point(
+    std::chrono::milliseconds(1798858800123));  // 2027-01-02T03:00:00.123Z
 
 TEST(JsonLogLine, CarriesTimeLevelComponentMessageAndTheRequestFields) {
-    const Field fields[] = {{"remote", "203.0.113.7"}, {"method", "GET"}, {"path", "/a b"},
-                            {"status", "200", true}, {"bytes", "797", true}};
+    const Field fields[] = {{"remote", "203.0.113.7"},
+                            {"method", "GET"},
+                            {"path", "/a b"},
+                            {"status", "200", true},
+                            {"bytes", "797", true}};
     const std::string line =
         engine::log::jsonLogLine("info", "server: 203.0.113.7 GET /a b 200 797", fields, kAt);
     EXPECT_EQ(line.find('\n'), std::string::npos);
@@ -33,9 +37,11 @@ TEST(JsonLogLine, AnyBytesMakeOneValidObject) {
         {"no component here", "", "no component here"},
         {"storage: /var/lib/x: disk full", "storage", "/var/lib/x: disk full"},
         {"Two words: not a component", "", "Two words: not a component"},
-        {"games: \"quoted\" \\ back\nnext\tline \x1b[31m", "games", "\"quoted\" \\ back\nnext\tline \x1b[31m"},
+        {"games: \"quoted\" \\ back\nnext\tline \x1b[31m", "games",
+         "\"quoted\" \\ back\nnext\tline \x1b[31m"},
         {"server: caf\xc3\xa9 \xe2\x82\xac", "server", "caf\xc3\xa9 \xe2\x82\xac"},
-        {"server: bad \xff\xc3 end \xed\xa0\x80", "server", "bad \xef\xbf\xbd\xef\xbf\xbd end \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"server: bad \xff\xc3 end \xed\xa0\x80", "server",
+         "bad \xef\xbf\xbd\xef\xbf\xbd end \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
     };
     for (const auto& c : cases) {
         const std::string line = engine::log::jsonLogLine("warn", c.line, {}, kAt);

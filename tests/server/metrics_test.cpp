@@ -1,6 +1,6 @@
 // /metrics, /ready and the metrics registry, over real HTTP on loopback.
-#include "platform/http/HttpClient.h"
 #include "server/metrics/Metrics.h"
+#include "platform/http/HttpClient.h"
 #include "server/metrics/MetricsModule.h"
 #include "tests/server/TestServer.h"
 
@@ -34,7 +34,8 @@ TEST(MetricsRegistry, RendersCountersHistogramsAndWatchedFiguresInTheTextFormat)
     std::optional<server::metrics::GaugeHandle> two = r.gauge("t_open", "Open things", [] { return 5.0; });
 
     const std::string text = r.render();
-    EXPECT_NE(text.find("# HELP t_requests_total Requests\n# TYPE t_requests_total counter\n"), std::string::npos);
+    EXPECT_NE(text.find("# HELP t_requests_total Requests\n# TYPE t_requests_total counter\n"),
+              std::string::npos);
     EXPECT_EQ(sample(text, R"(t_requests_total{route="/a",path="x\"y\\z\nw"})"), 3) << text;
     EXPECT_NE(text.find("# TYPE t_seconds histogram\n"), std::string::npos);
     // Buckets are cumulative and end with +Inf, which equals the count.
@@ -124,8 +125,10 @@ protected:
 TEST_F(Metrics, CountsRequestsByRouteAndStatusWithTheirLatency) {
     const auto before = fetch("/metrics")->body();
     const std::string health = R"(airstrafe_http_requests_total{route="/health",method="GET",status="200"})";
-    const std::string unmatched = R"(airstrafe_http_requests_total{route="unmatched",method="GET",status="404"})";
-    const double healthBefore = sample(before, health).value_or(0), unmatchedBefore = sample(before, unmatched).value_or(0);
+    const std::string unmatched =
+        R"(airstrafe_http_requests_total{route="unmatched",method="GET",status="404"})";
+    const double healthBefore = sample(before, health).value_or(0),
+                 unmatchedBefore = sample(before, unmatched).value_or(0);
     ASSERT_EQ(fetch("/health")->status(), 200);
     ASSERT_EQ(fetch("/health")->status(), 200);
     ASSERT_EQ(fetch("/no/such/path/123")->status(), 404);
@@ -137,12 +140,15 @@ TEST_F(Metrics, CountsRequestsByRouteAndStatusWithTheirLatency) {
     const std::string text = r->body();
     EXPECT_EQ(sample(text, health), healthBefore + 2) << text;
     EXPECT_EQ(sample(text, unmatched), unmatchedBefore + 1) << "unknown paths share one series";
-    EXPECT_GE(sample(text, R"(airstrafe_http_request_duration_seconds_count{route="/health"})").value_or(0), 2);
+    EXPECT_GE(sample(text, R"(airstrafe_http_request_duration_seconds_count{route="/health"})").value_or(0),
+              2);
     EXPECT_GE(sample(text, R"(airstrafe_bundle_downloads_total{bundle="bhop_eazy"})").value_or(0), 1);
-    EXPECT_GE(sample(text, R"(airstrafe_storage_seconds_count{backend="sqlite",kind="statement"})")
-                  .value_or(sample(text, R"(airstrafe_storage_seconds_count{backend="postgresql",kind="statement"})")
-                                .value_or(0)),
-              1);
+    EXPECT_GE(
+        sample(text, R"(airstrafe_storage_seconds_count{backend="sqlite",kind="statement"})")
+            .value_or(
+                sample(text, R"(airstrafe_storage_seconds_count{backend="postgresql",kind="statement"})")
+                    .value_or(0)),
+        1);
     EXPECT_GE(sample(text, "airstrafe_http_open_connections").value_or(0), 1) << "this scrape's own";
     EXPECT_TRUE(sample(text, "airstrafe_http_worker_queue_depth").has_value());
     EXPECT_TRUE(sample(text, "airstrafe_analytics_dropped_events").has_value());
