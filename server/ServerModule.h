@@ -36,6 +36,8 @@ struct ModuleOptions {
 
 struct ModuleContext {
     std::filesystem::path dataDir;
+    // server-settings.json: in the data folder unless the operator names one.
+    std::filesystem::path settingsFile;
     Storage& storage;
     ConfigModule& config;    // the configuration file the server serves
     ServerSecrets& secrets;  // keys and passwords, generated on first use

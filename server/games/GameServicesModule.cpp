@@ -148,8 +148,8 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     boards_ = testBoards_ ? std::make_unique<BoardRules>(context.config, *testBoards_)
                           : std::make_unique<BoardRules>(context.config);
 
-    if (!loadScoreProofSettings(context.dataDir / kServerSettingsFile, proofs_, error)) return false;
-    if (!loadAccountSettings(context.dataDir / kServerSettingsFile, accounts_, error)) return false;
+    if (!loadScoreProofSettings(context.settingsFile, proofs_, error)) return false;
+    if (!loadAccountSettings(context.settingsFile, accounts_, error)) return false;
     newAccounts_.set(accounts_.newPerAddress, accounts_.newAccountSeconds);
     const ModuleOptions& o = context.options;
     if (!o.scoreProofs.empty()) proofs_.required = o.scoreProofs == "required";

@@ -24,6 +24,13 @@ namespace server::games {
 
 namespace {
 
+void countVerdict(bool proven) {
+    metrics::Registry::global()
+        .counter("airstrafe_proofs_total", "Score proofs judged, by verdict",
+                 {{"verdict", proven ? "accepted" : "refused"}})
+        .add();
+}
+
 constexpr std::size_t kMaxOutput = 64 * 1024;  // of each of the verifier's stdout and stderr
 constexpr char kFilePrefix[] = "proof-";
 
@@ -282,12 +289,18 @@ void ReplayProver::forget(int pid) {
 }
 
 ReplayProver::ReplayProver(ProverOptions options, Done done) : options_(std::move(options)), done_(std::move(done)) {
+    pendingGauge_ = metrics::Registry::global().gauge(
+        "airstrafe_proofs_pending", "Score proofs waiting for a verifier or being verified", [this] {
+            std::lock_guard lock(mutex_);
+            return static_cast<double>(queue_.size() + running_.size());
+        });
     if (options_.warm)
         for (int i = 0; i <= options_.workers; ++i) warm_.push_back(std::make_unique<WarmProcess>(options_, *this));
     for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 
 ReplayProver::~ReplayProver() {
+    pendingGauge_ = {};
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -335,6 +348,7 @@ void ReplayProver::work(int worker) {
             queue_.pop_front();
         }
         const ProofVerdict verdict = prove(job, options_.warm ? warm_[static_cast<std::size_t>(worker)].get() : nullptr);
+        countVerdict(verdict.proven);
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;  // killed by the stop, not judged

@@ -11,6 +11,8 @@
 // configuration, the verifier's temporary files), removed whatever happens.
 #pragma once
 
+#include "server/metrics/Metrics.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -94,6 +96,7 @@ private:
     std::vector<std::unique_ptr<WarmProcess>> warm_;  // one per worker, and one for prove()'s callers
     std::mutex callerWarmMutex_;
     std::vector<std::thread> threads_;
+    metrics::GaugeHandle pendingGauge_;  // reset first in the destructor: it reads the queue
 };
 
 // Removes the check folders a crashed run left in `tempDir` (those older

@@ -1,4 +1,5 @@
 #include "scenes/MapLoader.h"
+#include "scenes/SceneRegistry.h"
 
 #include "tests/common/TempDir.h"
 
@@ -147,4 +148,14 @@ TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
     EXPECT_TRUE(loadMapFile(small).ok()) << loadMapFile(small).error;
     std::ofstream(large, std::ios::binary) << std::string(kMaxMapFileBytes + 100, ' ');
     EXPECT_EQ(loadMapFile(large).error, large + ": larger than 4 MB");
+}
+
+// An installed program (PREFIX/bin/airstrafe) finds PREFIX/share/airstrafe/maps;
+// one in a build folder, with no share/ beside it, finds nothing there.
+TEST(MapsFolder, InstalledLayoutIsFoundBesideTheProgram) {
+    testutil::TempDir prefix;
+    const auto program = prefix.path() / "bin" / "airstrafe";
+    EXPECT_EQ(installedMapsDir(program), "");
+    std::filesystem::create_directories(prefix.path() / "share" / "airstrafe" / "maps");
+    EXPECT_EQ(installedMapsDir(program), (prefix.path() / "share" / "airstrafe" / "maps").string());
 }
