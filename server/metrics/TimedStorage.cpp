@@ -34,6 +34,9 @@ public:
         return ok;
     }
 
+    // A wrapped shared database is still shared (pending proofs live in it).
+    bool sharedByServers() const override { return inner_->sharedByServers(); }
+
 private:
     std::unique_ptr<Storage> inner_;
     Histogram& statements_;
