@@ -8,9 +8,12 @@
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/rooms/RoomClient.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Rect.h"
 #include "run/RunTexts.h"
 #include "run/gameManager.h"
+#include "run/BHopController.h"
 #include "run/hud/obmanka.h"
+#include "run/hud/obmanka2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +22,17 @@
 namespace {
 
 constexpr float kResetDelay = 1.1f;       // seconds before a put-back or a result
+// Seconds every peer collects finishes after the first one it hears before
+// it announces a winner. A better finish can only be later than the first
+// one heard by its delivery delay (sender -> server -> us) plus the two
+// peers' clock errors, so the window covers the slowest room it must serve:
+// 500 ms one way on each racer's link (1 s between two racers), 0.5 s of
+// clock error from an uneven path, and one ENet retransmission (about a
+// round trip and a half, 1.5-2 s at a 1 s round trip) for a lost packet.
+constexpr float kResultGrace = 4.0f;
 constexpr double kFreezeBelow = 5.0;      // seconds left when the racers freeze
 constexpr double kStartShownBelow = 0.2;  // seconds left when the countdown reads "START"
 constexpr double kLateBy = 1.0;           // a host this late for the start watches instead
-constexpr float kViewerLeaveDelay = 0.5f;  // real seconds a viewer waits for a better finish
 
 ui::Text* textOf(const engine::ObjectRef& o) {
     engine::GameObject* g = o.get();
@@ -57,6 +67,18 @@ void addFirstOrLast(std::vector<std::string>& list, const std::string& nickname,
 }
 void removeFirst(std::vector<std::string>& list, const std::string& nickname) {
     if (auto it = std::find(list.begin(), list.end(), nickname); it != list.end()) list.erase(it);
+}
+// The countdown moves with the phase: large in the middle while frozen,
+// small at the bottom while the racers may still move.
+void placeCountdown(engine::ObjectRef& o, bool frozen) {
+    engine::GameObject* g = o.get();
+    if (!g) return;
+    if (auto* rect = g->getComponent<ui::RectTransform>()) {
+        if (frozen)
+            rect->place({0.5f, 0.5f}, {0.0f, 0.0f}, {1600.0f, 240.0f});
+        else
+            rect->place({0.5f, 1.0f}, {0.0f, -60.0f}, {1000.0f, 80.0f});
+    }
 }
 std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -184,9 +206,16 @@ void raceController::update() {
     if (viewerLeavesIn_ >= 0.0f && Globals::isMP_SpectatorView) {
         viewerLeavesIn_ -= e.time().unscaledDeltaTime();
         if (viewerLeavesIn_ < 0.0f) {
-            Globals::isMP_SpectatorHost = true;
-            Globals::isMP_SpectatorView = false;
-            client.leaveRoom();
+            // Every finish of the race is in: back as a racer, which shows
+            // the result once the scene has reloaded.
+            Globals::raceresettime = kResetDelay;
+            if (obmanka2* relay = e.findObjectOfType<obmanka2>(true)) {
+                relay->changeMode();
+            } else {
+                Globals::isMP_SpectatorHost = true;
+                Globals::isMP_SpectatorView = false;
+                client.leaveRoom();
+            }
         }
     }
 
@@ -198,6 +227,9 @@ void raceController::update() {
         racetimer2 = now - racetimer;
         const double remaining = maxtime - racetimer2;
         const bool others = client.playerCount() > 1;
+        // The race just run has no new "val" yet (its winner's write is on
+        // its way): its old clock would read as a start missed long ago.
+        if (racetimer == ranFrom_) return;
         if (raceUIs[kCountdownText]) {
             const bool frozen = remaining < kFreezeBelow && others;
             RaceReady(frozen);
@@ -231,6 +263,13 @@ void raceController::update() {
 void raceController::RaceReady(bool frozen) {
     engine::Time& time = engine().time();
     ui::Text* countdown = textOf(raceUIs[kCountdownText]);
+    placeCountdown(raceUIs[kCountdownText], frozen);
+    // "Touch to start" only while a touch starts something: not while frozen.
+    if (gm && gm->startText) {
+        const BHopController* player = gm->_controller.get();
+        const bool waitsForTouch = !frozen && player && !player->isStarted && Globals::raceresettime <= 0.0f;
+        show(gm->startText, waitsForTouch);
+    }
     if (frozen) {
         if (gm && gm->deadScreen) show(gm->deadScreen, false);
         show(raceUIs[kWaitingElement], false);
@@ -260,7 +299,12 @@ void raceController::RaceBegin() {
     show(raceUIs[kCountdownText], false);
     show(raceUIs[kNoticeText], false);
     show(raceUIs[kWaitingElement], false);
-    if (gm) gm->gameRestart();
+    ranFrom_ = racetimer;
+    if (gm) {
+        gm->gameRestart();
+        // The race runs on its own: no touch starts it.
+        if (gm->startText) show(gm->startText, false);
+    }
     engine::log::info("race: the race begins (val " + multiplayer::formatVal(racetimer) + ")");
 }
 
@@ -274,7 +318,11 @@ void raceController::announceResult() {
     else
         message = Globals::raceWName + " wins!!!\nTime: " + Globals::raceWTime;
     showMessage(raceUIs[kNoticeText], message);
+    engine::log::info("race: " + Globals::raceWName + " won in " + Globals::raceWTime);
     engine::log::info("race: announced \"" + message + "\"");
+    ++tally.races;
+    tally.winner = Globals::raceWName;
+    // Paid here and only here, by the winner's own copy, once per result.
     if (thisWinner) {
         ++tally.won;
         if (WinnerBP > 0) {
@@ -282,11 +330,20 @@ void raceController::announceResult() {
             tally.bpWon += WinnerBP;
         }
     }
+    thisWinner = false;
     declaredName_.clear();
     declaredTime_.clear();
-    if (gm && gm->startText) gm->startText->setActive(false);
-    if (engine().find(multiplayer::kLocalPlayerName) && gm) gm->gameRestart();
     Globals::raceresettime = -1.0f;
+    // No new countdown reached us (a winner's write refused or lost): start
+    // one, or the old clock would send us to watch a race long over.
+    if (racetimer == ranFrom_ && rooms::client().inRoom()) restartWaitingPhase();
+    if (engine().find(multiplayer::kLocalPlayerName) && gm) {
+        gm->gameRestart();
+        // The next countdown keeps the racer at the start until a touch.
+        if (BHopController* player = gm->_controller.get()) player->holdAtStart();
+    } else if (gm && gm->startText) {
+        gm->startText->setActive(false);
+    }
 }
 
 // --- Winner, put-back, result ------------------------------------------------------
@@ -311,31 +368,50 @@ bool raceController::finishBeats(const std::string& name, const std::string& tim
     return name < otherName;
 }
 
+float raceController::resultGrace() {
+    return kResultGrace;
+}
+
 void raceController::RaceFinish(const std::string& winnername, const std::string& winnertime) {
-    // Two racers can both finish before either hears of the other: while the
-    // result is still due, every peer keeps the better time (then the
-    // smaller nickname), so all of them agree on one winner and only that
-    // one is paid when the result is announced.
-    const bool sameRace = Globals::raceresettime > 0.0f && !Globals::raceWName.empty();
-    if (sameRace && !finishBeats(winnername, winnertime, Globals::raceWName, Globals::raceWTime)) {
-        engine::log::info("race: " + winnername + " finished in " + winnertime + ", after the winner");
+    // No racer announces at the first finish it hears: every peer collects
+    // the finishes of the race for the same grace period, longer than any
+    // delivery delay, and keeps the smallest time (then the smallest
+    // nickname). Every peer thus hears every finish that could beat the
+    // first one and announces the same winner; only that racer pays itself.
+    if (Globals::raceresettime > 0.0f && !Globals::raceWName.empty()) {
+        if (!finishBeats(winnername, winnertime, Globals::raceWName, Globals::raceWTime)) {
+            engine::log::info("race: " + winnername + " finished in " + winnertime + ", after the winner");
+            return;
+        }
+        Globals::raceWName = winnername;
+        Globals::raceWTime = winnertime;
+        thisWinner = !declaredName_.empty() && winnername == declaredName_ && winnertime == declaredTime_;
+        engine::log::info("race: " + winnername + " finished in " + winnertime + ", ahead so far");
+        return;
+    }
+    // A first finish opens a result only during a race: a racer's running
+    // phase, or a viewer watching one. Anything else is a finish of a race
+    // already announced, delivered late.
+    const bool racing = Globals::isMP_SpectatorView || !racebegan;
+    if (!racing) {
+        engine::log::info("race: " + winnername + "'s finish in " + winnertime +
+                          " came after the result; ignored");
         return;
     }
     Globals::raceWName = winnername;
     Globals::raceWTime = winnertime;
-    Globals::raceresettime = kResetDelay;
+    Globals::raceresettime = 1.0f + kResultGrace;
     racebegan = true;
     thisWinner = !declaredName_.empty() && winnername == declaredName_ && winnertime == declaredTime_;
-    engine::log::info("race: " + winnername + " won in " + winnertime + "; waiting for the next race");
-    if (!sameRace) ++tally.races;
-    tally.winner = winnername;
-    // A viewer goes back as a racer, a moment later so that a better finish
-    // of the same race still reaches it; the result is announced once the
-    // scene has reloaded.
-    if (Globals::isMP_SpectatorView && viewerLeavesIn_ < 0.0f) viewerLeavesIn_ = kViewerLeaveDelay;
+    engine::log::info("race: " + winnername + " finished in " + winnertime + "; waiting for the next race");
+    // A viewer goes back as a racer once every finish is in.
+    if (Globals::isMP_SpectatorView && viewerLeavesIn_ < 0.0f) viewerLeavesIn_ = kResultGrace;
 }
 
 void raceController::CheaterInform(int inftype) {
+    // Finishing after another racer's win, while the result is being
+    // collected, is no cheat: the result puts everyone back at the start.
+    if (inftype != 0 && Globals::raceresettime > 0.0f) return;
     showMessage(raceUIs[kNoticeText], inftype != 0 ? "Wait for start!" : "Unreal time, try again!");
     localresettimer = kResetDelay;
 }

@@ -2,11 +2,13 @@
 // referee: every racer's copy derives one race clock from the room property
 // "val" and the server time, counts the waiting phase down, freezes the
 // racers at the start below 5 s, starts the running phase together, and the
-// first racer with a valid finish declares itself the winner: it pays
-// itself, restarts the countdown through "val" and announces "RaceFinish"
-// to every peer. It also keeps the race roster of the players and viewers
-// present, shows the countdown and the race messages with their fade, and
-// puts a racer back at the start after a finish that does not count.
+// racers with a valid finish announce "RaceFinish" to every peer and
+// restart the countdown through "val"; every peer collects the finishes
+// for a grace period longer than any delivery delay and announces the
+// smallest time (then nickname), which only the winner's copy pays. It
+// also keeps the race roster of the players and viewers present, shows
+// the countdown and the race messages with their fade, and puts a racer
+// back at the start after a finish that does not count.
 #pragma once
 
 #include "platform/engine/Component.h"
@@ -82,12 +84,16 @@ public:
 
     // Whether a finish beats another of the same race: the lower time
     // ("12.5 s"), on equal times the smaller nickname.
+    // Seconds every peer collects finishes after the first it hears.
+    static float resultGrace();
+
     static bool finishBeats(const std::string& name, const std::string& time, const std::string& otherName,
                             const std::string& otherTime);
 
 private:
     std::string declaredName_, declaredTime_;  // our own declared win, until announced
     float viewerLeavesIn_ = -1.0f;             // a viewer's switch back to racing, when due
+    double ranFrom_ = -1.0;                    // the "val" the last race began from
     void RaceReady(bool frozen);
     void RaceBegin();
     void announceResult();

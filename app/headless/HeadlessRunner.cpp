@@ -145,6 +145,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     bool wasDead = false;
     int deaths = 0;
     float finishClock = 0.0f;
+    bool finishedOnline = false;
     std::optional<int> minTime;
 
     const auto loopStart = std::chrono::steady_clock::now();
@@ -180,9 +181,13 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         // still adds this frame's time, so keep the value from before it.
         const float clockBefore = Globals::Time;
         e.runFrame(o.frameSeconds);
-        if (Globals::Finish) {
+        // Online, the run goes on past the finish (a race restarts at its
+        // result, which clears the flag): the first finish of a running
+        // clock is the one the summary reports.
+        if (Globals::Finish && !(o.online && finishedOnline)) {
             finishClock = clockBefore;
             if (BHopController* fb = localController(e)) minTime = fb->minimumTime();
+            if (o.online && clockBefore > 0.0f) finishedOnline = true;
         }
         if (Globals::Dead && !wasDead) ++deaths;
         wasDead = Globals::Dead;
@@ -229,7 +234,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     out = RunSummary{};
     out.map = o.map;
     out.mode = app::playModeName(o.mode);
-    out.finished = Globals::Finish;
+    out.finished = Globals::Finish || finishedOnline;
     out.deaths = deaths;
     out.time = finishClock;
     out.minTime = out.finished ? minTime : minTimeOf(e, o.map, speedrun);
