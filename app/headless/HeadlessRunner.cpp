@@ -146,6 +146,11 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     int deaths = 0;
     float finishClock = 0.0f;
     bool finishedOnline = false;
+    double nextTargetAt = -1.0;  // the viewer's next "Next player" press
+    int nextPresses = 0;
+    bool viewChanged = false;
+    std::vector<std::string> targets;
+    std::string lastTarget;
     std::optional<int> minTime;
 
     const auto loopStart = std::chrono::steady_clock::now();
@@ -198,10 +203,21 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
             if (course) player.emplace(*course, touch);
         }
         if (o.online) {
-            if (auto* viewer = e.findObjectOfType<BHopSpectator>()) {
-                if (viewer->isLocalViewer() && viewer->heardHost())
+            if (auto* viewer = e.findObjectOfType<BHopSpectator>(); viewer && viewer->isLocalViewer()) {
+                // The viewer screen's controls, pressed where a finger would.
+                if (o.acts.nextTargetEvery > 0.0 && viewer->targetPresent() && t >= nextTargetAt) {
+                    if (nextTargetAt >= 0.0 && touch.tap("viewNextButton")) ++nextPresses;
+                    nextTargetAt = t + o.acts.nextTargetEvery;
+                }
+                if (o.acts.changeView && !viewChanged && viewer->targetPresent())
+                    viewChanged = touch.tap("viewChangeViewButton");
+                if (viewer->targetPresent() && viewer->targetNickname() != lastTarget)
+                    targets.push_back(viewer->targetNickname());
+                lastTarget = viewer->targetPresent() ? viewer->targetNickname() : std::string();
+                if (viewer->heardHost())
                     watched = RunSummary::Watched{viewer->targetNickname(), viewer->lastSpeed, viewer->secondsCount,
-                                                  textOf(viewer->speedText), textOf(viewer->secondsText)};
+                                                  textOf(viewer->speedText), textOf(viewer->secondsText),
+                                                  viewer->isFpv};
                 if (watched && !viewer->targetPresent()) break;  // the host has gone
             }
             if (o.online->role == OnlineRole::Race && raceOverAt < 0.0 && raceController::tally.races > talliedBefore.races)
@@ -268,6 +284,8 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         out.switches = acts.switches();
         out.resumed = acts.resumed();
         out.slashes = acts.slashesSent();
+        out.nextPresses = nextPresses;
+        out.targets = targets;
     }
     touch.attach(nullptr);
     return true;

@@ -9,6 +9,9 @@ std::vector<KeyBinding> defaultKeyBindings() {
         {SDL_SCANCODE_A, "leftStrafe"},     {SDL_SCANCODE_LEFT, "leftStrafe"},
         {SDL_SCANCODE_D, "rightStrafe"},    {SDL_SCANCODE_RIGHT, "rightStrafe"},
         {SDL_SCANCODE_SPACE, "jumpButton"},
+        // The viewer screen: watch another player, first person or orbit.
+        {SDL_SCANCODE_N, "viewNextButton"}, {SDL_SCANCODE_TAB, "viewNextButton"},
+        {SDL_SCANCODE_V, "viewChangeViewButton"},
     };
 }
 
