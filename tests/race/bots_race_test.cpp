@@ -261,3 +261,34 @@ TEST(BotRace, ASlashKnocksAnotherPlayerUpward) {
     // The slasher itself was never hit.
     EXPECT_EQ(rs.log.find("knocked upward"), std::string::npos);
 }
+
+// A viewer that came before any host watches the first one that comes, and
+// its screen's "Next player" and "Change view" controls work: each press
+// unregisters at the old host and registers at the new (maybe the same).
+TEST(BotRace, AViewerWaitsForAHostThenSwitchesBetweenHostsAndViews) {
+    RaceWorld w;
+    ASSERT_TRUE(w.server.running());
+    BotRun viewer = w.bot("watcher", {"--mode", "viewer", "--max-seconds", "16", "--next-target-every", "1",
+                                      "--change-view"});
+    ASSERT_TRUE(waitForLog(viewer, "rooms: entered room"));
+    sleepSeconds(2);  // nobody to watch yet
+    BotRun first = w.bot("first", {"--mode", "host", "--max-seconds", "30"});
+    ASSERT_TRUE(waitForLog(first, "spectators: watcher watches (1)", 30));
+    BotRun second = w.bot("second", {"--mode", "host", "--max-seconds", "26"}, false);
+    const BotResult rv = finish(viewer), rf = finish(first), rs = finish(second);
+    ASSERT_EQ(rv.exitCode, 0) << rv.log;
+    ASSERT_EQ(rf.exitCode, 0) << rf.log;
+    ASSERT_EQ(rs.exitCode, 0) << rs.log;
+    SCOPED_TRACE(rv.summary.dump());
+    ASSERT_TRUE(rv.summary["targets"].is_array());
+    EXPECT_EQ(rv.summary["targets"][0], "first");
+    const int presses = rv.summary["next_presses"].get<int>();
+    EXPECT_GE(presses, 5);
+    const int registered = count(rf.log, "spectators: watcher watches") + count(rs.log, "spectators: watcher watches");
+    const int unregistered =
+        count(rf.log, "spectators: watcher stopped watching") + count(rs.log, "spectators: watcher stopped watching");
+    EXPECT_EQ(registered, presses + 1);
+    EXPECT_GE(unregistered, presses);
+    EXPECT_GT(count(rs.log, "spectators: watcher watches"), 0) << "never watched the second host";
+    EXPECT_EQ(rv.summary["watched"]["view"], "first person");
+}
