@@ -184,9 +184,18 @@ void multiplayerManager::multiplayerRefresh() {
         }
         if (engine::GameObject* image = slot->findChild("Image"))
             if (auto* picture = image->getComponent<ui::Image>()) picture->sprite = MPMap_sprite(mapText);
+        // One row under the other.
+        if (auto* rect = slot->getComponent<ui::RectTransform>())
+            rect->place({0.5f, 0.0f}, {0.0f, 60.0f + 110.0f * static_cast<float>(mp_slots.size())}, {1500.0f, 100.0f},
+                        {0.5f, 0.5f});
         mp_slots.emplace_back(slot);
     }
+    if (mapsearch_h) mapsearch_h(mp_slots);
     if (loading_panel) loading_panel->setActive(false);
+}
+
+void spectatorConnect::start() {
+    manager_ = engine().find("multiplayerManager");
 }
 
 void spectatorConnect::setTargetConnect() {
@@ -195,4 +204,5 @@ void spectatorConnect::setTargetConnect() {
     const auto& parts = gameObject().children();
     if (parts.size() > multiplayerManager::kRoomMapElement)
         Globals::MP_SpectatorViewMap = parts[multiplayerManager::kRoomMapElement]->name();
+    if (chosen) chosen(Globals::MP_SpectatorViewRoom, Globals::MP_SpectatorViewMap);
 }
