@@ -159,6 +159,9 @@ void raceController::update() {
     engine::Engine& e = engine();
     rooms::RoomClient& client = rooms::client();
     const float dt = e.time().deltaTime();
+    // The displays run on real time: a racer waiting for its first touch
+    // (paused) still sees the roster and the messages change.
+    const float uiDt = e.time().unscaledDeltaTime();
     const bool host = isHost();
 
     show(raceUIs[kPlayerCountText], true);
@@ -167,11 +170,12 @@ void raceController::update() {
     if (Globals::isMP_SpectatorView && racestartedwinact > 0 && !shown(raceUIs[kNoticeText])) {
         if (gm && gm->startText) gm->startText->setActive(false);
         showMessage(raceUIs[kNoticeText], "Race started!");
+        if (raceUIs[kNoticeText]) engine::log::info("race: a race is under way; \"Race started!\" shown to the viewer");
         racestartedwinact = 0;
     }
 
     if (client.inRoom() && raceUIs[kPlayerCountText]) {
-        updtaeinfotimer += dt;
+        updtaeinfotimer += uiDt;
         if (updtaeinfotimer > 1.0f) {
             const std::size_t count = curplayers.size() + curspectators.size();
             setText(raceUIs[kPlayerCountText], "Players: " + std::to_string(count));
@@ -198,7 +202,7 @@ void raceController::update() {
     if (shown(raceUIs[kNoticeText]))
         if (ui::Text* notice = textOf(raceUIs[kNoticeText])) {
             if (notice->color.a > 0.0f)
-                notice->color.a = std::max(0.0f, notice->color.a - dt * animatespeed);
+                notice->color.a = std::max(0.0f, notice->color.a - uiDt * animatespeed);
             else
                 show(raceUIs[kNoticeText], false);
         }

@@ -31,30 +31,31 @@ void addPlayerFigure(const engine::vec3& base, float yawDegrees, float height, c
     box({0.0f, 1.62f, 0.135f}, {0.22f, 0.08f, 0.03f}, kVisor);     // the visor: where it faces
     box({-0.30f, 1.12f, 0.0f}, {0.12f, 0.56f, 0.13f}, body);       // left arm, down
     box({-0.30f, 0.80f, 0.0f}, {0.11f, 0.10f, 0.11f}, glove);
-    box({0.28f, 1.26f, 0.22f}, {0.12f, 0.12f, 0.46f}, body);       // right arm, held out
-    box({0.28f, 1.26f, 0.48f}, {0.12f, 0.12f, 0.10f}, glove);
+    box({0.32f, 1.22f, 0.18f}, {0.12f, 0.12f, 0.44f}, body);       // right arm, held out
+    box({0.32f, 1.22f, 0.43f}, {0.12f, 0.12f, 0.10f}, glove);
 
+    // What the hand holds sits on top of it, so that it shows from behind too.
     if (!held) return;
     const glm::vec4 skin = held->weapon;
     const glm::vec4 dark = skin * glm::vec4(0.45f, 0.45f, 0.45f, 1.0f);
     switch (held->held) {
         case HandsLook::Held::Nothing: break;
         case HandsLook::Held::Knife:
-            box({0.28f, 1.26f, 0.68f}, {0.03f, 0.07f, 0.30f}, skin);
+            box({0.32f, 1.30f, 0.62f}, {0.04f, 0.08f, 0.34f}, skin);
             break;
         case HandsLook::Held::Pistol:
-            box({0.28f, 1.34f, 0.60f}, {0.05f, 0.07f, 0.24f}, skin);  // slide
-            box({0.28f, 1.26f, 0.52f}, {0.045f, 0.12f, 0.06f}, dark);  // grip
+            box({0.32f, 1.36f, 0.52f}, {0.07f, 0.09f, 0.28f}, skin);  // slide
+            box({0.32f, 1.28f, 0.46f}, {0.06f, 0.10f, 0.07f}, dark);  // grip
             break;
         case HandsLook::Held::Rifle:
-            box({0.28f, 1.32f, 0.66f}, {0.07f, 0.11f, 0.60f}, skin);  // body
-            box({0.28f, 1.22f, 0.70f}, {0.05f, 0.14f, 0.07f}, dark, 10.0f);  // magazine
-            box({0.28f, 1.34f, 1.06f}, {0.03f, 0.03f, 0.26f}, dark);  // barrel
+            box({0.32f, 1.36f, 0.50f}, {0.09f, 0.13f, 0.80f}, skin);         // body, stock to muzzle
+            box({0.32f, 1.24f, 0.60f}, {0.06f, 0.16f, 0.08f}, dark, 10.0f);  // magazine
+            box({0.32f, 1.38f, 1.02f}, {0.035f, 0.035f, 0.28f}, dark);       // barrel
             break;
         case HandsLook::Held::Sniper:
-            box({0.28f, 1.32f, 0.72f}, {0.07f, 0.10f, 0.74f}, skin);  // body
-            box({0.28f, 1.41f, 0.66f}, {0.045f, 0.045f, 0.28f}, dark);  // scope
-            box({0.28f, 1.34f, 1.24f}, {0.025f, 0.025f, 0.34f}, dark);  // barrel
+            box({0.32f, 1.36f, 0.56f}, {0.09f, 0.12f, 0.96f}, skin);    // body
+            box({0.32f, 1.47f, 0.50f}, {0.06f, 0.06f, 0.32f}, dark);    // scope
+            box({0.32f, 1.38f, 1.20f}, {0.03f, 0.03f, 0.36f}, dark);    // barrel
             break;
     }
 }

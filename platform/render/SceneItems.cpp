@@ -141,9 +141,10 @@ SceneItems collectSceneItems(const engine::Engine& engine) {
                     // Another player: a figure facing its way, holding what its hands hold.
                     const engine::vec3 centre = o.transform().transformPoint(c->center());
                     const engine::vec3 feet = centre - engine::vec3(0.0f, capsule->height() * 0.5f, 0.0f);
+                    // Its hands sit under its camera, which is off on other
+                    // players' copies: their own flag says whether they show.
                     const engine::GameObject* hands = findDescendant(o, "hands");
-                    const HandsLook* held =
-                        hands && hands->activeInHierarchy() ? hands->getComponent<HandsLook>() : nullptr;
+                    const HandsLook* held = hands && hands->activeSelf() ? hands->getComponent<HandsLook>() : nullptr;
                     addPlayerFigure(feet, engine::yawOf(o.transform().rotation()), capsule->height(), colour, held,
                                     items.world);
                     continue;

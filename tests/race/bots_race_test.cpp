@@ -89,12 +89,18 @@ TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     EXPECT_EQ(won.summary["bp_after"].get<int>() - won.summary["bp_before"].get<int>(), kRaceWinBP);
     EXPECT_NE(won.log.find("You win!!!\nTime: "), std::string::npos);
     EXPECT_NE(won.log.find("You earned: " + std::to_string(kRaceWinBP) + " BP"), std::string::npos);
+    // Its summary keeps the finish that won, though the result restarted the run.
+    EXPECT_TRUE(won.summary["finished"].get<bool>());
+    EXPECT_TRUE(won.summary["valid"].get<bool>());
+    EXPECT_GT(won.summary["time"].get<double>(), 10.0);
     EXPECT_EQ(lost.summary["race"]["won"], 0);
     EXPECT_EQ(lost.summary["bp_after"], lost.summary["bp_before"]);
     EXPECT_NE(lost.log.find(winner.get<std::string>() + " wins!!!\nTime: "), std::string::npos);
 
     // The late host watched the race and came back as a racer for the result.
     EXPECT_NE(rc.log.find("arrived after the start; watching this race"), std::string::npos);
+    // Its viewer screen showed the race display.
+    EXPECT_EQ(count(rc.log, "\"Race started!\" shown to the viewer"), 1);
     EXPECT_EQ(beganFrom(rc.log), "");
     EXPECT_EQ(rc.summary["race"]["won"], 0);
     EXPECT_NE(rc.log.find(winner.get<std::string>() + " wins!!!"), std::string::npos);

@@ -117,7 +117,9 @@ TEST(SceneItems, OtherPlayersAreFiguresFacingTheirWayWithTheirWeapon) {
         other.transform().setPosition({3, 1, 2});
         other.transform().setRotation(fromEuler(0, c.yaw, 0));
         other.addComponent<physics::CapsuleCollider>();
-        GameObject& hands = e.createObject("hands", &e.createObject("FirstPersonCharacter", &other));
+        GameObject& camera = e.createObject("FirstPersonCharacter", &other);
+        camera.setActive(false);  // other players' cameras are off
+        GameObject& hands = e.createObject("hands", &camera);
         hands.setActive(false);  // no skins heard yet: empty hands
         const std::size_t emptyHanded = render::collectSceneItems(e).world.size();
 

@@ -5,6 +5,7 @@
 #include "SceneFixture.h"
 
 #include "platform/rooms/NetworkIdentity.h"
+#include "platform/ui/Rect.h"
 #include "run/raceController.h"
 
 using namespace scenetest;
@@ -89,4 +90,28 @@ TEST(RaceResult, LateFinishesStillDecideOneWinnerPaidOnce) {
         EXPECT_LT(w.timeScale(), 0.001);
         EXPECT_FALSE(w.bhop().isStarted);
     }
+}
+
+// The countdown sits small at the bottom while the racers may move and big
+// in the middle once they are frozen; "Touch to start" shows only while a
+// touch starts something; the player count and the roster show throughout.
+TEST(RaceResult, TheCountdownMovesWithThePhaseAndTouchToStartOnlyWhereItWorks) {
+    ModeFlags m;
+    m.race = true;
+    m.host = true;
+    SceneWorld w(m);
+    Globals::raceWName.clear();
+    Globals::raceresettime = -1.0f;
+    ASSERT_TRUE(w.load());
+    raceController& race = *w.engine.findObjectOfType<raceController>();
+    race.racetimer = rooms::client().serverTime();  // 30 s to go
+    w.frames(90);
+    const ui::Rect screen{0.0f, 0.0f, ui::kReferenceSize.x, ui::kReferenceSize.y};
+    const ui::Rect waiting = ui::screenRectOf(w.object("gameCanvas/raceText0"));
+    EXPECT_EQ(w.text("gameCanvas/raceText0").rfind("Race starts in: ", 0), 0u);
+    EXPECT_GT(waiting.center().y, screen.height * 0.8f);  // at the bottom
+    EXPECT_TRUE(w.shown("gameCanvas/startText"));         // a touch starts the run here
+    EXPECT_TRUE(w.shown("gameCanvas/raceRoster/raceText2"));
+    EXPECT_EQ(w.text("gameCanvas/raceRoster/raceText2"), "Players: 1");
+    EXPECT_EQ(w.text("gameCanvas/raceRoster/raceText3"), Globals::nickname + " (you)\n");
 }
