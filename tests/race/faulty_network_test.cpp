@@ -117,7 +117,7 @@ TEST(FaultyNetworkRace, EightRacersAgreeOnOneWinnerPaidOnceThroughDelayAndLoss) 
                 ++paid;
                 bpPaid += bp;
                 winner = b.name;
-                time = std::to_string(r.summary["time"].get<double>());
+                time = r.summary["time"].is_number() ? std::to_string(r.summary["time"].get<double>()) : "none";
             }
         }
         EXPECT_EQ(heard, kRacers);
