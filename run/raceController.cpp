@@ -167,10 +167,11 @@ void raceController::update() {
     show(raceUIs[kPlayerCountText], true);
     if (host && racebegan) show(raceUIs[kCountdownText], true);
 
-    if (Globals::isMP_SpectatorView && racestartedwinact > 0 && !shown(raceUIs[kNoticeText])) {
+    // Due once the viewer's display has been handed over, not before.
+    if (Globals::isMP_SpectatorView && racestartedwinact > 0 && raceUIs[kNoticeText] && !shown(raceUIs[kNoticeText])) {
         if (gm && gm->startText) gm->startText->setActive(false);
         showMessage(raceUIs[kNoticeText], "Race started!");
-        if (raceUIs[kNoticeText]) engine::log::info("race: a race is under way; \"Race started!\" shown to the viewer");
+        engine::log::info("race: a race is under way; \"Race started!\" shown to the viewer");
         racestartedwinact = 0;
     }
 

@@ -158,6 +158,7 @@ void buildViewerScreen(engine::Engine& e, MapScene& s) {
     v.exitButton = ObjectRef(&ui::makeButton(e, "viewExitButton", canvas, Placement::at(kBottomRight, {-30, -30}, kScreenButton), "Menu"));
     v.changeModeButton = ObjectRef(&ui::makeButton(e, "viewChangeModeButton", canvas, Placement::at(kTopRight, {-30, 30}, {260, 110}), "Play"));
     v.raceTexts = raceTexts(e, canvas);  // empty, so unseen, outside races
+    for (int i : {0, 1, 4}) v.raceTexts[static_cast<std::size_t>(i)]->setActive(false);  // shown by the race
     GameObject& loading = ui::makePanel(e, "loading_panel", canvas, Placement::fill(), ui::colors::black);
     ui::makeText(e, "loadingText", loading, Placement::at(kCentre, {0, 0}, {1000, 120}), "Looking for a player...", 64.0f);
     v.loadingPanel = hidden(loading);
