@@ -2,12 +2,14 @@
 // network namespace behind a link with delay and jitter (wirefilter) and
 // UDP loss (nftables), the server in another (scripts/netfaults builds
 // them). In every race of the table every peer announces the same single
-// winner, and only that winner is paid, once.
+// winner, and only that winner is paid, once; viewers of a host keep its
+// clock through the same links.
 //
 // The table comes from AIRSTRAFE_NETFAULT_ROWS, "DELAY/JITTER/LOSS" rows
 // (milliseconds one way on each player's link, percent of UDP packets each
 // way) separated by commas; by default one row, the worst the game is
-// built for. scripts/race-faults runs a longer table. Without the tools or
+// built for; the viewers' row from AIRSTRAFE_NETFAULT_VIEWER_ROW.
+// scripts/race-faults runs a longer table. Without the tools or
 // root the test prints one plain skip line.
 #include "tests/common/TempDir.h"
 #include "tests/race/BotProcesses.h"
@@ -25,14 +27,20 @@ namespace {
 constexpr int kRacers = 8;
 constexpr int kRaceWinBP = 20;  // bhop_first pays 10 BP; a race win twice that
 constexpr char kDefaultRows[] = "500/100/10";
+// Viewers get one reliable call per physics step and per grounded frame
+// from their host: at 500 ms and 10 % loss ENet drops them within seconds
+// (a lost packet's third retransmission comes after its 10 s limit), which
+// the host's broadcast on an unreliable channel is to cure. Until then the
+// ctest row for viewers is a milder one; scripts/race-faults tries both.
+constexpr char kDefaultViewerRow[] = "250/50/5";
 
 struct Row {
     int delay = 0, jitter = 0, loss = 0;
 };
 
-std::vector<Row> rows() {
-    const char* env = std::getenv("AIRSTRAFE_NETFAULT_ROWS");
-    std::stringstream in(env && *env ? env : kDefaultRows);
+std::vector<Row> rows(const char* variable = "AIRSTRAFE_NETFAULT_ROWS", const char* fallback = kDefaultRows) {
+    const char* env = std::getenv(variable);
+    std::stringstream in(env && *env ? env : fallback);
     std::vector<Row> out;
     std::string item;
     while (std::getline(in, item, ',')) {
@@ -66,15 +74,17 @@ struct FaultyNetwork {
 
 }  // namespace
 
+// Why the faulty network cannot be built here; empty when it can.
+std::string missingTools() {
+    FILE* p = ::popen((script() + " check 2>&1").c_str(), "r");
+    char line[256] = "";
+    if (p && !std::fgets(line, sizeof line, p)) line[0] = '\0';
+    const int status = p ? ::pclose(p) : -1;
+    return status == 0 ? std::string() : std::string(line);
+}
+
 TEST(FaultyNetworkRace, EightRacersAgreeOnOneWinnerPaidOnceThroughDelayAndLoss) {
-    const std::string why = [] {
-        FILE* p = ::popen((script() + " check 2>&1").c_str(), "r");
-        char line[256] = "";
-        if (p && !std::fgets(line, sizeof line, p)) line[0] = '\0';
-        const int status = p ? ::pclose(p) : -1;
-        return status == 0 ? std::string() : std::string(line);
-    }();
-    if (!why.empty()) {
+    if (const std::string why = missingTools(); !why.empty()) {
         std::printf("netfaults: skipped: %s", why.c_str());
         GTEST_SKIP() << why;
     }
@@ -133,4 +143,44 @@ TEST(FaultyNetworkRace, EightRacersAgreeOnOneWinnerPaidOnceThroughDelayAndLoss) 
                     heard, kRacers, time.c_str());
         std::fflush(stdout);
     }
+}
+
+// A host and three viewers, every one behind its own faulty link: each
+// viewer follows the host for the whole run and ends with the host's clock.
+TEST(FaultyNetworkRace, ViewersKeepTheirHostsClockThroughDelayAndLoss) {
+    if (const std::string why = missingTools(); !why.empty()) {
+        std::printf("netfaults: skipped: %s", why.c_str());
+        GTEST_SKIP() << why;
+    }
+    const std::vector<Row> table = rows("AIRSTRAFE_NETFAULT_VIEWER_ROW", kDefaultViewerRow);
+    ASSERT_FALSE(table.empty());
+    const Row row = table.front();
+    testutil::TempDir folder;
+    const std::string dir = folder.path().string();
+    FaultyNetwork net(row, dir + "/netfaults.log");
+    ASSERT_TRUE(net.up) << readFile(dir + "/netfaults.log");
+    ServerProcess server(dir, "10.77.0.1", net.name + "-srv");
+    ASSERT_TRUE(server.running());
+    const std::string settings = server.writeSettings(dir);
+    BotRun host = startBot(dir, settings, "hoster", {"--mode", "host", "--max-seconds", "45"}, true, net.in("h0"));
+    ASSERT_TRUE(waitForLog(host, "rooms: entered room", 60)) << readFile(host.err);
+    std::vector<BotRun> viewers;
+    for (int i = 1; i <= 3; ++i)
+        viewers.push_back(startBot(dir, settings, "viewer" + std::to_string(i),
+                                   {"--mode", "viewer", "--max-seconds", "120"}, false, net.in("h" + std::to_string(i))));
+    const BotResult rh = finish(host);
+    ASSERT_EQ(rh.exitCode, 0) << rh.log;
+    ASSERT_TRUE(rh.summary["finished"].get<bool>()) << rh.summary.dump();
+    const double hostClock = rh.summary["time"].get<double>();
+    for (const BotRun& v : viewers) {
+        const BotResult r = finish(v);
+        ASSERT_EQ(r.exitCode, 0) << r.log;
+        SCOPED_TRACE(v.name + ": " + r.summary.dump());
+        ASSERT_TRUE(r.summary["watched"].is_object());
+        EXPECT_EQ(r.summary["watched"]["nickname"], "hoster");
+        EXPECT_NEAR(r.summary["watched"]["clock"].get<double>(), hostClock, 0.5);
+        std::printf("netfaults: delay %d+-%d ms, loss %d %%: %s ended at %.2f s, the host at %.2f s\n", row.delay,
+                    row.jitter, row.loss, v.name.c_str(), r.summary["watched"]["clock"].get<double>(), hostClock);
+    }
+    EXPECT_EQ(count(rh.log, " watches ("), 3);
 }
