@@ -22,14 +22,12 @@
 namespace {
 
 constexpr float kResetDelay = 1.1f;       // seconds before a put-back or a result
-// Seconds every peer collects finishes after the first one it hears before
-// it announces a winner. A better finish can only be later than the first
-// one heard by its delivery delay (sender -> server -> us) plus the two
-// peers' clock errors, so the window covers the slowest room it must serve:
-// 500 ms one way on each racer's link (1 s between two racers), 0.5 s of
-// clock error from an uneven path, and one ENet retransmission (about a
-// round trip and a half, 1.5-2 s at a 1 s round trip) for a lost packet.
-constexpr float kResultGrace = 4.0f;
+constexpr char kRaceReport[] = "RaceReport";
+// The longest a peer waits for every racer's word on a race (its finish, or
+// "RaceReport": it had not finished when it heard of another's) before it
+// announces what it has. Reliable delivery brings every word or drops its
+// sender (who then leaves the roster), so this only bounds a lost peer.
+constexpr float kResultWait = 12.0f;
 constexpr double kFreezeBelow = 5.0;      // seconds left when the racers freeze
 constexpr double kStartShownBelow = 0.2;  // seconds left when the countdown reads "START"
 constexpr double kLateBy = 1.0;           // a host this late for the start watches instead
@@ -90,10 +88,12 @@ void raceController::start() {
     gm = engine().findObjectOfType<gameManager>(true);
     racebegan = Globals::isRace;
     if (Globals::isRace && Globals::isMP_SpectatorView) engine().time().setTimeScale(1.0);
-    if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>())
+    if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>()) {
         identity->registerRpc("RaceFinish", [this](const rooms::RpcCall& call) {
             RaceFinish(call.args.stringAt(0), call.args.stringAt(1));
         });
+        identity->registerRpc(kRaceReport, [this](const rooms::RpcCall& call) { RaceReport(call.args.stringAt(0)); });
+    }
     subscription_ = rooms::client().subscribe(*this);
     if (rooms::client().inRoom()) onJoinedRoom();
 }
@@ -194,7 +194,13 @@ void raceController::update() {
         }
     }
 
-    if (host && Globals::raceresettime > 0.0f && raceUIs[kCountdownText]) {
+    if (collecting_) {
+        resultWait_ -= uiDt;
+        Globals::raceresettime = 1.0f + std::max(resultWait_, 0.1f);  // the result is still to come
+        if (everyWordIn() || resultWait_ <= 0.0f) resultComplete();
+    }
+
+    if (host && !collecting_ && Globals::raceresettime > 0.0f && raceUIs[kCountdownText]) {
         e.time().setTimeScale(1.0);
         Globals::raceresettime -= dt;
         if (Globals::raceresettime < 1.0f) announceResult();
@@ -208,21 +214,6 @@ void raceController::update() {
                 show(raceUIs[kNoticeText], false);
         }
 
-    if (viewerLeavesIn_ >= 0.0f && Globals::isMP_SpectatorView) {
-        viewerLeavesIn_ -= e.time().unscaledDeltaTime();
-        if (viewerLeavesIn_ < 0.0f) {
-            // Every finish of the race is in: back as a racer, which shows
-            // the result once the scene has reloaded.
-            Globals::raceresettime = kResetDelay;
-            if (obmanka2* relay = e.findObjectOfType<obmanka2>(true)) {
-                relay->changeMode();
-            } else {
-                Globals::isMP_SpectatorHost = true;
-                Globals::isMP_SpectatorView = false;
-                client.leaveRoom();
-            }
-        }
-    }
 
     if (!host) return;
     if (racebegan) {
@@ -305,6 +296,7 @@ void raceController::RaceBegin() {
     show(raceUIs[kNoticeText], false);
     show(raceUIs[kWaitingElement], false);
     ranFrom_ = racetimer;
+    racers_ = curplayers;
     if (gm) {
         gm->gameRestart();
         // The race runs on its own: no touch starts it.
@@ -373,50 +365,106 @@ bool raceController::finishBeats(const std::string& name, const std::string& tim
     return name < otherName;
 }
 
-float raceController::resultGrace() {
-    return kResultGrace;
+float raceController::resultWait() {
+    return kResultWait;
+}
+
+std::string raceController::ownNickname() const {
+    return rooms::client().nickName().empty() ? Globals::nickname : rooms::client().nickName();
+}
+
+bool raceController::everyWordIn() const {
+    // Racers who left have nothing more to say.
+    for (const std::string& racer : racers_)
+        if (std::find(curplayers.begin(), curplayers.end(), racer) != curplayers.end() &&
+            std::find(reported_.begin(), reported_.end(), racer) == reported_.end())
+            return false;
+    return true;
+}
+
+// A first word on a race (a finish, or a racer's report that it had not
+// finished) opens its result, but only during a race: a racer's running
+// phase, or a viewer watching one. Anything else is a word on a race
+// already announced, delivered late.
+bool raceController::openResult(const std::string& from) {
+    if (collecting_) return true;
+    if (!(Globals::isMP_SpectatorView || !racebegan)) {
+        engine::log::info("race: " + from + "'s word came after the result; ignored");
+        return false;
+    }
+    collecting_ = true;
+    resultWait_ = kResultWait;
+    Globals::raceWName.clear();
+    Globals::raceWTime.clear();
+    Globals::raceresettime = 1.0f + kResultWait;
+    racebegan = true;
+    if (racers_.empty()) racers_ = curplayers;  // a viewer, or a race joined mid-way
+    reported_.clear();
+    // Our own word: a racer that has not declared a finish says so once.
+    if (!Globals::isMP_SpectatorView && declaredName_.empty()) {
+        if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>())
+            identity->rpc(kRaceReport, rooms::RpcTarget::All, {ownNickname()});
+        else
+            RaceReport(ownNickname());
+    }
+    return true;
+}
+
+void raceController::heardFrom(const std::string& racer) {
+    if (std::find(reported_.begin(), reported_.end(), racer) == reported_.end()) reported_.push_back(racer);
+}
+
+void raceController::RaceReport(const std::string& racer) {
+    if (!openResult(racer)) return;
+    heardFrom(racer);
 }
 
 void raceController::RaceFinish(const std::string& winnername, const std::string& winnertime) {
-    // No racer announces at the first finish it hears: every peer collects
-    // the finishes of the race for the same grace period, longer than any
-    // delivery delay, and keeps the smallest time (then the smallest
-    // nickname). Every peer thus hears every finish that could beat the
-    // first one and announces the same winner; only that racer pays itself.
-    if (Globals::raceresettime > 0.0f && !Globals::raceWName.empty()) {
-        if (!finishBeats(winnername, winnertime, Globals::raceWName, Globals::raceWTime)) {
-            engine::log::info("race: " + winnername + " finished in " + winnertime + ", after the winner");
-            return;
-        }
-        Globals::raceWName = winnername;
-        Globals::raceWTime = winnertime;
-        thisWinner = !declaredName_.empty() && winnername == declaredName_ && winnertime == declaredTime_;
-        engine::log::info("race: " + winnername + " finished in " + winnertime + ", ahead so far");
-        return;
-    }
-    // A first finish opens a result only during a race: a racer's running
-    // phase, or a viewer watching one. Anything else is a finish of a race
-    // already announced, delivered late.
-    const bool racing = Globals::isMP_SpectatorView || !racebegan;
-    if (!racing) {
-        engine::log::info("race: " + winnername + "'s finish in " + winnertime +
-                          " came after the result; ignored");
+    // No peer announces at the first finish it hears: it waits for every
+    // racer's word on the race (each racer sends exactly one: its finish, or
+    // that it had not finished when it heard of another), then announces the
+    // smallest time (then the smallest nickname). Every peer decides on the
+    // same words, so all announce the same winner; only that one pays itself.
+    if (!openResult(winnername)) return;
+    heardFrom(winnername);
+    if (!Globals::raceWName.empty() && !finishBeats(winnername, winnertime, Globals::raceWName, Globals::raceWTime)) {
+        engine::log::info("race: " + winnername + " finished in " + winnertime + ", after the best so far");
         return;
     }
     Globals::raceWName = winnername;
     Globals::raceWTime = winnertime;
-    Globals::raceresettime = 1.0f + kResultGrace;
-    racebegan = true;
     thisWinner = !declaredName_.empty() && winnername == declaredName_ && winnertime == declaredTime_;
-    engine::log::info("race: " + winnername + " finished in " + winnertime + "; waiting for the next race");
-    // A viewer goes back as a racer once every finish is in.
-    if (Globals::isMP_SpectatorView && viewerLeavesIn_ < 0.0f) viewerLeavesIn_ = kResultGrace;
+    engine::log::info("race: " + winnername + " finished in " + winnertime + ", the best so far; waiting for the next race");
+}
+
+void raceController::resultComplete() {
+    collecting_ = false;
+    racers_.clear();
+    engine::log::info("race: " + std::to_string(reported_.size()) + " racer(s) had their word" +
+                      (resultWait_ <= 0.0f ? " when the wait ran out" : ""));
+    if (Globals::raceWName.empty()) {  // reports only, nobody's finish reached us
+        Globals::raceresettime = -1.0f;
+        return;
+    }
+    if (Globals::isMP_SpectatorView) {
+        // Back as a racer, which shows the result once the scene has reloaded.
+        Globals::raceresettime = kResetDelay;
+        if (obmanka2* relay = engine().findObjectOfType<obmanka2>(true)) {
+            relay->changeMode();
+        } else {
+            Globals::isMP_SpectatorHost = true;
+            Globals::isMP_SpectatorView = false;
+            rooms::client().leaveRoom();
+        }
+        return;
+    }
+    Globals::raceresettime = 1.0f;  // announced on this frame's step
 }
 
 void raceController::CheaterInform(int inftype) {
-    // Finishing after another racer's win, while the result is being
+    // Finishing after another racer's finish, while the result is being
     // collected, is no cheat: the result puts everyone back at the start.
-    if (inftype != 0 && Globals::raceresettime > 0.0f) return;
+    if (inftype != 0 && collecting_) return;
     showMessage(raceUIs[kNoticeText], inftype != 0 ? "Wait for start!" : "Unreal time, try again!");
     localresettimer = kResetDelay;
 }

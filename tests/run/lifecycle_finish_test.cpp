@@ -179,7 +179,7 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         // The winner is paid twice the map's reward when the result is announced.
         EXPECT_EQ(Globals::points, bpBefore);
         Globals::isMP_SpectatorHost = true;  // racers are hosts; the announcement is theirs
-        w.frames(static_cast<int>((raceController::resultGrace() + 0.3f) * 60.0f));
+        w.frames(20);  // the only racer: its own word completes the result
         EXPECT_EQ(Globals::points - bpBefore, c.winner ? 2 * 25 : 0);
         if (c.winner) {
             EXPECT_EQ(w.text("gameCanvas/racePanel/raceText1"), "You win!!!\nTime: 20 s\nYou earned: 50 BP");
