@@ -109,10 +109,12 @@ TEST(FaultyNetworkRace, EightRacersAgreeOnOneWinnerPaidOnceThroughDelayAndLoss) 
         ASSERT_TRUE(server.running());
         const std::string settings = server.writeSettings(dir);
 
+        // A race takes about 65 s (30 s countdown, the run, the result, 3 s
+        // more); a racer the links disconnect plays on alone until 110 s.
         std::vector<BotRun> bots;
         for (int i = 0; i < kRacers; ++i) {
             bots.push_back(startBot(dir, settings, "racer" + std::to_string(i),
-                                    {"--mode", "race", "--room", "faulty", "--max-seconds", "200"}, true,
+                                    {"--mode", "race", "--room", "faulty", "--max-seconds", "110"}, true,
                                     net.in("h" + std::to_string(i))));
             if (i == 0) {
                 ASSERT_TRUE(waitForLog(bots[0], "rooms: entered room", 60)) << readFile(bots[0].err);
