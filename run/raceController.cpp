@@ -26,8 +26,11 @@ constexpr char kRaceReport[] = "RaceReport";
 // The longest a peer waits for every racer's word on a race (its finish, or
 // "RaceReport": it had not finished when it heard of another's) before it
 // announces what it has. Reliable delivery brings every word or drops its
-// sender (who then leaves the roster), so this only bounds a lost peer.
-constexpr float kResultWait = 12.0f;
+// sender, who then leaves the roster; ENet gives up on an unanswered packet
+// after 10 s on each of the two hops (racer -> server -> us), so 20 s only
+// bounds a peer that hangs, and still ends before the next race's
+// countdown (30 s from the first finish) freezes the racers.
+constexpr float kResultWait = 20.0f;
 constexpr double kFreezeBelow = 5.0;      // seconds left when the racers freeze
 constexpr double kStartShownBelow = 0.2;  // seconds left when the countdown reads "START"
 constexpr double kLateBy = 1.0;           // a host this late for the start watches instead

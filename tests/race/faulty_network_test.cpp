@@ -55,7 +55,9 @@ std::string keyLines(const std::string& log) {
     std::stringstream in(log);
     std::string line, out;
     while (std::getline(in, line))
-        if (line.find("race:") != std::string::npos || line.find("rooms:") != std::string::npos) out += line + "\n";
+        if ((line.find("race:") != std::string::npos || line.find("rooms:") != std::string::npos) &&
+            line.find("appearance") == std::string::npos)
+            out += line + "\n";
     return out;
 }
 
@@ -125,9 +127,10 @@ TEST(FaultyNetworkRace, EightRacersAgreeOnOneWinnerPaidOnceThroughDelayAndLoss) 
         // racer that stayed in the room must agree on it.
         std::map<std::string, int> winners;
         int wins = 0, paid = 0, bpPaid = 0, heard = 0, dropped = 0;
-        std::string winner, time;
+        std::string winner, time, lines;
         for (const BotRun& b : bots) {
             const BotResult r = finish(b);
+            lines += "== " + b.name + "\n" + keyLines(r.log);
             ASSERT_EQ(r.exitCode, 0) << r.log;
             SCOPED_TRACE(b.name + ": " + r.summary.dump());
             const nlohmann::json& race = r.summary["race"];
@@ -150,7 +153,7 @@ TEST(FaultyNetworkRace, EightRacersAgreeOnOneWinnerPaidOnceThroughDelayAndLoss) 
         }
         EXPECT_LE(dropped, kRacers / 4) << "the links broke too many connections to tell";
         EXPECT_EQ(heard, kRacers - dropped);
-        EXPECT_EQ(winners.size(), 1u);
+        EXPECT_EQ(winners.size(), 1u) << lines;
         EXPECT_LE(wins, 1);
         EXPECT_LE(paid, 1);
         EXPECT_EQ(bpPaid, paid * kRaceWinBP);
