@@ -111,7 +111,13 @@ void registerSlotResources(engine::Engine& e) {
             ui::makeText(e, "room_map", root, Placement::at({0.8f, 0.5f}, {}, {300, 50}), "", 24.0f);
             auto& image = ui::makeRect(e, "Image", root, Placement::at({0.05f, 0.5f}, {}, {90, 90}));
             image.addComponent<ui::Image>();
-            root.addComponent<spectatorConnect>();
+            // The whole row is the button that chooses the room.
+            root.addComponent<ui::RectTransform>().place({0.5f, 0.0f}, {}, {1500, 100});
+            root.addComponent<ui::Image>().color = ui::Color{0.15f, 0.15f, 0.2f, 0.8f};
+            auto& connect = root.addComponent<spectatorConnect>();
+            root.addComponent<ui::Button>().onClick.addListener([ref = engine::Ref<spectatorConnect>(&connect)] {
+                if (ref) ref->setTargetConnect();
+            });
         });
     }
 }

@@ -13,6 +13,8 @@
 #include "platform/ui/Graphic.h"
 #include "remote/ExcelParser.h"
 
+#include <map>
+
 namespace {
 
 constexpr char kTitleConstraintsKey[] = "TitleConstraints";
@@ -102,11 +104,26 @@ void multiplayerManager::updateCounters(const std::vector<rooms::RoomInfo>& room
     const std::vector<int> order = multiplayer::sortedMaps(counts);
     std::vector<engine::GameObject*> entries;
     for (int i : order) entries.push_back(texts[static_cast<std::size_t>(i)] ? texts[static_cast<std::size_t>(i)]->gameObject().parent() : nullptr);
+    // The places on screen go with the sibling positions: the k-th entry of
+    // a list always stands at the k-th place, so the busiest is seen first.
+    std::map<engine::GameObject*, std::vector<ui::vec2>> places;
+    for (engine::GameObject* entry : entries) {
+        if (!entry || !entry->parent() || places.count(entry->parent())) continue;
+        std::vector<ui::vec2>& list = places[entry->parent()];
+        for (engine::GameObject* sibling : entry->parent()->children())
+            if (auto* rect = sibling->getComponent<ui::RectTransform>()) list.push_back(rect->anchoredPosition);
+    }
     for (engine::GameObject* entry : entries) {
         if (!entry || !entry->parent()) continue;
         engine::GameObject* list = entry->parent();
         entry->setParent(nullptr, false);
         entry->setParent(list, false);
+    }
+    for (auto& [list, at] : places) {
+        std::size_t k = 0;
+        for (engine::GameObject* sibling : list->children())
+            if (auto* rect = sibling->getComponent<ui::RectTransform>(); rect && k < at.size())
+                rect->anchoredPosition = at[k++];
     }
 }
 
@@ -165,9 +182,18 @@ void multiplayerManager::multiplayerRefresh() {
         }
         if (engine::GameObject* image = slot->findChild("Image"))
             if (auto* picture = image->getComponent<ui::Image>()) picture->sprite = MPMap_sprite(mapText);
+        // One row under the other.
+        if (auto* rect = slot->getComponent<ui::RectTransform>())
+            rect->place({0.5f, 0.0f}, {0.0f, 60.0f + 110.0f * static_cast<float>(mp_slots.size())}, {1500.0f, 100.0f},
+                        {0.5f, 0.5f});
         mp_slots.emplace_back(slot);
     }
+    if (mapsearch_h) mapsearch_h(mp_slots);
     if (loading_panel) loading_panel->setActive(false);
+}
+
+void spectatorConnect::start() {
+    manager_ = engine().find("multiplayerManager");
 }
 
 void spectatorConnect::setTargetConnect() {
@@ -176,4 +202,5 @@ void spectatorConnect::setTargetConnect() {
     const auto& parts = gameObject().children();
     if (parts.size() > multiplayerManager::kRoomMapElement)
         Globals::MP_SpectatorViewMap = parts[multiplayerManager::kRoomMapElement]->name();
+    if (chosen) chosen(Globals::MP_SpectatorViewRoom, Globals::MP_SpectatorViewMap);
 }

@@ -13,6 +13,7 @@
 #include "platform/rooms/RoomCallbacks.h"
 #include "platform/ui/Event.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     std::string multiplayer_slot = kRoomSlotResource;
     engine::ObjectRef content_slot;
     std::vector<engine::ObjectRef> mp_slots;
+    // The map search filter (scene data): handed the all-rooms slots to
+    // show and hide by name each time the list is rebuilt.
+    std::function<void(const std::vector<engine::ObjectRef>&)> mapsearch_h;
     engine::ObjectRef race_panel;
     std::string race_slot = kRaceSlotResource;
     engine::ObjectRef race_notrooms;
@@ -68,5 +72,11 @@ private:
 // The click handler of an all-rooms slot: records the slot's room and map.
 class spectatorConnect : public engine::Component {
 public:
+    void start() override;
     void setTargetConnect();
+    // Told of every choice (the menu shows it); empty: nobody listens.
+    static inline std::function<void(const std::string& room, const std::string& map)> chosen;
+
+private:
+    engine::ObjectRef manager_;  // the menu object "multiplayerManager"
 };

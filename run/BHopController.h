@@ -128,6 +128,9 @@ public:
     virtual void Dead();
     virtual void Finish();
     void openRecords();
+    // Back to waiting for a first touch, as at the run's set-up (the next
+    // race's countdown after a result).
+    void holdAtStart();
     virtual void animOn();  // every grounded frame
     void animOff();
 

@@ -176,6 +176,13 @@ void BHopController::startGate() {
     if (Globals::isMP_SpectatorHost && RPC_Handler) RPC_Handler->TimeStart(Globals::Time);
 }
 
+void BHopController::holdAtStart() {
+    if (!lifecycleActive()) return;
+    isStarted = false;
+    show(startText, true);
+    engine().time().setTimeScale(engine::kPausedTimeScale);
+}
+
 void BHopController::runClock(float dt) {
     // The set-up frame's time was measured before the wake paused it: a
     // whole frame that must not count towards the run.

@@ -48,11 +48,9 @@ void BHopSpectator::start() {
     engine::Engine& e = engine();
     secondsText = e.findIncludingInactive("viewCanvas/SecondsText");
     speedText = e.findIncludingInactive("viewCanvas/SpeedText");
-    // The viewer screen may name its count and list texts after what they show.
     host_View = e.findIncludingInactive("viewCanvas/hostViewers");
-    if (!host_View) host_View = e.findIncludingInactive("viewCanvas/viewerCount");
     host_List = e.findIncludingInactive("viewCanvas/hostVList");
-    if (!host_List) host_List = e.findIncludingInactive("viewCanvas/viewerNames");
+    targetText_ = e.findIncludingInactive("viewCanvas/targetText");
     setText(secondsText, "0.00 s");
     setText(speedText, "Speed: 0.00");
     registerHandlers();
@@ -94,7 +92,12 @@ void BHopSpectator::nextTarget() {
     if (target) sendTo("RPC_Disconnect");
     tr_playas.clear();
     for (engine::GameObject* p : engine().findAllWithTag(run::kPlayerTag)) tr_playas.emplace_back(p);
-    if (tr_playas.empty()) return;
+    if (tr_playas.empty()) {
+        target = {};
+        target_cam = {};
+        targetNick_.clear();
+        return;
+    }
     std::uniform_int_distribution<std::size_t> pick(0, tr_playas.size() - 1);
     target = tr_playas[pick(picker())];
     target_cam = target->findChild(run::kFirstPersonChild);
@@ -117,9 +120,25 @@ void BHopSpectator::sendTo(const char* call) {
 }
 
 void BHopSpectator::update() {
-    if (!isLocalViewer() || !timeGo) return;
+    if (!isLocalViewer()) return;
+    // A viewer that came before any host watches the first one that comes.
+    if (!target) {
+        waitedForHost_ += engine().time().unscaledDeltaTime();
+        if (waitedForHost_ >= kHostLookEvery) {
+            waitedForHost_ = 0.0f;
+            if (!engine().findAllWithTag(run::kPlayerTag).empty()) nextTarget();
+        }
+    }
+    showTarget();
+    if (!timeGo) return;
     secondsCount += engine().time().deltaTime();
     setText(secondsText, run::secondsText(secondsCount));
+}
+
+void BHopSpectator::showTarget() {
+    std::string line = "Waiting for a player...";
+    if (target) line = "Watching " + targetNick_ + (isFpv ? " (first person)" : " (orbit)");
+    setText(targetText_, line);
 }
 
 void BHopSpectator::lateUpdate() {

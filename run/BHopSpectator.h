@@ -43,7 +43,11 @@ public:
     std::string targetNickname() const;
 
 private:
+    static constexpr float kHostLookEvery = 0.5f;  // seconds between looks for a first host
     void sendTo(const char* call);
+    void showTarget();
+    engine::ObjectRef targetText_;  // "viewCanvas/targetText": whom we watch, and how
+    float waitedForHost_ = 0.0f;
     void registerHandlers();
     bool heard_ = false;
     std::string targetNick_;

@@ -77,6 +77,7 @@ void attachViewerRelay(GameObject& o, const MapScene& s) {
     const scenes::ViewerHud& v = s.viewer;
     relay.chMode_btn = v.changeModeButton;
     relay.deactivateobjs = {v.viewerCount, v.viewerNames};
+    relay.raseUIs = v.raceTexts;
     wireViewerHud(relay, v);
 }
 

@@ -9,9 +9,12 @@
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/rooms/RoomClient.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Rect.h"
 #include "run/RunTexts.h"
 #include "run/gameManager.h"
+#include "run/BHopController.h"
 #include "run/hud/obmanka.h"
+#include "run/hud/obmanka2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +23,18 @@
 namespace {
 
 constexpr float kResetDelay = 1.1f;       // seconds before a put-back or a result
+constexpr char kRaceReport[] = "RaceReport";
+// The longest a peer waits for every racer's word on a race (its finish, or
+// "RaceReport": it had not finished when it heard of another's) before it
+// announces what it has. Reliable delivery brings every word or drops its
+// sender, who then leaves the roster; ENet gives up on an unanswered packet
+// after 10 s on each of the two hops (racer -> server -> us), so 20 s only
+// bounds a peer that hangs, and still ends before the next race's
+// countdown (30 s from the first finish) freezes the racers.
+constexpr float kResultWait = 20.0f;
 constexpr double kFreezeBelow = 5.0;      // seconds left when the racers freeze
 constexpr double kStartShownBelow = 0.2;  // seconds left when the countdown reads "START"
 constexpr double kLateBy = 1.0;           // a host this late for the start watches instead
-constexpr float kViewerLeaveDelay = 0.5f;  // real seconds a viewer waits for a better finish
 
 ui::Text* textOf(const engine::ObjectRef& o) {
     engine::GameObject* g = o.get();
@@ -59,6 +70,18 @@ void addFirstOrLast(std::vector<std::string>& list, const std::string& nickname,
 void removeFirst(std::vector<std::string>& list, const std::string& nickname) {
     if (auto it = std::find(list.begin(), list.end(), nickname); it != list.end()) list.erase(it);
 }
+// The countdown moves with the phase: large in the middle while frozen,
+// small at the bottom while the racers may still move.
+void placeCountdown(engine::ObjectRef& o, bool frozen) {
+    engine::GameObject* g = o.get();
+    if (!g) return;
+    if (auto* rect = g->getComponent<ui::RectTransform>()) {
+        if (frozen)
+            rect->place({0.5f, 0.5f}, {0.0f, 0.0f}, {1600.0f, 240.0f});
+        else
+            rect->place({0.5f, 1.0f}, {0.0f, -60.0f}, {1000.0f, 80.0f});
+    }
+}
 std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -69,10 +92,12 @@ void raceController::start() {
     gm = engine().findObjectOfType<gameManager>(true);
     racebegan = Globals::isRace;
     if (Globals::isRace && Globals::isMP_SpectatorView) engine().time().setTimeScale(1.0);
-    if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>())
+    if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>()) {
         identity->registerRpc("RaceFinish", [this](const rooms::RpcCall& call) {
             RaceFinish(call.args.stringAt(0), call.args.stringAt(1));
         });
+        identity->registerRpc(kRaceReport, [this](const rooms::RpcCall& call) { RaceReport(call.args.stringAt(0)); });
+    }
     subscription_ = rooms::client().subscribe(*this);
     if (rooms::client().inRoom()) onJoinedRoom();
 }
@@ -138,19 +163,24 @@ void raceController::update() {
     engine::Engine& e = engine();
     rooms::RoomClient& client = rooms::client();
     const float dt = e.time().deltaTime();
+    // The displays run on real time: a racer waiting for its first touch
+    // (paused) still sees the roster and the messages change.
+    const float uiDt = e.time().unscaledDeltaTime();
     const bool host = isHost();
 
     show(raceUIs[kPlayerCountText], true);
     if (host && racebegan) show(raceUIs[kCountdownText], true);
 
-    if (Globals::isMP_SpectatorView && racestartedwinact > 0 && !shown(raceUIs[kNoticeText])) {
+    // Due once the viewer's display has been handed over, not before.
+    if (Globals::isMP_SpectatorView && racestartedwinact > 0 && raceUIs[kNoticeText] && !shown(raceUIs[kNoticeText])) {
         if (gm && gm->startText) gm->startText->setActive(false);
         showMessage(raceUIs[kNoticeText], "Race started!");
+        engine::log::info("race: a race is under way; \"Race started!\" shown to the viewer");
         racestartedwinact = 0;
     }
 
     if (client.inRoom() && raceUIs[kPlayerCountText]) {
-        updtaeinfotimer += dt;
+        updtaeinfotimer += uiDt;
         if (updtaeinfotimer > 1.0f) {
             const std::size_t count = curplayers.size() + curspectators.size();
             setText(raceUIs[kPlayerCountText], "Players: " + std::to_string(count));
@@ -168,7 +198,13 @@ void raceController::update() {
         }
     }
 
-    if (host && Globals::raceresettime > 0.0f && raceUIs[kCountdownText]) {
+    if (collecting_) {
+        resultWait_ -= uiDt;
+        Globals::raceresettime = 1.0f + std::max(resultWait_, 0.1f);  // the result is still to come
+        if (everyWordIn() || resultWait_ <= 0.0f) resultComplete();
+    }
+
+    if (host && !collecting_ && Globals::raceresettime > 0.0f && raceUIs[kCountdownText]) {
         e.time().setTimeScale(1.0);
         Globals::raceresettime -= dt;
         if (Globals::raceresettime < 1.0f) announceResult();
@@ -177,19 +213,11 @@ void raceController::update() {
     if (shown(raceUIs[kNoticeText]))
         if (ui::Text* notice = textOf(raceUIs[kNoticeText])) {
             if (notice->color.a > 0.0f)
-                notice->color.a = std::max(0.0f, notice->color.a - dt * animatespeed);
+                notice->color.a = std::max(0.0f, notice->color.a - uiDt * animatespeed);
             else
                 show(raceUIs[kNoticeText], false);
         }
 
-    if (viewerLeavesIn_ >= 0.0f && Globals::isMP_SpectatorView) {
-        viewerLeavesIn_ -= e.time().unscaledDeltaTime();
-        if (viewerLeavesIn_ < 0.0f) {
-            Globals::isMP_SpectatorHost = true;
-            Globals::isMP_SpectatorView = false;
-            client.leaveRoom();
-        }
-    }
 
     if (!host) return;
     if (racebegan) {
@@ -199,6 +227,9 @@ void raceController::update() {
         racetimer2 = now - racetimer;
         const double remaining = maxtime - racetimer2;
         const bool others = client.playerCount() > 1;
+        // The race just run has no new "val" yet (its winner's write is on
+        // its way): its old clock would read as a start missed long ago.
+        if (racetimer == ranFrom_) return;
         if (raceUIs[kCountdownText]) {
             const bool frozen = remaining < kFreezeBelow && others;
             RaceReady(frozen);
@@ -232,6 +263,13 @@ void raceController::update() {
 void raceController::RaceReady(bool frozen) {
     engine::Time& time = engine().time();
     ui::Text* countdown = textOf(raceUIs[kCountdownText]);
+    placeCountdown(raceUIs[kCountdownText], frozen);
+    // "Touch to start" only while a touch starts something: not while frozen.
+    if (gm && gm->startText) {
+        const BHopController* player = gm->_controller.get();
+        const bool waitsForTouch = !frozen && player && !player->isStarted && Globals::raceresettime <= 0.0f;
+        show(gm->startText, waitsForTouch);
+    }
     if (frozen) {
         if (gm && gm->deadScreen) show(gm->deadScreen, false);
         show(raceUIs[kWaitingElement], false);
@@ -262,7 +300,13 @@ void raceController::RaceBegin() {
     show(raceUIs[kNoticeText], false);
     show(raceUIs[kWaitingElement], false);
     run::replay::markRaceStart();
-    if (gm) gm->gameRestart();
+    ranFrom_ = racetimer;
+    racers_ = curplayers;
+    if (gm) {
+        gm->gameRestart();
+        // The race runs on its own: no touch starts it.
+        if (gm->startText) show(gm->startText, false);
+    }
     engine::log::info("race: the race begins (val " + multiplayer::formatVal(racetimer) + ")");
 }
 
@@ -276,7 +320,11 @@ void raceController::announceResult() {
     else
         message = Globals::raceWName + " wins!!!\nTime: " + Globals::raceWTime;
     showMessage(raceUIs[kNoticeText], message);
+    engine::log::info("race: " + Globals::raceWName + " won in " + Globals::raceWTime);
     engine::log::info("race: announced \"" + message + "\"");
+    ++tally.races;
+    tally.winner = Globals::raceWName;
+    // Paid here and only here, by the winner's own copy, once per result.
     if (thisWinner) {
         ++tally.won;
         if (WinnerBP > 0) {
@@ -284,11 +332,20 @@ void raceController::announceResult() {
             tally.bpWon += WinnerBP;
         }
     }
+    thisWinner = false;
     declaredName_.clear();
     declaredTime_.clear();
-    if (gm && gm->startText) gm->startText->setActive(false);
-    if (engine().find(multiplayer::kLocalPlayerName) && gm) gm->gameRestart();
     Globals::raceresettime = -1.0f;
+    // No new countdown reached us (a winner's write refused or lost): start
+    // one, or the old clock would send us to watch a race long over.
+    if (racetimer == ranFrom_ && rooms::client().inRoom()) restartWaitingPhase();
+    if (engine().find(multiplayer::kLocalPlayerName) && gm) {
+        gm->gameRestart();
+        // The next countdown keeps the racer at the start until a touch.
+        if (BHopController* player = gm->_controller.get()) player->holdAtStart();
+    } else if (gm && gm->startText) {
+        gm->startText->setActive(false);
+    }
 }
 
 // --- Winner, put-back, result ------------------------------------------------------
@@ -315,31 +372,106 @@ bool raceController::finishBeats(const std::string& name, const std::string& tim
     return name < otherName;
 }
 
+float raceController::resultWait() {
+    return kResultWait;
+}
+
+std::string raceController::ownNickname() const {
+    return rooms::client().nickName().empty() ? Globals::nickname : rooms::client().nickName();
+}
+
+bool raceController::everyWordIn() const {
+    // Racers who left have nothing more to say.
+    for (const std::string& racer : racers_)
+        if (std::find(curplayers.begin(), curplayers.end(), racer) != curplayers.end() &&
+            std::find(reported_.begin(), reported_.end(), racer) == reported_.end())
+            return false;
+    return true;
+}
+
+// A first word on a race (a finish, or a racer's report that it had not
+// finished) opens its result, but only during a race: a racer's running
+// phase, or a viewer watching one. Anything else is a word on a race
+// already announced, delivered late.
+bool raceController::openResult(const std::string& from) {
+    if (collecting_) return true;
+    if (!(Globals::isMP_SpectatorView || !racebegan)) {
+        engine::log::info("race: " + from + "'s word came after the result; ignored");
+        return false;
+    }
+    collecting_ = true;
+    resultWait_ = kResultWait;
+    Globals::raceWName.clear();
+    Globals::raceWTime.clear();
+    Globals::raceresettime = 1.0f + kResultWait;
+    racebegan = true;
+    if (racers_.empty()) racers_ = curplayers;  // a viewer, or a race joined mid-way
+    reported_.clear();
+    // Our own word: a racer that has not declared a finish says so once.
+    if (!Globals::isMP_SpectatorView && declaredName_.empty()) {
+        if (auto* identity = gameObject().getComponent<rooms::NetworkIdentity>())
+            identity->rpc(kRaceReport, rooms::RpcTarget::All, {ownNickname()});
+        else
+            RaceReport(ownNickname());
+    }
+    return true;
+}
+
+void raceController::heardFrom(const std::string& racer) {
+    if (std::find(reported_.begin(), reported_.end(), racer) == reported_.end()) reported_.push_back(racer);
+}
+
+void raceController::RaceReport(const std::string& racer) {
+    if (!openResult(racer)) return;
+    heardFrom(racer);
+}
+
 void raceController::RaceFinish(const std::string& winnername, const std::string& winnertime) {
-    // Two racers can both finish before either hears of the other: while the
-    // result is still due, every peer keeps the better time (then the
-    // smaller nickname), so all of them agree on one winner and only that
-    // one is paid when the result is announced.
-    const bool sameRace = Globals::raceresettime > 0.0f && !Globals::raceWName.empty();
-    if (sameRace && !finishBeats(winnername, winnertime, Globals::raceWName, Globals::raceWTime)) {
-        engine::log::info("race: " + winnername + " finished in " + winnertime + ", after the winner");
+    // No peer announces at the first finish it hears: it waits for every
+    // racer's word on the race (each racer sends exactly one: its finish, or
+    // that it had not finished when it heard of another), then announces the
+    // smallest time (then the smallest nickname). Every peer decides on the
+    // same words, so all announce the same winner; only that one pays itself.
+    if (!openResult(winnername)) return;
+    heardFrom(winnername);
+    if (!Globals::raceWName.empty() && !finishBeats(winnername, winnertime, Globals::raceWName, Globals::raceWTime)) {
+        engine::log::info("race: " + winnername + " finished in " + winnertime + ", after the best so far");
         return;
     }
     Globals::raceWName = winnername;
     Globals::raceWTime = winnertime;
-    Globals::raceresettime = kResetDelay;
-    racebegan = true;
     thisWinner = !declaredName_.empty() && winnername == declaredName_ && winnertime == declaredTime_;
-    engine::log::info("race: " + winnername + " won in " + winnertime + "; waiting for the next race");
-    if (!sameRace) ++tally.races;
-    tally.winner = winnername;
-    // A viewer goes back as a racer, a moment later so that a better finish
-    // of the same race still reaches it; the result is announced once the
-    // scene has reloaded.
-    if (Globals::isMP_SpectatorView && viewerLeavesIn_ < 0.0f) viewerLeavesIn_ = kViewerLeaveDelay;
+    engine::log::info("race: " + winnername + " finished in " + winnertime + ", the best so far; waiting for the next race");
+}
+
+void raceController::resultComplete() {
+    collecting_ = false;
+    racers_.clear();
+    engine::log::info("race: " + std::to_string(reported_.size()) + " racer(s) had their word" +
+                      (resultWait_ <= 0.0f ? " when the wait ran out" : ""));
+    if (Globals::raceWName.empty()) {  // reports only, nobody's finish reached us
+        Globals::raceresettime = -1.0f;
+        return;
+    }
+    if (Globals::isMP_SpectatorView) {
+        // Back as a racer, which shows the result once the scene has reloaded.
+        Globals::raceresettime = kResetDelay;
+        if (obmanka2* relay = engine().findObjectOfType<obmanka2>(true)) {
+            relay->changeMode();
+        } else {
+            Globals::isMP_SpectatorHost = true;
+            Globals::isMP_SpectatorView = false;
+            rooms::client().leaveRoom();
+        }
+        return;
+    }
+    Globals::raceresettime = 1.0f;  // announced on this frame's step
 }
 
 void raceController::CheaterInform(int inftype) {
+    // Finishing after another racer's finish, while the result is being
+    // collected, is no cheat: the result puts everyone back at the start.
+    if (inftype != 0 && collecting_) return;
     showMessage(raceUIs[kNoticeText], inftype != 0 ? "Wait for start!" : "Unreal time, try again!");
     localresettimer = kResetDelay;
 }

@@ -2,11 +2,14 @@
 // referee: every racer's copy derives one race clock from the room property
 // "val" and the server time, counts the waiting phase down, freezes the
 // racers at the start below 5 s, starts the running phase together, and the
-// first racer with a valid finish declares itself the winner: it pays
-// itself, restarts the countdown through "val" and announces "RaceFinish"
-// to every peer. It also keeps the race roster of the players and viewers
-// present, shows the countdown and the race messages with their fade, and
-// puts a racer back at the start after a finish that does not count.
+// racers with a valid finish announce "RaceFinish" to every peer and
+// restart the countdown through "val", the others say "RaceReport" (no
+// finish) once they hear of one; every peer announces, once every racer's
+// word is in, the smallest time (then nickname), which only the winner's
+// copy pays. It
+// also keeps the race roster of the players and viewers present, shows
+// the countdown and the race messages with their fade, and puts a racer
+// back at the start after a finish that does not count.
 #pragma once
 
 #include "platform/engine/Component.h"
@@ -82,12 +85,27 @@ public:
 
     // Whether a finish beats another of the same race: the lower time
     // ("12.5 s"), on equal times the smaller nickname.
+    // "RaceReport" handler: a racer's word that it had not finished the race
+    // when it heard of another's finish.
+    void RaceReport(const std::string& racer);
+    // The longest a result waits for every racer's word, seconds.
+    static float resultWait();
+
     static bool finishBeats(const std::string& name, const std::string& time, const std::string& otherName,
                             const std::string& otherTime);
 
 private:
     std::string declaredName_, declaredTime_;  // our own declared win, until announced
-    float viewerLeavesIn_ = -1.0f;             // a viewer's switch back to racing, when due
+    double ranFrom_ = -1.0;                    // the "val" the last race began from
+    // The result being collected: who ran the race, whose word is in.
+    bool collecting_ = false;
+    float resultWait_ = 0.0f;  // real seconds left to wait
+    std::vector<std::string> racers_, reported_;
+    bool openResult(const std::string& from);
+    void heardFrom(const std::string& racer);
+    bool everyWordIn() const;
+    void resultComplete();
+    std::string ownNickname() const;
     void RaceReady(bool frozen);
     void RaceBegin();
     void announceResult();

@@ -15,7 +15,7 @@ namespace {
 // Anchors (fractions of the parent, y down).
 constexpr vec2 kTopLeft{0.0f, 0.0f}, kTop{0.5f, 0.0f}, kTopRight{1.0f, 0.0f};
 constexpr vec2 kCentre{0.5f, 0.5f};
-constexpr vec2 kBottomLeft{0.0f, 1.0f}, kBottomRight{1.0f, 1.0f};
+constexpr vec2 kBottomLeft{0.0f, 1.0f}, kBottom{0.5f, 1.0f}, kBottomRight{1.0f, 1.0f};
 
 constexpr vec2 kSmallButton{140.0f, 140.0f};
 constexpr vec2 kStrafeButton{380.0f, 380.0f};
@@ -31,6 +31,34 @@ GameObject& modal(engine::Engine& e, const char* name, GameObject& parent) {
     GameObject& screen = ui::makePanel(e, name, parent, Placement::fill(), ui::colors::dim);
     ui::makePanel(e, "card", screen, Placement::at(kCentre, {0, 0}, {1100, 820}), ui::Color{0.1f, 0.1f, 0.14f, 0.9f});
     return screen;
+}
+
+// The five race texts under `canvas`. The countdown (0) lies on the canvas
+// itself, since the race controller moves it between the middle and the
+// bottom; the message and the waiting notice (1, 4) below the clock; the
+// player count and the roster (2, 3) down the left side, a line per
+// player, clear of the view ahead.
+std::array<ObjectRef, 5> raceTexts(engine::Engine& e, GameObject& canvas) {
+    std::array<ObjectRef, 5> texts;
+    GameObject& race = ui::makeRect(e, "racePanel", canvas, Placement::at(kTop, {0, 150}, {900, 300}));
+    GameObject& roster = ui::makeRect(e, "raceRoster", canvas, Placement::at(kTopLeft, {30, 200}, {560, 760}));
+    for (int i = 0; i < 5; ++i) {
+        const bool listed = i == 2 || i == 3;
+        GameObject* parent = listed ? &roster : &race;
+        Placement at = listed ? Placement::at(kTopLeft, {0.0f, i == 2 ? 0.0f : 60.0f}, {560.0f, i == 2 ? 56.0f : 700.0f})
+                              : Placement::at(kTop, {0.0f, 60.0f * i}, {900, 56});
+        if (i == 0) {
+            parent = &canvas;
+            at = Placement::at(kBottom, {0, -60}, {1000, 80});
+        }
+        GameObject& text = ui::makeText(e, "raceText" + std::to_string(i), *parent, at, "", listed ? 36.0f : 40.0f);
+        if (listed) {
+            text.getComponent<ui::Text>()->align = ui::TextAlign::Left;
+            text.getComponent<ui::Text>()->fromTop = i == 3;
+        }
+        texts[static_cast<std::size_t>(i)] = ObjectRef(&text);
+    }
+    return texts;
 }
 
 }  // namespace
@@ -62,22 +90,16 @@ void buildPlayerScreen(engine::Engine& e, MapScene& s) {
     h.fpsCounter = hidden(fps);
     h.fpsText = ObjectRef(&ui::makeText(e, "fpsText", fps, Placement::fill(), "0", 40.0f));
 
-    // The race texts: countdown, message and waiting notice in the middle;
-    // the player count and the roster (elements 2 and 3) down the left side,
-    // a line per player, clear of the view ahead.
-    GameObject& race = ui::makeRect(e, "racePanel", canvas, Placement::at(kTop, {0, 150}, {900, 300}));
-    GameObject& roster = ui::makeRect(e, "raceRoster", canvas, Placement::at(kTopLeft, {30, 200}, {560, 760}));
-    for (int i = 0; i < 5; ++i) {
-        const bool listed = i == 2 || i == 3;
-        const Placement at = listed ? Placement::at(kTopLeft, {0.0f, i == 2 ? 0.0f : 60.0f}, {560.0f, i == 2 ? 56.0f : 700.0f})
-                                    : Placement::at(kTop, {0.0f, 60.0f * i}, {900, 56});
-        GameObject& text = ui::makeText(e, "raceText" + std::to_string(i), listed ? roster : race, at, "", listed ? 36.0f : 40.0f);
-        if (listed) {
-            text.getComponent<ui::Text>()->align = ui::TextAlign::Left;
-            text.getComponent<ui::Text>()->fromTop = i == 3;
-        }
-        h.raceTexts[static_cast<std::size_t>(i)] = ObjectRef(&text);
-    }
+    h.raceTexts = raceTexts(e, canvas);
+
+    // The host's viewers: how many watch and who, under the pause controls.
+    // Shown by the broadcast handler only to a host outside races.
+    hidden(ui::makeText(e, "hostViewers", canvas, Placement::at(kTopLeft, {30, 200}, {520, 56}), "Spectators: 0", 40.0f))
+        ->getComponent<ui::Text>()->align = ui::TextAlign::Left;
+    GameObject& hostList = ui::makeText(e, "hostVList", canvas, Placement::at(kTopLeft, {30, 260}, {520, 560}), "", 34.0f);
+    hostList.getComponent<ui::Text>()->align = ui::TextAlign::Left;
+    hostList.getComponent<ui::Text>()->fromTop = true;
+    hidden(hostList);
 
     h.startText = ObjectRef(&ui::makeText(e, "startText", canvas, Placement::at(kCentre, {0, -120}, {1200, 120}), "Touch to start", 72.0f));
     h.respSplash = hidden(ui::makeText(e, "respSplash", canvas, Placement::at(kTop, {0, 260}, {900, 100}),
@@ -125,11 +147,23 @@ void buildPlayerScreen(engine::Engine& e, MapScene& s) {
 void buildViewerScreen(engine::Engine& e, MapScene& s) {
     GameObject& canvas = ui::makeCanvas(e, "viewCanvas", 0);
     ViewerHud& v = s.viewer;
-    v.viewerCount = ObjectRef(&ui::makeText(e, "viewerCount", canvas, Placement::at(kTopLeft, {30, 30}, {400, 60}), "0", 40.0f));
-    v.viewerNames = ObjectRef(&ui::makeText(e, "viewerNames", canvas, Placement::at(kTopLeft, {30, 100}, {400, 500}), "", 32.0f));
+    // The watched host's viewers (its "RPC_PListSync"), top left.
+    GameObject& count = ui::makeText(e, "hostViewers", canvas, Placement::at(kTopLeft, {30, 30}, {520, 56}), "Spectators: 0", 40.0f);
+    count.getComponent<ui::Text>()->align = ui::TextAlign::Left;
+    v.viewerCount = ObjectRef(&count);
+    GameObject& names = ui::makeText(e, "hostVList", canvas, Placement::at(kTopLeft, {30, 90}, {520, 520}), "", 34.0f);
+    names.getComponent<ui::Text>()->align = ui::TextAlign::Left;
+    names.getComponent<ui::Text>()->fromTop = true;
+    v.viewerNames = ObjectRef(&names);
+    // Whom we watch, above the view controls.
+    v.targetText = ObjectRef(&ui::makeText(e, "targetText", canvas, Placement::at(kBottom, {0, -170}, {1000, 60}), "", 44.0f));
+    v.nextTargetButton = ObjectRef(&ui::makeButton(e, "viewNextButton", canvas, Placement::at(kBottom, {-230, -30}, kScreenButton), "Next player"));
+    v.changeViewButton = ObjectRef(&ui::makeButton(e, "viewChangeViewButton", canvas, Placement::at(kBottom, {230, -30}, kScreenButton), "Change view"));
     v.restartButton = ObjectRef(&ui::makeButton(e, "viewRestartButton", canvas, Placement::at(kBottomLeft, {30, -30}, kScreenButton), "Restart"));
     v.exitButton = ObjectRef(&ui::makeButton(e, "viewExitButton", canvas, Placement::at(kBottomRight, {-30, -30}, kScreenButton), "Menu"));
     v.changeModeButton = ObjectRef(&ui::makeButton(e, "viewChangeModeButton", canvas, Placement::at(kTopRight, {-30, 30}, {260, 110}), "Play"));
+    v.raceTexts = raceTexts(e, canvas);  // empty, so unseen, outside races
+    for (int i : {0, 1, 4}) v.raceTexts[static_cast<std::size_t>(i)]->setActive(false);  // shown by the race
     GameObject& loading = ui::makePanel(e, "loading_panel", canvas, Placement::fill(), ui::colors::black);
     ui::makeText(e, "loadingText", loading, Placement::at(kCentre, {0, 0}, {1000, 120}), "Looking for a player...", 64.0f);
     v.loadingPanel = hidden(loading);

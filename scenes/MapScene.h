@@ -33,7 +33,10 @@ struct PlayerHud {
 // The viewer screen (under "viewCanvas").
 struct ViewerHud {
     ObjectRef loadingPanel;  // "viewCanvas/loading_panel"
-    ObjectRef viewerCount, viewerNames, restartButton, exitButton, changeModeButton;
+    ObjectRef viewerCount, viewerNames;  // "viewCanvas/hostViewers", "viewCanvas/hostVList"
+    ObjectRef restartButton, exitButton, changeModeButton;
+    ObjectRef nextTargetButton, changeViewButton, targetText;
+    std::array<ObjectRef, 5> raceTexts;  // obmanka2.raseUIs
     ObjectRef secondsText, speedText;  // "viewCanvas/SecondsText", "viewCanvas/SpeedText": the host's
 };
 

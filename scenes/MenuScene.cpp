@@ -360,6 +360,58 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
     return list;
 }
 
+// --- All rooms: the lobby's plain list ---------------------------------------------------
+
+struct RoomsPage {
+    GameObject* page = nullptr;
+    GameObject* content = nullptr;  // content_slot
+    frontend::mapsearchHandler* search = nullptr;
+    ui::Button* refresh = nullptr;
+};
+
+// Every room of the service, one row each, filtered by name; a row records
+// the room and its map as the one chosen (spectatorConnect).
+RoomsPage buildRoomsPage(engine::Engine& e, Built& b, GameObject& race) {
+    RoomsPage out;
+    GameObject& rooms = page(e, "rooms_panel", *b.canvas, "All rooms", {});
+    rooms.findChild("backButton")->getComponent<ui::Button>()->onClick.addListener(go(rooms, race));
+    out.page = &rooms;
+    out.content = &ui::makeRect(e, "content_slot", rooms, Placement::at(kTop, {0, 170}, {1600, 760}));
+    out.refresh = button(e, "roomsRefresh", rooms, Placement::at(kTopRight, {-180, 40}, {400, 90}), "Refresh", {})
+                      .getComponent<ui::Button>();
+    ui::Text& chosen = label(e, "roomsChosen", rooms, Placement::at(kBottomLeft, {100, -14}, {900, 56}),
+                             "Choose a room", 30.0f);
+    chosen.color = kMuted;
+    spectatorConnect::chosen = [shown = engine::Ref<ui::Text>(&chosen)](const std::string& room, const std::string& map) {
+        if (shown) shown->text = "Chosen: " + room + (map.empty() ? "" : " (" + map + ")");
+    };
+    out.search = &rooms.addComponent<frontend::mapsearchHandler>();
+    label(e, "searchLabel", rooms, Placement::at(kBottomRight, {-600, -14}, {180, 56}), "Search", 30.0f,
+          ui::TextAlign::Right)
+        .color = kMuted;
+    GameObject& field = ui::makeRect(e, "searchField", rooms, Placement::at(kBottomRight, {-40, -14}, {540, 56}));
+    auto& input = field.addComponent<ui::InputField>();
+    input.characterLimit = 32;
+    input.onValueChanged.addListener([handler = engine::Ref<frontend::mapsearchHandler>(out.search)](const std::string& text) {
+        if (handler) handler->updateSearch(text);
+    });
+    return out;
+}
+
+// Shown when going online is refused or fails (the lobby's error_func).
+GameObject& buildOfflineNotice(engine::Engine& e, GameObject& canvas) {
+    GameObject& notice = ui::makePanel(e, "onlineError", canvas, Placement::fill(), ui::colors::dim);
+    GameObject& card = ui::makePanel(e, "card", notice, Placement::at(kCentre, {0, 0}, {1000, 420}), kTimeChip);
+    label(e, "message", card, Placement::at(kTop, {0, 60}, {900, 140}),
+          "Could not go online.\nSign in and check the connection.", 40.0f, ui::TextAlign::Center);
+    button(e, "okButton", card, Placement::at(kBottom, {0, -50}, {300, 90}), "OK",
+           [n = ObjectRef(&notice)] {
+               if (n) n->setActive(false);
+           });
+    notice.setActive(false);
+    return notice;
+}
+
 // --- Races: the room screens' place --------------------------------------------------------
 
 GameObject& buildRacePlace(engine::Engine& e, Built& b) {
@@ -993,6 +1045,36 @@ MenuScene buildMenuScene(engine::Engine& e) {
     lobby.EP = engine::Ref<remote::ExcelParser>(reader.getComponent<remote::ExcelParser>());
     lobby.race_panel = ObjectRef(race.findChild("race_panel"));
     lobby.race_notrooms = ObjectRef(race.findChild("race_notrooms"));
+    // The all-rooms page, opened from the race page; its slots go to the search.
+    const RoomsPage rooms = buildRoomsPage(e, b, race);
+    lobby.content_slot = ObjectRef(rooms.content);
+    lobby.mapsearch_h = [search = engine::Ref<frontend::mapsearchHandler>(rooms.search)](
+                            const std::vector<ObjectRef>& slots) {
+        if (!search) return;
+        search->maps_panel.assign(slots.begin(), slots.end());
+        search->updateSearch("");
+    };
+    auto lobbyRef = engine::Ref<multiplayerManager>(&lobby);
+    rooms.refresh->onClick.addListener([lobbyRef] {
+        if (lobbyRef) lobbyRef->refreshPause();
+    });
+    button(e, "allRoomsButton", race, Placement::at(kTopRight, {-1060, 40}, {400, 90}), "All rooms",
+           [lobbyRef, from = ObjectRef(&race), to = ObjectRef(rooms.page)] {
+               if (from) from->setActive(false);
+               if (to) to->setActive(true);
+               if (lobbyRef) lobbyRef->multiplayerRefresh();
+           });
+    // Connecting shows the loading cover; a refusal or failure the notice.
+    GameObject& connecting = ui::makePanel(e, "loading_panel", canvas, Placement::fill(), ui::colors::dim);
+    label(e, "loadingText", connecting, Placement::at(kCentre, {0, 0}, {1000, 120}), "Connecting...", 64.0f,
+          ui::TextAlign::Center);
+    connecting.setActive(false);
+    lobby.loading_panel = ObjectRef(&connecting);
+    GameObject& notice = buildOfflineNotice(e, canvas);
+    lobby.error_func.addListener([n = ObjectRef(&notice), c = ObjectRef(&connecting)] {
+        if (c) c->setActive(false);
+        if (n) n->setActive(true);
+    });
     m.multiplayer_Manager = ObjectRef(&lobbyObject);
 
     // The provider's texts, and the version notice.

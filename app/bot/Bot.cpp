@@ -119,8 +119,12 @@ BotAction Bot::decide(const BHopController& b, float dt) {
 
     // 5. Stuck: the run clock moves on but the course does not, or the body
     // does not move at all (wedged in a gap narrower than the capsule).
-    if (Globals::Time < lastRunTime_) {  // restarted: the clock went back to 0
+    // Restarted (the clock went back), or not running yet (a race's waiting
+    // phase keeps the clock at 0 while the racer may roam, be put back at
+    // the start and be frozen there): progress counts from here.
+    if (Globals::Time < lastRunTime_ || Globals::Time <= 0.0f) {
         bestProgress_ = -1.0f;
+        lastImprovementTime_ = 0.0f;
         stillSince_ = Globals::Time;
     }
     lastRunTime_ = Globals::Time;

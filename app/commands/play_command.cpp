@@ -65,11 +65,14 @@ first race result), for a viewer watched: {nickname, speed, clock, screen:
 showed; null when none was found; it stops when the host leaves). A host
 with --switch-at-checkpoint adds switches: [{to, at, checkpoint, clock}]
 and resumed: {clock, position} (where its run went on); with --slash,
-slashes: the presses of the slash control. The first touch starts the
+slashes: the presses of the slash control; a viewer with --next-target-every
+adds next_presses and targets (the hosts it watched, in order), and
+watched.view ("orbit" or "first person"). The first touch starts the
 run. Without --bot the run follows --input (the sim command's event list,
 frame 0 = the player's first frame) or waits untouched.
 In the window the first click starts the run; A/D or the arrow keys hold
-the strafe buttons, Escape is back, F12 saves a screenshot. With --bot the
+the strafe buttons, Escape is back, F12 saves a screenshot; a viewer
+watches the next player with N or Tab and changes the view with V. With --bot the
 bot steers and the window's mouse and keys leave the game alone.
 Exit codes: 0 run done (window closed), 1 could not start or the
 --screenshot file could not be written, 2 bad arguments or input file,
@@ -149,6 +152,8 @@ int runPlay(const PlayArgs& a) {
     if (online) options.online = headless::OnlineOptions{*online, a.room, a.password, a.nickname};
     if ((a.acts.switchAtCheckpoint > 0 || !a.acts.slashNick.empty()) && (!online || *online != headless::OnlineRole::Host))
         return fail(kUsage, "--switch-at-checkpoint and --slash need --mode host");
+    if ((a.acts.nextTargetEvery > 0.0 || a.acts.changeView) && (!online || *online != headless::OnlineRole::Viewer))
+        return fail(kUsage, "--next-target-every and --change-view need --mode viewer");
     options.acts = a.acts;
     if (!a.input.empty()) {
         std::ifstream file(a.input, std::ios::binary);
@@ -210,6 +215,10 @@ app::CommandRegistrar registrar{"play", [](CLI::App& parent, int& exitCode) {
         ->check(CLI::Range(0.0, 3600.0))
         ->capture_default_str();
     sub->add_option("--slash", args->acts.slashNick, "Host: step up behind this player and slash it (3 tries, 1 s apart)");
+    sub->add_option("--next-target-every", args->acts.nextTargetEvery,
+                    "Viewer: press \"Next player\" every this many seconds while watching")
+        ->check(CLI::Range(0.1, 3600.0));
+    sub->add_flag("--change-view", args->acts.changeView, "Viewer: press \"Change view\" (first person) once watching");
     sub->add_flag("--headless", args->headless, "No window: fixed 1/60 s frames, JSON summary on stdout");
     sub->add_flag("--bot", args->bot, "The bot steers along the course's waypoints");
     sub->add_option("--store", args->store, "Preference store file (default: $AIRSTRAFE_PREFS, then the data folder)");

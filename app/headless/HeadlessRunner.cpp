@@ -150,6 +150,12 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     bool wasFinished = false;
     int deaths = 0;
     float finishClock = 0.0f;
+    bool finishedOnline = false;
+    double nextTargetAt = -1.0;  // the viewer's next "Next player" press
+    int nextPresses = 0;
+    bool viewChanged = false;
+    std::vector<std::string> targets;
+    std::string lastTarget;
     std::optional<int> minTime;
 
     const auto loopStart = std::chrono::steady_clock::now();
@@ -185,9 +191,13 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         // still adds this frame's time, so keep the value from before it.
         const float clockBefore = Globals::Time;
         e.runFrame(o.frameSeconds);
-        if (Globals::Finish && !wasFinished) {
+        // Online, the run goes on past the finish (a race restarts at its
+        // result, which clears the flag): the first finish of a running
+        // clock is the one the summary reports.
+        if (Globals::Finish && !wasFinished && !(o.online && finishedOnline)) {
             finishClock = clockBefore;
             if (BHopController* fb = localController(e)) minTime = fb->minimumTime();
+            if (o.online && clockBefore > 0.0f) finishedOnline = true;
         }
         if (Globals::Dead && !wasDead) ++deaths;
         wasDead = Globals::Dead;
@@ -199,10 +209,21 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
             if (course) player.emplace(*course, touch);
         }
         if (o.online) {
-            if (auto* viewer = e.findObjectOfType<BHopSpectator>()) {
-                if (viewer->isLocalViewer() && viewer->heardHost())
+            if (auto* viewer = e.findObjectOfType<BHopSpectator>(); viewer && viewer->isLocalViewer()) {
+                // The viewer screen's controls, pressed where a finger would.
+                if (o.acts.nextTargetEvery > 0.0 && viewer->targetPresent() && t >= nextTargetAt) {
+                    if (nextTargetAt >= 0.0 && touch.tap("viewNextButton")) ++nextPresses;
+                    nextTargetAt = t + o.acts.nextTargetEvery;
+                }
+                if (o.acts.changeView && !viewChanged && viewer->targetPresent())
+                    viewChanged = touch.tap("viewChangeViewButton");
+                if (viewer->targetPresent() && viewer->targetNickname() != lastTarget)
+                    targets.push_back(viewer->targetNickname());
+                lastTarget = viewer->targetPresent() ? viewer->targetNickname() : std::string();
+                if (viewer->heardHost())
                     watched = RunSummary::Watched{viewer->targetNickname(), viewer->lastSpeed, viewer->secondsCount,
-                                                  textOf(viewer->speedText), textOf(viewer->secondsText)};
+                                                  textOf(viewer->speedText), textOf(viewer->secondsText),
+                                                  viewer->isFpv};
                 if (watched && !viewer->targetPresent()) break;  // the host has gone
             }
             if (o.online->role == OnlineRole::Race && raceOverAt < 0.0 && raceController::tally.races > talliedBefore.races)
@@ -235,7 +256,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     out = RunSummary{};
     out.map = o.map;
     out.mode = app::playModeName(o.mode);
-    out.finished = Globals::Finish;
+    out.finished = Globals::Finish || finishedOnline;
     out.deaths = deaths;
     out.time = finishClock;
     out.minTime = out.finished ? minTime : minTimeOf(e, o.map, speedrun);
@@ -269,6 +290,8 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         out.switches = acts.switches();
         out.resumed = acts.resumed();
         out.slashes = acts.slashesSent();
+        out.nextPresses = nextPresses;
+        out.targets = targets;
     }
     touch.attach(nullptr);
     return true;

@@ -23,6 +23,8 @@ struct OnlineActOptions {
     double watchSeconds = 5.0;   // as a viewer before switching back
     std::string slashNick;       // empty: slash nobody
     int slashes = 3;             // tries, one a second
+    double nextTargetEvery = 0.0;  // viewer: press "Next player" this often (0: never)
+    bool changeView = false;       // viewer: press "Change view" once it watches someone
 };
 
 class OnlineActs {

@@ -60,10 +60,13 @@ nlohmann::json toJson(const RunSummary& s) {
                                    : nlohmann::json(nullptr);
     }
     if (s.slashes > 0) out["slashes"] = s.slashes;
+    if (s.nextPresses > 0) out["next_presses"] = s.nextPresses;
+    if (!s.targets.empty()) out["targets"] = s.targets;
     if (s.role == "viewer" || !s.switches.empty())
         out["watched"] = s.watched ? nlohmann::json{{"nickname", s.watched->nickname},
                                                     {"speed", std::round(s.watched->speed * 100.0f) / 100.0},
                                                     {"clock", seconds(s.watched->clock)},
+                                                    {"view", s.watched->firstPerson ? "first person" : "orbit"},
                                                     {"screen", {{"speed", s.watched->speedText},
                                                                 {"clock", s.watched->clockText}}}}
                                    : nlohmann::json(nullptr);

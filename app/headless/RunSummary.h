@@ -41,6 +41,7 @@ struct RunSummary {
         float speed = 0.0f;    // the last speed and clock it sent
         float clock = 0.0f;
         std::string speedText, clockText;  // what the viewer's screen showed of them
+        bool firstPerson = false;          // the view at the end: first person or orbit
     };
     struct RoleSwitch {
         std::string to;        // "viewer" or "host"
@@ -57,6 +58,8 @@ struct RunSummary {
     std::vector<RoleSwitch> switches;     // in order
     std::optional<Resumed> resumed;
     int slashes = 0;                      // presses of the slash control
+    int nextPresses = 0;                  // viewer: presses of "Next player"
+    std::vector<std::string> targets;     // viewer: the hosts watched, one entry per change
     std::optional<RaceTally> race;        // racers
     std::optional<Watched> watched;       // viewers that found a host
 };

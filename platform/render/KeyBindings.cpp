@@ -16,6 +16,9 @@ std::vector<KeyBinding> defaultKeyBindings() {
         {SDL_SCANCODE_N, "nextButton"},          {SDL_SCANCODE_L, "recordsButton"},
         {SDL_SCANCODE_M, "exitButton"},          {SDL_SCANCODE_M, "finishExitButton"},
         {SDL_SCANCODE_V, "changeModeButton"},
+        // The viewer screen: watch another player, first person or orbit.
+        {SDL_SCANCODE_N, "viewNextButton"},      {SDL_SCANCODE_TAB, "viewNextButton"},
+        {SDL_SCANCODE_V, "viewChangeViewButton"},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/HandsLook.h"
+#include "platform/render/PlayerFigure.h"
 #include "platform/render/Silhouette.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -240,6 +241,18 @@ SceneItems collectSceneItems(const engine::Engine& engine) {
                 const float d = sphere->radius() * 2.0f;
                 items.world.push_back({Shape::Cylinder, shapeMatrix(o, c->center(), {d, d, d}), colour, surface});
             } else if (const auto* capsule = dynamic_cast<const physics::CapsuleCollider*>(c)) {
+                if (o.tag() == "Player") {
+                    // Another player: a figure facing its way, holding what its hands hold.
+                    const engine::vec3 centre = o.transform().transformPoint(c->center());
+                    const engine::vec3 feet = centre - engine::vec3(0.0f, capsule->height() * 0.5f, 0.0f);
+                    // Its hands sit under its camera, which is off on other
+                    // players' copies: their own flag says whether they show.
+                    const engine::GameObject* hands = findDescendant(o, "hands");
+                    const HandsLook* held = hands && hands->activeSelf() ? hands->getComponent<HandsLook>() : nullptr;
+                    addPlayerFigure(feet, engine::yawOf(o.transform().rotation()), capsule->height(), colour, held,
+                                    items.world);
+                    continue;
+                }
                 const float d = capsule->radius() * 2.0f;
                 items.world.push_back(
                     {Shape::Cylinder, shapeMatrix(o, c->center(), {d, capsule->height(), d}), colour, surface});

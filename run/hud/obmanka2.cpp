@@ -84,6 +84,8 @@ void wireViewerHud(obmanka2& relay, const scenes::ViewerHud& v) {
     bind(v.restartButton, &obmanka2::gameRestart);
     bind(v.exitButton, &obmanka2::gameExit);
     bind(v.changeModeButton, &obmanka2::changeMode);
+    bind(v.nextTargetButton, &obmanka2::nextTarget);
+    bind(v.changeViewButton, &obmanka2::changeView);
 }
 
 }  // namespace run

@@ -40,6 +40,7 @@ public:
 };
 
 namespace run {
-// Binds the viewer screen's restart, menu and change-mode controls.
+// Binds the viewer screen's restart, menu, change-mode, next-target and
+// change-view controls.
 void wireViewerHud(obmanka2& relay, const scenes::ViewerHud& hud);
 }

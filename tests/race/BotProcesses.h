@@ -35,18 +35,23 @@ public:
     explicit ServerProcess(const std::string& folder)
         : testutil::ServerProcess(AIRSTRAFE_SERVER_PROGRAM,
                                   {"--data", folder + "/server", "--http", "127.0.0.1:0", "--rooms", "127.0.0.1:0"}) {}
+    // On `host` inside the network namespace `netns`.
+    ServerProcess(const std::string& folder, const std::string& host, const std::string& netns)
+        : testutil::ServerProcess("/usr/sbin/ip", {"netns", "exec", netns, AIRSTRAFE_SERVER_PROGRAM, "--data",
+                                                   folder + "/server", "--http", host + ":0", "--rooms", host + ":0"}),
+          host_(host) {}
 
     bool running() const { return started() && httpPort() > 0 && roomsPort() > 0; }
 
     // A settings file pointing every service at this server; its path.
     std::string writeSettings(const std::string& folder) const {
-        const std::string b = "http://127.0.0.1:" + std::to_string(httpPort());
+        const std::string b = "http://" + host_ + ":" + std::to_string(httpPort());
         const nlohmann::json settings = {{"services",
                                           {{"config_base_url", b + "/"},
                                            {"time_source_url", b + "/health"},
                                            {"bundle_storage_url", b + "/bundles/"},
                                            {"game_services_url", b + "/games/"},
-                                           {"room_host", "127.0.0.1"},
+                                           {"room_host", host_},
                                            {"room_port", roomsPort()},
                                            {"chat_url", b + "/chat/"},
                                            {"cloud_save_url", b + "/cloudsave/"},
@@ -56,6 +61,9 @@ public:
         std::ofstream(path) << settings.dump(2);
         return path;
     }
+
+private:
+    std::string host_ = "127.0.0.1";
 };
 
 struct BotRun {
@@ -65,11 +73,13 @@ struct BotRun {
 
 // `airstrafe` with `argv` as the player `name`: its own data folder under
 // `folder`, the settings file, info logging; stdout and stderr to files.
+// `wrapper` comes before the program (such as `ip netns exec NAME`).
 inline BotRun startProgram(const std::string& folder, const std::string& settings, const std::string& name,
-                           std::vector<std::string> argv) {
+                           std::vector<std::string> argv, const std::vector<std::string>& wrapper = {}) {
     BotRun bot{-1, name, folder + "/" + name + ".json", folder + "/" + name + ".log"};
     const std::string home = folder + "/" + name;
     argv.insert(argv.begin(), AIRSTRAFE_PROGRAM);
+    argv.insert(argv.begin(), wrapper.begin(), wrapper.end());
     bot.pid = ::fork();
     if (bot.pid == 0) {
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
@@ -92,13 +102,14 @@ inline BotRun startProgram(const std::string& folder, const std::string& setting
 // with its own data folder and store under `folder`; without `withBot` the
 // player stands at the start untouched.
 inline BotRun startBot(const std::string& folder, const std::string& settings, const std::string& name,
-                       const std::vector<std::string>& args, bool withBot = true) {
+                       const std::vector<std::string>& args, bool withBot = true,
+                       const std::vector<std::string>& wrapper = {}) {
     const std::string store = folder + "/" + name + ".prefs";
     std::vector<std::string> argv = {"play", "--headless", "--bot", "--map", "bhop_first", "--nickname", name,
                                      "--store", store};
     if (!withBot) argv.erase(argv.begin() + 2);
     argv.insert(argv.end(), args.begin(), args.end());
-    return startProgram(folder, settings, name, argv);
+    return startProgram(folder, settings, name, argv, wrapper);
 }
 
 // Waits until the bot's log holds `text` (or `seconds` pass); whether it does.

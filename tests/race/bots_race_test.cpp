@@ -112,12 +112,18 @@ TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     EXPECT_EQ(won.summary["bp_after"].get<int>() - won.summary["bp_before"].get<int>(), kRaceWinBP);
     EXPECT_NE(won.log.find("You win!!!\\x0aTime: "), std::string::npos);
     EXPECT_NE(won.log.find("You earned: " + std::to_string(kRaceWinBP) + " BP"), std::string::npos);
+    // Its summary keeps the finish that won, though the result restarted the run.
+    EXPECT_TRUE(won.summary["finished"].get<bool>());
+    EXPECT_TRUE(won.summary["valid"].get<bool>());
+    EXPECT_GT(won.summary["time"].get<double>(), 10.0);
     EXPECT_EQ(lost.summary["race"]["won"], 0);
     EXPECT_EQ(lost.summary["bp_after"], lost.summary["bp_before"]);
     EXPECT_NE(lost.log.find(winner.get<std::string>() + " wins!!!\\x0aTime: "), std::string::npos);
 
     // The late host watched the race and came back as a racer for the result.
     EXPECT_NE(rc.log.find("arrived after the start; watching this race"), std::string::npos);
+    // Its viewer screen showed the race display.
+    EXPECT_EQ(count(rc.log, "\"Race started!\" shown to the viewer"), 1);
     EXPECT_EQ(beganFrom(rc.log), "");
     EXPECT_EQ(rc.summary["race"]["won"], 0);
     EXPECT_NE(rc.log.find(winner.get<std::string>() + " wins!!!"), std::string::npos);
@@ -347,4 +353,35 @@ TEST(BotRace, AHostsFinishWatchedAndSlashedIsProvenAndOnTheBoard) {
         // The same millisecond as the board's and the summary's.
         EXPECT_EQ(std::llround(rc.summary["time"].get<double>() * 1000.0), scoreMs);
     }
+}
+
+// A viewer that came before any host watches the first one that comes, and
+// its screen's "Next player" and "Change view" controls work: each press
+// unregisters at the old host and registers at the new (maybe the same).
+TEST(BotRace, AViewerWaitsForAHostThenSwitchesBetweenHostsAndViews) {
+    RaceWorld w;
+    ASSERT_TRUE(w.server.running());
+    BotRun viewer = w.bot("watcher", {"--mode", "viewer", "--max-seconds", "16", "--next-target-every", "1",
+                                      "--change-view"});
+    ASSERT_TRUE(waitForLog(viewer, "rooms: entered room"));
+    sleepSeconds(2);  // nobody to watch yet
+    BotRun first = w.bot("first", {"--mode", "host", "--max-seconds", "30"});
+    ASSERT_TRUE(waitForLog(first, "spectators: watcher watches (1)", 30));
+    BotRun second = w.bot("second", {"--mode", "host", "--max-seconds", "26"}, false);
+    const BotResult rv = finish(viewer), rf = finish(first), rs = finish(second);
+    ASSERT_EQ(rv.exitCode, 0) << rv.log;
+    ASSERT_EQ(rf.exitCode, 0) << rf.log;
+    ASSERT_EQ(rs.exitCode, 0) << rs.log;
+    SCOPED_TRACE(rv.summary.dump());
+    ASSERT_TRUE(rv.summary["targets"].is_array());
+    EXPECT_EQ(rv.summary["targets"][0], "first");
+    const int presses = rv.summary["next_presses"].get<int>();
+    EXPECT_GE(presses, 5);
+    const int registered = count(rf.log, "spectators: watcher watches") + count(rs.log, "spectators: watcher watches");
+    const int unregistered =
+        count(rf.log, "spectators: watcher stopped watching") + count(rs.log, "spectators: watcher stopped watching");
+    EXPECT_EQ(registered, presses + 1);
+    EXPECT_GE(unregistered, presses);
+    EXPECT_GT(count(rs.log, "spectators: watcher watches"), 0) << "never watched the second host";
+    EXPECT_EQ(rv.summary["watched"]["view"], "first person");
 }

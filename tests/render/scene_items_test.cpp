@@ -121,13 +121,52 @@ TEST(SceneItems, TheLocalPlayerShowsHandsNotItsBodyAndOthersShowTheirs) {
     other.addComponent<physics::CapsuleCollider>();
 
     auto items = render::collectSceneItems(e);
-    ASSERT_EQ(items.world.size(), 1u);
-    EXPECT_EQ(items.world[0].shape, render::Shape::Cylinder);
-    EXPECT_NEAR(items.world[0].model[3].x, 5.0f, 1e-4f);
+    // Only the other player's figure, all of it around its position.
+    ASSERT_GE(items.world.size(), 6u);
+    for (const render::DrawItem& d : items.world) EXPECT_NEAR(d.model[3].x, 5.0f, 0.6f);
     EXPECT_FALSE(items.hands.empty());
 
     hands.setActive(false);  // "showHands" off
     EXPECT_TRUE(render::collectSceneItems(e).hands.empty());
+}
+
+// Another player's figure faces where its object faces and holds what its
+// hands object shows, in its skin colour.
+TEST(SceneItems, OtherPlayersAreFiguresFacingTheirWayWithTheirWeapon) {
+    struct Case {
+        const char* what;
+        float yaw;
+        vec3 facing;
+    } cases[] = {{"facing +z", 0.0f, {0, 0, 1}}, {"turned right", 90.0f, {1, 0, 0}}, {"turned back", 180.0f, {0, 0, -1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        GameObject& other = e.createObject("FPSControllerBhop");
+        other.setTag("Player");
+        other.transform().setPosition({3, 1, 2});
+        other.transform().setRotation(fromEuler(0, c.yaw, 0));
+        other.addComponent<physics::CapsuleCollider>();
+        GameObject& camera = e.createObject("FirstPersonCharacter", &other);
+        camera.setActive(false);  // other players' cameras are off
+        GameObject& hands = e.createObject("hands", &camera);
+        hands.setActive(false);  // no skins heard yet: empty hands
+        const std::size_t emptyHanded = render::collectSceneItems(e).world.size();
+
+        auto& look = hands.addComponent<render::HandsLook>();
+        look.held = render::HandsLook::Held::Rifle;
+        look.weapon = {0.95f, 0.76f, 0.20f, 1.0f};
+        hands.setActive(true);
+        const auto items = render::collectSceneItems(e).world;
+        EXPECT_GT(items.size(), emptyHanded);
+        // The rifle is in its skin colour, out in front of the figure.
+        const auto rifle = std::find_if(items.begin(), items.end(),
+                                        [&](const render::DrawItem& d) { return d.colour == look.weapon; });
+        ASSERT_NE(rifle, items.end());
+        const vec3 ahead = vec3(rifle->model[3]) - vec3(3, 1, 2);
+        EXPECT_GT(glm::dot(glm::normalize(vec3(ahead.x, 0, ahead.z)), c.facing), 0.8f);
+        // Nothing of the figure is a plain cylinder any more.
+        for (const render::DrawItem& d : items) EXPECT_EQ(d.shape, render::Shape::Box);
+    }
 }
 
 TEST(SceneItems, HandsWearTheirSkinColoursAndHoldTheirModel) {

@@ -176,6 +176,7 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         m.race = true;  // a race on the local room: the controller's side of it
         SceneWorld w(m);
         Globals::raceWName.clear();
+        Globals::raceresettime = -1.0f;
         ASSERT_TRUE(w.load());
         w.firstTouch();
         auto* race = w.engine.findObjectOfType<raceController>();
@@ -198,7 +199,7 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         // The winner is paid twice the map's reward when the result is announced.
         EXPECT_EQ(Globals::points, bpBefore);
         Globals::isMP_SpectatorHost = true;  // racers are hosts; the announcement is theirs
-        w.frames(20);
+        w.frames(20);  // the only racer: its own word completes the result
         EXPECT_EQ(Globals::points - bpBefore, c.winner ? 2 * 25 : 0);
         if (c.winner) {
             EXPECT_EQ(w.text("gameCanvas/racePanel/raceText1"), "You win!!!\nTime: 20 s\nYou earned: 50 BP");
