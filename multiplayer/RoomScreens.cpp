@@ -126,6 +126,17 @@ RoomScreens buildRoomScreens(engine::Engine& e, engine::GameObject& canvas) {
     registerSlotResources(e);
     RoomScreens s;
 
+    // Under the page's title and its buttons (the page's own, above y 250).
+    // First, so the popups below draw over the list and its notice.
+    engine::GameObject& races =
+        ui::makeRect(e, "race_panel", canvas, Placement::at({0.5f, 0.0f}, {0.0f, 260.0f}, {1400, 780}));
+    engine::GameObject& header = ui::makeText(
+        e, "header", races, Placement::at({0.5f, 0.0f}, {0.0f, 5.0f}, {1300, 50}), "Open races", 32.0f);
+    header.getComponent<ui::Text>()->color = kMuted;
+    s.race_panel = &races;
+    s.race_notrooms = &ui::makeText(e, "race_notrooms", canvas, Placement::at({0.5f, 0.5f}, {}, {800, 60}), "No races yet");
+    s.race_notrooms->setActive(false);
+
     // Title, password and (added by the menu at kRaceMapRowTop) the map.
     engine::GameObject& create = modal(e, "createRoomPanel", canvas, {1000.0f, 800.0f});
     ui::makeText(e, "caption", create, Placement::at({0.5f, 0.0f}, {0.0f, 30.0f}, {800.0f, 70.0f}),
@@ -175,15 +186,6 @@ RoomScreens buildRoomScreens(engine::Engine& e, engine::GameObject& canvas) {
     prompt.setActive(false);
     s.pass_win = &prompt;
 
-    // Under the page's title and its buttons (the page's own, above y 250).
-    engine::GameObject& races =
-        ui::makeRect(e, "race_panel", canvas, Placement::at({0.5f, 0.0f}, {0.0f, 260.0f}, {1400, 780}));
-    engine::GameObject& header = ui::makeText(
-        e, "header", races, Placement::at({0.5f, 0.0f}, {0.0f, 5.0f}, {1300, 50}), "Open races", 32.0f);
-    header.getComponent<ui::Text>()->color = kMuted;
-    s.race_panel = &races;
-    s.race_notrooms = &ui::makeText(e, "race_notrooms", canvas, Placement::at({0.5f, 0.5f}, {}, {800, 60}), "No races yet");
-    s.race_notrooms->setActive(false);
     return s;
 }
 

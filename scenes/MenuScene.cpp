@@ -401,7 +401,7 @@ RoomsPage buildRoomsPage(engine::Engine& e, Built& b, GameObject& race) {
 // Shown when going online is refused or fails (the lobby's error_func).
 GameObject& buildOfflineNotice(engine::Engine& e, GameObject& canvas) {
     GameObject& notice = ui::makePanel(e, "onlineError", canvas, Placement::fill(), ui::colors::dim);
-    GameObject& card = ui::makePanel(e, "card", notice, Placement::at(kCentre, {0, 0}, {1000, 420}), kTimeChip);
+    GameObject& card = ui::makePanel(e, "card", notice, Placement::at(kCentre, {0, 0}, {1000, 420}), kCard);
     label(e, "message", card, Placement::at(kTop, {0, 60}, {900, 140}),
           "Could not go online.\nSign in and check the connection.", 40.0f, ui::TextAlign::Center);
     button(e, "okButton", card, Placement::at(kBottom, {0, -50}, {300, 90}), "OK",

@@ -168,7 +168,9 @@ public:
         Cover cover;
         // Up from the top object to just below the nearest ancestor it
         // shares with `under`: the covering subtree.
+        const engine::GameObject* root = top;  // the covering subtree's own root
         for (const engine::GameObject* p = top; p && !within(&under, p); p = p->parent()) {
+            root = p;
             if (const auto* sel = p->getComponent<ui::Selectable>(); sel && sel->enabled()) {
                 if (!cover.control) cover.control = sel;
                 continue;
@@ -182,8 +184,24 @@ public:
                 if (opaqueEnough(*p)) break;
             }
         }
+        // A popup's card is often a sibling of the fields on it, not their
+        // parent: an opaque graphic anywhere in the covering subtree hides
+        // what lies under it too.
+        if (!cover.backdrop && root) cover.backdrop = opaqueGraphicIn(*root, point);
         if (cover.backdrop) cover.control = nullptr;
         return cover;
+    }
+    static const engine::GameObject* opaqueGraphicIn(const engine::GameObject& o, engine::vec2 point) {
+        if (!o.activeInHierarchy()) return nullptr;
+        // A control and what it holds are the control, not a popup's card.
+        if (const auto* sel = o.getComponent<ui::Selectable>(); sel && sel->enabled()) return nullptr;
+        const bool blocks = o.anyComponent<ui::Graphic>([](ui::Graphic* g) {
+            return g->enabled() && !dynamic_cast<ui::Text*>(g);
+        });
+        if (blocks && alphaOf(o) >= 0.99f && ui::screenRectOf(o).contains(point)) return &o;
+        for (const engine::GameObject* child : o.children())
+            if (const engine::GameObject* found = opaqueGraphicIn(*child, point)) return found;
+        return nullptr;
     }
 
     // A popup hides what is under it when it is opaque, or dims the whole

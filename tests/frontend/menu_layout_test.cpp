@@ -3,8 +3,11 @@
 // another's centre, none lies off the screen.
 #include "frontend/MenuPages.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/rooms/OnlineRoomClient.h"
+#include "server/rooms/RoomServer.h"
 #include "tests/common/PlayerPress.h"
 #include "tests/frontend/MenuFixture.h"
+#include "tests/server/TestServer.h"
 
 #include <iostream>
 #include <set>
@@ -17,7 +20,36 @@ struct WindowSize {
 };
 constexpr WindowSize kSizes[] = {{1280, 720}, {1920, 1080}, {2400, 1080}};
 
-class MenuLayoutTest : public menutest::MenuTest {};
+// As a player meets the menu: signed in, and a room service on loopback,
+// so the online pages open past their "Connecting..." cover.
+class MenuLayoutTest : public menutest::MenuTest {
+protected:
+    void SetUp() override {
+        menutest::MenuTest::SetUp();
+        server::RoomServerOptions options;
+        options.port = 0;
+        std::string error;
+        ASSERT_TRUE(rooms_.start(options, error)) << error;
+        rooms::setClient(std::make_unique<rooms::OnlineRoomClient>(
+            rooms::OnlineSettings{.host = "127.0.0.1", .port = rooms_.port(), .spawnRemoteObjects = false}));
+    }
+    void TearDown() override {
+        rooms::setClient(nullptr);
+        menutest::MenuTest::TearDown();
+    }
+    menuManager& start() {
+        menuManager& m = menutest::MenuTest::start();
+        provider->signedIn = true;
+        return m;
+    }
+    // A press that goes online waits, as a player does, for the lobby.
+    void settle() {
+        engine::GameObject* cover = engine.findIncludingInactive("menuCanvas/loading_panel");
+        EXPECT_TRUE(testutil::runFramesUntil(engine, [&] { return !cover || !cover->activeInHierarchy(); }, 10.0))
+            << "the lobby never answered";
+    }
+    server::RoomServer rooms_;
+};
 
 TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
     for (const WindowSize size : kSizes) {
@@ -30,6 +62,7 @@ TEST_F(MenuLayoutTest, EveryPageAtEverySizeHasNoOverlappingControls) {
             for (const std::string& button : page.presses) {
                 ASSERT_NE(player.clickOn("menuCanvas/" + button), nullptr) << "could not press " << button;
                 e.runFrame(1.0 / 60.0);
+                settle();
             }
             e.runFrames(10, 1.0 / 60.0);  // as the screenshots are taken: some panels fill in later
             std::ostringstream faults;
@@ -94,6 +127,7 @@ TEST_F(MenuLayoutTest, TheRacePasswordPromptIsLaidOutByTheSameRule) {
         start();
         playertest::PlayerPress player(engine, size.width, size.height);
         player.clickText("Races");
+        settle();
         at("pass_win").setActive(true);  // as a tap on a locked race's slot does
         engine.runFrame(1.0 / 60.0);
         EXPECT_TRUE(player.layoutFaults().empty()) << ::testing::PrintToString(player.layoutFaults());
@@ -109,6 +143,7 @@ TEST_F(MenuLayoutTest, TheBackKeyClosesThePopupOnTopFirst) {
     start();
     playertest::PlayerPress player(engine, 1280, 720);
     player.clickText("Races");
+    settle();
     player.clickText("New classic race");
     ASSERT_TRUE(shown("createRoomPanel"));
     keys.pressBack();
