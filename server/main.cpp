@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
     cli.add_option("--rooms", roomsAddress,
                    "HOST:PORT (UDP) to run the room and chat service on (clients expect port " +
                        std::to_string(server::kDefaultRoomsPort) + "); port 0 picks a free port; without it, none runs");
+    std::size_t roomsSocketBuffer = 0;
+    cli.add_option("--rooms-socket-buffer", roomsSocketBuffer,
+                   "bytes of kernel receive and send buffer for the room service's UDP socket (default: 2 KiB per "
+                   "peer served, at least 256 KiB; past net.core.rmem_max only with CAP_NET_ADMIN)");
     std::string scoreProofs, verifier;
     cli.add_option("--score-proofs", scoreProofs,
                    "required: a score counts only once its replay re-simulates to it; off: scores are taken "
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
         std::cerr << "airstrafe-server: --rooms wants HOST:PORT, got \"" << roomsAddress << "\"\n";
         return 2;
     }
+    roomOptions.socketBufferBytes = roomsSocketBuffer;
 
     // Signals are taken by this thread alone (sigwait), never by a handler
     // running inside a server thread; every thread started below inherits

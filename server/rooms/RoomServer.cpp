@@ -190,15 +190,33 @@ bool RoomServer::start(const RoomServerOptions& options, std::string& error) {
     // answer the server itself sends (a room list).
     limits.maxPacketBytes = 64 * 1024;
     limits.maxWaitingBytes = 128 * 1024;
+    limits.socketBufferBytes = socketBufferFor(options);
     auto host = rooms::net::listen(options.host, options.port, limits, error);
     if (!host) return false;
     port_ = host->port();
+    const auto figures = host->socketFigures();
+    stats_.receiveBufferBytes = figures.receiveBufferBytes;
+    stats_.receiveDrops = 0;
+    // The kernel reports twice what it grants; less than asked means the
+    // system's ceiling (net.core.rmem_max) cut it.
+    const std::string sizes = "receive buffer " + std::to_string(figures.receiveBufferBytes / 2048) + " KiB, send " +
+                              std::to_string(figures.sendBufferBytes / 2048) + " KiB";
+    if (figures.receiveBufferBytes / 2 < limits.socketBufferBytes)
+        engine::log::warn("rooms: " + sizes + ", below the " + std::to_string(limits.socketBufferBytes / 1024) +
+                          " KiB asked: raise net.core.rmem_max and net.core.wmem_max or datagrams will be dropped");
+    else
+        engine::log::info("rooms: " + sizes);
     state_ = std::make_unique<State>(options.chatHistory);
     state_->host = std::move(host);
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
     engine::log::info("rooms: serving on udp://" + options.host + ":" + std::to_string(port_));
     return true;
+}
+
+std::size_t RoomServer::socketBufferFor(const RoomServerOptions& options) {
+    if (options.socketBufferBytes > 0) return options.socketBufferBytes;
+    return std::max<std::size_t>(256 * 1024, options.maxPeers * 2048);
 }
 
 void RoomServer::stop() {
@@ -988,6 +1006,9 @@ void RoomServer::run() {
     Service service(s, options_, stats_);
     rooms::net::Event ev;
     double lastCpu = 0.0;
+    double lastDropCheck = 0.0, lastDropWarning = -1e9;
+    const std::uint64_t dropsAtStart = s.host->socketFigures().drops;
+    std::uint64_t dropsWarned = 0;
     while (!stopping_) {
         // One round per tick: take in everything that came, answer, then
         // send every peer's queue at once. Sending once per tick rather than
@@ -1013,6 +1034,18 @@ void RoomServer::run() {
         if (s.now - lastCpu > 0.05) {
             stats_.cpuSeconds = threadCpuSeconds();
             lastCpu = s.now;
+        }
+        if (s.now - lastDropCheck > 1.0) {
+            lastDropCheck = s.now;
+            const std::uint64_t drops = s.host->socketFigures().drops - dropsAtStart;
+            stats_.receiveDrops = drops;
+            if (drops > dropsWarned && s.now - lastDropWarning > 10.0) {
+                engine::log::warn("rooms: the kernel dropped " + std::to_string(drops - dropsWarned) +
+                                  " datagrams for a full receive buffer (" + std::to_string(drops) +
+                                  " in all): raise --rooms-socket-buffer or serve fewer peers here");
+                dropsWarned = drops;
+                lastDropWarning = s.now;
+            }
         }
         std::this_thread::sleep_until(roundStart + std::chrono::microseconds(options_.tickMicroseconds));
     }

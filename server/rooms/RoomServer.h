@@ -34,6 +34,10 @@ struct RoomServerOptions {
     std::size_t maxRooms = 10000;
     std::size_t chatHistory = 50;  // lines kept per chat channel
     int tickMicroseconds = 10000;  // one receive-and-send round per tick: +10 ms at most, few datagrams
+    // The UDP socket's receive and send buffers. Peers keep sending while
+    // the thread sleeps out its round; what does not fit is lost. 0: 2 KiB
+    // per peer served (8 MiB at 4000), at least 256 KiB.
+    std::size_t socketBufferBytes = 0;
     GuardLimits guard;
 };
 
@@ -46,6 +50,8 @@ struct RoomServerStats {
     std::atomic<std::uint64_t> peers{0};
     std::atomic<std::uint64_t> rooms{0};
     std::atomic<double> cpuSeconds{0.0};  // the service thread's own CPU time
+    std::atomic<std::uint64_t> receiveDrops{0};        // datagrams the kernel dropped for a full receive buffer
+    std::atomic<std::uint64_t> receiveBufferBytes{0};  // as the kernel reports it
 };
 
 class RoomServer {
@@ -59,6 +65,8 @@ public:
     void stop();
     bool running() const { return thread_.joinable(); }
     int port() const { return port_; }
+    // What socketBufferBytes becomes for `maxPeers`.
+    static std::size_t socketBufferFor(const RoomServerOptions& options);
     std::string host() const { return options_.host; }
     const RoomServerStats& stats() const { return stats_; }
 
