@@ -2,6 +2,7 @@
 // until SIGINT or SIGTERM, then stops cleanly.
 #include "platform/engine/Log.h"
 #include "platform/engine/Paths.h"
+#include "server/PostgresStorage.h"
 #include "server/ServerModules.h"
 #include "server/rooms/RoomServer.h"
 
@@ -71,6 +72,13 @@ int main(int argc, char** argv) {
     cli.add_option("--rooms-socket-buffer", roomsSocketBuffer,
                    "bytes of kernel receive and send buffer for the room service's UDP socket (default: 2 KiB per "
                    "peer served, at least 256 KiB; past net.core.rmem_max only with CAP_NET_ADMIN)");
+    std::string roomsDirectory, roomsPublic;
+    cli.add_option("--rooms-directory", roomsDirectory,
+                   "postgresql://USER@HOST:PORT/DB holding the room directory that gives every room server on it one "
+                   "lobby, or \"off\" (default: the --db database when it is PostgreSQL)");
+    cli.add_option("--rooms-public", roomsPublic,
+                   "HOST:PORT other room servers send players to for this server's rooms (default: the --rooms "
+                   "address)");
     std::string scoreProofs, verifier;
     cli.add_option("--score-proofs", scoreProofs,
                    "required: a score counts only once its replay re-simulates to it; off: scores are taken "
@@ -125,6 +133,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     roomOptions.socketBufferBytes = roomsSocketBuffer;
+    if (roomsDirectory.empty() && server::isPostgresUrl(database)) roomsDirectory = database;
+    if (roomsDirectory == "off") roomsDirectory.clear();
+    if (!roomsDirectory.empty() && !server::isPostgresUrl(roomsDirectory)) {
+        std::cerr << "airstrafe-server: --rooms-directory wants a postgresql:// address or \"off\"\n";
+        return 2;
+    }
+    roomOptions.directoryUrl = roomsDirectory;
+    if (!roomsPublic.empty()) {
+        std::string publicHost;
+        int publicPort = 0;
+        if (!parseHostPort(roomsPublic, publicHost, publicPort) || publicPort == 0) {
+            std::cerr << "airstrafe-server: --rooms-public wants HOST:PORT, got \"" << roomsPublic << "\"\n";
+            return 2;
+        }
+        roomOptions.publicAddress = publicHost + ":" + std::to_string(publicPort);
+    }
 
     // Signals are taken by this thread alone (sigwait), never by a handler
     // running inside a server thread; every thread started below inherits

@@ -7,6 +7,7 @@
 #include "server/rooms/CleanText.h"
 #include "server/rooms/GameRules.h"
 #include "server/rooms/PasswordTries.h"
+#include "server/rooms/RoomDirectory.h"
 #include "server/rooms/RoomSession.h"
 
 #include <openssl/crypto.h>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -95,6 +97,29 @@ PasswordHash makeHash(const std::string& password) {
     return h;
 }
 
+// As the directory carries it: hex of salt then digest.
+std::string hexOf(const PasswordHash& h) {
+    if (!h.set) return {};
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : h.salt) out += {digits[b >> 4], digits[b & 15]};
+    for (unsigned char b : h.digest) out += {digits[b >> 4], digits[b & 15]};
+    return out;
+}
+
+PasswordHash hashFromHex(const std::string& hex) {
+    PasswordHash h;
+    if (hex.size() != 2 * (sizeof h.salt + sizeof h.digest)) return h;
+    const auto nibble = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+    for (std::size_t i = 0; i < sizeof h.salt + sizeof h.digest; ++i) {
+        const auto byte = static_cast<unsigned char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+        if (i < sizeof h.salt) h.salt[i] = byte;
+        else h.digest[i - sizeof h.salt] = byte;
+    }
+    h.set = true;
+    return h;
+}
+
 bool matches(const PasswordHash& h, const std::string& password) {
     if (!h.set) return true;
     unsigned char d[32];
@@ -153,6 +178,10 @@ struct RoomServer::State {
     double lastPrune = 0.0;
     ChatChannels chat;
     std::vector<Room*> movedRooms;  // rooms with moves this round
+    std::unique_ptr<RoomDirectory> directory;
+    std::map<std::string, RemoteRoom> remote;  // other servers' rooms, by roomKey
+    std::uint64_t remoteGeneration = 0;
+    double lastPublish = -1e9;
     int lastActor = 0;
     double now = 0.0;
 
@@ -208,6 +237,17 @@ bool RoomServer::start(const RoomServerOptions& options, std::string& error) {
         engine::log::info("rooms: " + sizes);
     state_ = std::make_unique<State>(options.chatHistory);
     state_->host = std::move(host);
+    if (!options.directoryUrl.empty()) {
+        const std::string address =
+            options.publicAddress.empty() ? options.host + ":" + std::to_string(port_) : options.publicAddress;
+        if (options.publicAddress.empty() && (options.host == "0.0.0.0" || options.host.empty()))
+            engine::log::warn("rooms: no public address for the directory: other servers send clients to " + address);
+        state_->directory = std::make_unique<RoomDirectory>();
+        state_->directory->start({.url = options.directoryUrl,
+                                  .address = address,
+                                  .heartbeatSeconds = options.directoryHeartbeatSeconds,
+                                  .staleSeconds = options.directoryStaleSeconds});
+    }
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
     engine::log::info("rooms: serving on udp://" + options.host + ":" + std::to_string(port_));
@@ -223,6 +263,7 @@ void RoomServer::stop() {
     if (!thread_.joinable()) return;
     stopping_ = true;
     thread_.join();
+    if (state_->directory) state_->directory->stop();
     state_.reset();
     engine::log::info("rooms: stopped");
 }
@@ -299,6 +340,7 @@ public:
             s_.lobbyLastSent[version] = s_.now;
             it = s_.lobbyDirty.erase(it);
         }
+        if (s_.directory) directoryTick();
         if (s_.now - s_.lastPrune > 10.0) {
             s_.passwordTries.prune(s_.now);
             s_.lastPrune = s_.now;
@@ -432,16 +474,16 @@ private:
         std::vector<rooms::RoomInfo> changed;
         std::vector<std::string> gone;
         for (const std::string& name : names) {
-            auto room = s_.rooms.find(roomKey(version, name));
             auto before = listed.find(name);
-            if (room == s_.rooms.end() || !room->second->visible) {
+            std::optional<rooms::RoomInfo> now = listing(version, name);
+            if (!now) {
                 if (before != listed.end()) {
                     gone.push_back(name);
                     listed.erase(before);
                 }
                 continue;
             }
-            rooms::RoomInfo info = infoOf(*room->second, true);
+            rooms::RoomInfo info = std::move(*now);
             if (before != listed.end() && sameListing(before->second, info)) continue;
             listed[name] = info;
             changed.push_back(std::move(info));
@@ -461,14 +503,31 @@ private:
         }
     }
 
+    // What a lobby shows of a room: this server's own, else another's from
+    // the directory; nothing for an invisible or unknown one.
+    std::optional<rooms::RoomInfo> listing(const std::string& version, const std::string& name) const {
+        const std::string key = roomKey(version, name);
+        if (auto room = s_.rooms.find(key); room != s_.rooms.end())
+            return room->second->visible ? std::optional(infoOf(*room->second, true)) : std::nullopt;
+        if (auto remote = s_.remote.find(key); remote != s_.remote.end() && remote->second.room.info.isVisible)
+            return remote->second.room.info;
+        return std::nullopt;
+    }
+
     const std::vector<std::uint8_t>& roomList(const std::string& version) {
         std::vector<rooms::RoomInfo> list;
         std::size_t bytes = 16;
         const std::string prefix = version + '\n';
-        for (auto it = s_.rooms.lower_bound(prefix); it != s_.rooms.end() && it->first.starts_with(prefix); ++it) {
-            const Room& room = *it->second;
-            if (!room.visible) continue;
-            rooms::RoomInfo info = infoOf(room, true);
+        // This server's rooms and the directory's, in name order.
+        std::set<std::string> names;
+        for (auto it = s_.rooms.lower_bound(prefix); it != s_.rooms.end() && it->first.starts_with(prefix); ++it)
+            names.insert(it->second->name);
+        for (auto it = s_.remote.lower_bound(prefix); it != s_.remote.end() && it->first.starts_with(prefix); ++it)
+            names.insert(it->second.room.info.name);
+        for (const std::string& name : names) {
+            std::optional<rooms::RoomInfo> listed = listing(version, name);
+            if (!listed) continue;
+            rooms::RoomInfo info = std::move(*listed);
             std::size_t size = info.name.size() + 24;
             for (const auto& [k, v] : info.customProperties) size += k.size() + v.size() + 4;
             if (bytes + size > kRoomListBytes) break;  // the rest stay unlisted until some close
@@ -511,6 +570,16 @@ private:
 
         auto it = s_.rooms.find(roomKey(p.version, name));
         if (it == s_.rooms.end()) {
+            // A name is one room across the servers of a directory: the
+            // client is sent to the server that holds it, which checks the
+            // join again (password included).
+            if (auto remote = s_.remote.find(roomKey(p.version, name)); remote != s_.remote.end()) {
+                const rooms::RoomInfo& info = remote->second.room.info;
+                if (!mayJoin) return refuse(p, request, "a room named " + quoted(name) + " exists");
+                if (!info.isOpen) return refuse(p, request, "room " + quoted(name) + " is closed");
+                if (info.playerCount >= info.maxPlayers) return refuse(p, request, "room " + quoted(name) + " is full");
+                return redirect(p, remote->second, name);
+            }
             if (!mayCreate) return refuse(p, request, "no room named " + quoted(name));
             if (s_.rooms.size() >= o_.maxRooms) return refuse(p, request, "the server holds as many rooms as it can");
             return createRoom(p, name, options, password);
@@ -523,25 +592,26 @@ private:
             return refuse(p, request, "room " + quoted(name) + " is full");
         }
         std::string why;
-        if (!passwordAccepted(p, room, password, why)) return refuse(p, request, why);
+        if (!passwordAccepted(p, room.password, room.name, password, why)) return refuse(p, request, why);
         joinRoom(p, room, false);
     }
 
     // Checks a room's password against the address's record of wrong
     // tries; `why` says why not.
-    bool passwordAccepted(Peer& p, const Room& room, const std::string& password, std::string& why) {
-        if (!room.password.set) return true;
+    bool passwordAccepted(Peer& p, const PasswordHash& hash, const std::string& room, const std::string& password,
+                          std::string& why) {
+        if (!hash.set) return true;
         const std::string address = PasswordTries::addressOf(p.address);
         if (const double wait = s_.passwordTries.waitFor(address, s_.now); wait > 0) {
             why = "too many wrong passwords; try again in " + std::to_string(static_cast<int>(std::ceil(wait))) + " s";
             return false;
         }
-        if (matches(room.password, password)) {
+        if (matches(hash, password)) {
             s_.passwordTries.right(address);
             return true;
         }
         s_.passwordTries.wrong(address, s_.now);
-        why = "wrong password for room " + quoted(room.name);
+        why = "wrong password for room " + quoted(room);
         engine::log::warn("rooms: refused: peer " + std::to_string(p.id) + " actor " + std::to_string(p.actor) + ": " + why);
         if (p.guard.strike(s_.now, kStrikePassword)) kick(p, "repeated rule breaking");
         return false;
@@ -555,11 +625,54 @@ private:
         auto it = s_.rooms.find(roomKey(p.version, name));
         bool ok = false;
         std::string why;
-        if (it == s_.rooms.end()) why = "no room named " + quoted(name);
-        else ok = passwordAccepted(p, *it->second, password, why);
+        if (it != s_.rooms.end()) {
+            ok = passwordAccepted(p, it->second->password, name, password, why);
+        } else if (auto remote = s_.remote.find(roomKey(p.version, name)); remote != s_.remote.end()) {
+            ok = passwordAccepted(p, hashFromHex(remote->second.room.passwordHash), name, password, why);
+        } else {
+            why = "no room named " + quoted(name);
+        }
         Writer w(Msg::PasswordChecked, 3);
         w.s(name).b(ok).s(why);
         send(p, w);
+    }
+
+    void redirect(Peer& p, const RemoteRoom& remote, const std::string& name) {
+        const auto colon = remote.address.rfind(':');
+        const int port = colon == std::string::npos ? 0 : std::atoi(remote.address.c_str() + colon + 1);
+        if (colon == std::string::npos || port <= 0 || port > 65535)
+            return refuse(p, Msg::Join, "room " + quoted(name) + " is on a server without an address");
+        ++stats_.redirected;
+        engine::log::info("rooms: actor " + std::to_string(p.actor) + " sent to " + remote.address + " for room " +
+                          quoted(name));
+        Writer w(Msg::Redirect, 3);
+        w.s(remote.address.substr(0, colon)).i(port).s(name);
+        send(p, w);
+    }
+
+    // Every heartbeat's share of a second: this server's rooms go to the
+    // directory, the others' come back, and lobbies hear what changed.
+    void directoryTick() {
+        if (s_.now - s_.lastPublish >= 0.25) {
+            s_.lastPublish = s_.now;
+            std::vector<DirectoryRoom> mine;
+            mine.reserve(s_.rooms.size());
+            for (const auto& [key, room] : s_.rooms)
+                mine.push_back(DirectoryRoom{room->version, infoOf(*room, true), hexOf(room->password)});
+            s_.directory->publish(std::move(mine));
+        }
+        stats_.directoryUp = s_.directory->up();
+        std::map<std::string, RemoteRoom> fresh;
+        if (!s_.directory->remoteRooms(s_.remoteGeneration, fresh)) return;
+        std::set<std::string> keys;
+        for (const auto& [key, r] : s_.remote) keys.insert(key);
+        for (const auto& [key, r] : fresh) keys.insert(key);
+        for (const std::string& key : keys) {
+            const auto newline = key.find('\n');
+            lobbyChanged(key.substr(0, newline), key.substr(newline + 1));
+        }
+        s_.remote = std::move(fresh);
+        stats_.remoteRooms = s_.remote.size();
     }
 
     void createRoom(Peer& p, const std::string& name, const rooms::RoomOptions& options, const std::string& password) {

@@ -38,6 +38,14 @@ struct RoomServerOptions {
     // the thread sleeps out its round; what does not fit is lost. 0: 2 KiB
     // per peer served (8 MiB at 4000), at least 256 KiB.
     std::size_t socketBufferBytes = 0;
+    // One lobby across room servers: the shared PostgreSQL database
+    // (postgresql://...) that holds the room directory, "" for none.
+    std::string directoryUrl;
+    // HOST:PORT the other servers send clients to for this server's rooms
+    // (default: host:port bound, which must then be reachable by clients).
+    std::string publicAddress;
+    double directoryHeartbeatSeconds = 1.0;
+    double directoryStaleSeconds = 4.0;
     GuardLimits guard;
 };
 
@@ -52,6 +60,9 @@ struct RoomServerStats {
     std::atomic<double> cpuSeconds{0.0};  // the service thread's own CPU time
     std::atomic<std::uint64_t> receiveDrops{0};        // datagrams the kernel dropped for a full receive buffer
     std::atomic<std::uint64_t> receiveBufferBytes{0};  // as the kernel reports it
+    std::atomic<bool> directoryUp{false};
+    std::atomic<std::uint64_t> remoteRooms{0};  // rooms of other servers in the lobbies
+    std::atomic<std::uint64_t> redirected{0};   // joins sent to another server
 };
 
 class RoomServer {

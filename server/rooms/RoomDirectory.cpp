@@ -1,0 +1,243 @@
+#include "server/rooms/RoomDirectory.h"
+
+#include "platform/engine/Log.h"
+#include "server/PostgresStorage.h"
+#include "server/Storage.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+
+#include <chrono>
+
+namespace server {
+
+namespace {
+
+// Heartbeats use the database's clock, so servers whose clocks differ
+// still agree on who is silent.
+constexpr const char* kDatabaseNow = "extract(epoch from clock_timestamp())";
+
+const std::vector<std::string> kSchema = {
+    "CREATE TABLE room_servers (server_id TEXT PRIMARY KEY, address TEXT NOT NULL, "
+    "heartbeat DOUBLE PRECISION NOT NULL)",
+    // The primary key makes a room name unique across servers.
+    "CREATE TABLE directory_rooms (version TEXT NOT NULL, name TEXT NOT NULL, "
+    "server_id TEXT NOT NULL REFERENCES room_servers(server_id) ON DELETE CASCADE, "
+    "players BIGINT NOT NULL, max_players BIGINT NOT NULL, open BIGINT NOT NULL, visible BIGINT NOT NULL, "
+    "password_hash TEXT NOT NULL, properties TEXT NOT NULL, PRIMARY KEY (version, name))",
+};
+
+std::string randomId() {
+    unsigned char bytes[8];
+    RAND_bytes(bytes, sizeof bytes);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out.push_back(hex[b >> 4]);
+        out.push_back(hex[b & 15]);
+    }
+    return out;
+}
+
+bool sameRoom(const DirectoryRoom& a, const DirectoryRoom& b) {
+    const auto& x = a.info;
+    const auto& y = b.info;
+    return a.version == b.version && a.passwordHash == b.passwordHash && x.name == y.name &&
+           x.playerCount == y.playerCount && x.maxPlayers == y.maxPlayers && x.isOpen == y.isOpen &&
+           x.isVisible == y.isVisible && x.customProperties == y.customProperties;
+}
+
+bool sameRemote(const std::map<std::string, RemoteRoom>& a, const std::map<std::string, RemoteRoom>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (i->first != j->first || i->second.address != j->second.address || !sameRoom(i->second.room, j->second.room))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string directoryKey(const std::string& version, const std::string& name) { return version + '\n' + name; }
+
+RoomDirectory::~RoomDirectory() { stop(); }
+
+void RoomDirectory::start(const RoomDirectoryOptions& options) {
+    if (thread_.joinable()) return;
+    options_ = options;
+    serverId_ = randomId();
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+}
+
+void RoomDirectory::stop() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    if (storage_ && up_) storage_->execute("DELETE FROM room_servers WHERE server_id = ?", {serverId_});
+    storage_.reset();
+    up_ = false;
+}
+
+void RoomDirectory::publish(std::vector<DirectoryRoom> mine) {
+    std::lock_guard lock(mutex_);
+    mine_ = std::move(mine);
+}
+
+bool RoomDirectory::remoteRooms(std::uint64_t& generation, std::map<std::string, RemoteRoom>& out) const {
+    std::lock_guard lock(mutex_);
+    if (generation == generation_) return false;
+    generation = generation_;
+    out = remote_;
+    return true;
+}
+
+void RoomDirectory::setRemote(std::map<std::string, RemoteRoom> rooms) {
+    std::lock_guard lock(mutex_);
+    if (sameRemote(rooms, remote_)) return;
+    remote_ = std::move(rooms);
+    ++generation_;
+}
+
+void RoomDirectory::run() {
+    std::string lastError;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        lock.unlock();
+        std::string error;
+        const bool ok = beat(error);
+        if (ok && !up_) engine::log::info("rooms: directory up: lobbies show the rooms of every room server on it");
+        if (!ok && (up_ || error != lastError)) {
+            // Never the address: it may hold a password.
+            engine::log::warn("rooms: directory out of use, serving this server's rooms only: " + error);
+        }
+        if (!ok) {
+            setRemote({});
+            prepared_ = false;
+        }
+        lastError = ok ? "" : error;
+        up_ = ok;
+        lock.lock();
+        wake_.wait_for(lock, std::chrono::duration<double>(options_.heartbeatSeconds), [this] { return stopping_; });
+    }
+}
+
+bool RoomDirectory::connect(std::string& error) {
+    if (!storage_) {
+        storage_ = openPostgresStorage(options_.url, error, 1);
+        if (!storage_) return false;
+    }
+    if (prepared_) return true;
+    if (!storage_->migrate("room_directory", kSchema, error)) return false;
+    // A server that comes back on the same address replaces its old self;
+    // everything of ours is written again.
+    const SqlResult old = storage_->execute("DELETE FROM room_servers WHERE address = ? AND server_id <> ?",
+                                            {options_.address, serverId_});
+    if (!old.ok) {
+        error = old.error;
+        return false;
+    }
+    published_.clear();
+    prepared_ = true;
+    return true;
+}
+
+bool RoomDirectory::beat(std::string& error) {
+    if (!connect(error)) return false;
+    std::vector<DirectoryRoom> mine;
+    {
+        std::lock_guard lock(mutex_);
+        mine = mine_;
+    }
+    std::map<std::string, DirectoryRoom> wanted;
+    for (auto& room : mine) wanted[directoryKey(room.version, room.info.name)] = std::move(room);
+
+    std::map<std::string, DirectoryRoom> published = published_;
+    std::map<std::string, RemoteRoom> remote;
+    const auto failed = [&error](const SqlResult& r) {
+        if (r.ok) return false;
+        error = r.error;
+        return true;
+    };
+    const bool ok = storage_->transaction([&](Storage& db) {
+        const SqlResult alive =
+            db.execute(std::string("UPDATE room_servers SET heartbeat = ") + kDatabaseNow + " WHERE server_id = ?",
+                       {serverId_});
+        if (failed(alive)) return false;
+        if (alive.changes == 0) {
+            // New, or removed by another server while we were silent (our
+            // rooms went with it): everything of ours is written again.
+            published.clear();
+            if (failed(db.execute(std::string("INSERT INTO room_servers (server_id, address, heartbeat) VALUES (?, ?, ") +
+                                      kDatabaseNow + ")",
+                                  {serverId_, options_.address})))
+                return false;
+        }
+        if (failed(db.execute(std::string("DELETE FROM room_servers WHERE heartbeat < ") + kDatabaseNow + " - ?",
+                              {options_.staleSeconds})))
+            return false;
+        for (auto it = published.begin(); it != published.end();) {
+            if (wanted.count(it->first)) {
+                ++it;
+                continue;
+            }
+            if (failed(db.execute("DELETE FROM directory_rooms WHERE version = ? AND name = ? AND server_id = ?",
+                                  {it->second.version, it->second.info.name, serverId_})))
+                return false;
+            it = published.erase(it);
+        }
+        for (const auto& [key, room] : wanted) {
+            if (auto was = published.find(key); was != published.end() && sameRoom(was->second, room)) continue;
+            const nlohmann::json properties = room.info.customProperties;
+            // A name another live server holds stays its: ours is then
+            // served to its own members only, and tried again next beat.
+            const SqlResult r = db.execute(
+                "INSERT INTO directory_rooms (version, name, server_id, players, max_players, open, visible, "
+                "password_hash, properties) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (version, name) DO UPDATE "
+                "SET players = excluded.players, max_players = excluded.max_players, open = excluded.open, "
+                "visible = excluded.visible, password_hash = excluded.password_hash, properties = excluded.properties "
+                "WHERE directory_rooms.server_id = excluded.server_id",
+                {room.version, room.info.name, serverId_, std::int64_t{room.info.playerCount},
+                 std::int64_t{room.info.maxPlayers}, std::int64_t{room.info.isOpen}, std::int64_t{room.info.isVisible},
+                 room.passwordHash, properties.dump()});
+            if (failed(r)) return false;
+            if (r.changes > 0) published[key] = room;
+            else published.erase(key);
+        }
+        const SqlResult others = db.execute(
+            "SELECT r.version, r.name, r.players, r.max_players, r.open, r.visible, r.password_hash, r.properties, "
+            "s.address FROM directory_rooms r JOIN room_servers s ON s.server_id = r.server_id WHERE r.server_id <> ?",
+            {serverId_});
+        if (failed(others)) return false;
+        for (const SqlRow& row : others.rows) {
+            RemoteRoom room;
+            room.room.version = sqlText(row[0]);
+            room.room.info.name = sqlText(row[1]);
+            room.room.info.playerCount = static_cast<int>(sqlInt(row[2]));
+            room.room.info.maxPlayers = static_cast<int>(sqlInt(row[3]));
+            room.room.info.isOpen = sqlInt(row[4]) != 0;
+            room.room.info.isVisible = sqlInt(row[5]) != 0;
+            room.room.passwordHash = sqlText(row[6]);
+            room.room.info.hasPassword = !room.room.passwordHash.empty();
+            const auto properties = nlohmann::json::parse(sqlText(row[7]), nullptr, false);
+            if (properties.is_object())
+                for (const auto& [k, v] : properties.items())
+                    if (v.is_string()) room.room.info.customProperties[k] = v.get<std::string>();
+            room.address = sqlText(row[8]);
+            remote[directoryKey(room.room.version, room.room.info.name)] = std::move(room);
+        }
+        return true;
+    });
+    if (!ok) {
+        if (error.empty()) error = "the directory's transaction failed";
+        return false;
+    }
+    published_ = std::move(published);
+    setRemote(std::move(remote));
+    return true;
+}
+
+}  // namespace server
