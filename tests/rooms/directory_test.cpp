@@ -15,6 +15,11 @@
 using namespace rooms;
 using testutil::Peer;
 
+// When its server goes away under an open connection, libpq (through
+// libpqxx 6.4) keeps one result per connection that nothing frees: the
+// library's, not this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpq.so\n"; }
+
 namespace {
 
 RoomOptions raceOptions(const std::string& map, const std::string& password = {}) {
