@@ -108,7 +108,10 @@ void RoomDirectory::run() {
     while (!stopping_) {
         lock.unlock();
         std::string error;
+        const auto began = std::chrono::steady_clock::now();
         const bool ok = beat(error);
+        lastBeat_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (ok) ++beats_;
         if (ok && !up_) engine::log::info("rooms: directory up: lobbies show the rooms of every room server on it");
         if (!ok && (up_ || error != lastError)) {
             // Never the address: it may hold a password.

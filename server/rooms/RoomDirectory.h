@@ -68,6 +68,9 @@ public:
     // they changed since `generation`, which is updated.
     bool remoteRooms(std::uint64_t& generation, std::map<std::string, RemoteRoom>& out) const;
     bool up() const { return up_; }
+    // Seconds the last beat's transaction took, and beats done.
+    double lastBeatSeconds() const { return lastBeat_; }
+    std::uint64_t beats() const { return beats_; }
 
 private:
     void run();
@@ -88,6 +91,8 @@ private:
     std::map<std::string, RemoteRoom> remote_;
     std::uint64_t generation_ = 0;
     std::atomic<bool> up_{false};
+    std::atomic<double> lastBeat_{0.0};
+    std::atomic<std::uint64_t> beats_{0};
     std::thread thread_;
 };
 
