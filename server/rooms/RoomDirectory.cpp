@@ -134,7 +134,10 @@ bool RoomDirectory::connect(std::string& error) {
         if (!storage_) return false;
     }
     if (prepared_) return true;
-    if (!storage_->migrate("room_directory", kSchema, error)) return false;
+    // Servers starting together race to create the tables; the loser's
+    // second try finds them made.
+    if (!storage_->migrate("room_directory", kSchema, error) && !storage_->migrate("room_directory", kSchema, error))
+        return false;
     // A server that comes back on the same address replaces its old self;
     // everything of ours is written again.
     const SqlResult old = storage_->execute("DELETE FROM room_servers WHERE address = ? AND server_id <> ?",
@@ -182,33 +185,54 @@ bool RoomDirectory::beat(std::string& error) {
         if (failed(db.execute(std::string("DELETE FROM room_servers WHERE heartbeat < ") + kDatabaseNow + " - ?",
                               {options_.staleSeconds})))
             return false;
+        // Every change of this beat in two statements, however many rooms
+        // changed: the rooms go as one JSON array of rows.
+        nlohmann::json gone = nlohmann::json::array();
         for (auto it = published.begin(); it != published.end();) {
             if (wanted.count(it->first)) {
                 ++it;
                 continue;
             }
-            if (failed(db.execute("DELETE FROM directory_rooms WHERE version = ? AND name = ? AND server_id = ?",
-                                  {it->second.version, it->second.info.name, serverId_})))
-                return false;
+            gone.push_back({{"version", it->second.version}, {"name", it->second.info.name}});
             it = published.erase(it);
         }
+        if (!gone.empty() &&
+            failed(db.execute("DELETE FROM directory_rooms WHERE server_id = ? AND (version, name) IN (SELECT version, "
+                              "name FROM jsonb_to_recordset(?::jsonb) AS x(version TEXT, name TEXT))",
+                              {serverId_, gone.dump()})))
+            return false;
+        nlohmann::json changed = nlohmann::json::array();
         for (const auto& [key, room] : wanted) {
             if (auto was = published.find(key); was != published.end() && sameRoom(was->second, room)) continue;
             const nlohmann::json properties = room.info.customProperties;
+            changed.push_back({{"version", room.version},
+                               {"name", room.info.name},
+                               {"players", room.info.playerCount},
+                               {"max_players", room.info.maxPlayers},
+                               {"open", room.info.isOpen ? 1 : 0},
+                               {"visible", room.info.isVisible ? 1 : 0},
+                               {"password_hash", room.passwordHash},
+                               {"properties", properties.dump()}});
+            published.erase(key);
+        }
+        if (!changed.empty()) {
             // A name another live server holds stays its: ours is then
             // served to its own members only, and tried again next beat.
-            const SqlResult r = db.execute(
+            const SqlResult written = db.execute(
                 "INSERT INTO directory_rooms (version, name, server_id, players, max_players, open, visible, "
-                "password_hash, properties) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (version, name) DO UPDATE "
-                "SET players = excluded.players, max_players = excluded.max_players, open = excluded.open, "
-                "visible = excluded.visible, password_hash = excluded.password_hash, properties = excluded.properties "
-                "WHERE directory_rooms.server_id = excluded.server_id",
-                {room.version, room.info.name, serverId_, std::int64_t{room.info.playerCount},
-                 std::int64_t{room.info.maxPlayers}, std::int64_t{room.info.isOpen}, std::int64_t{room.info.isVisible},
-                 room.passwordHash, properties.dump()});
-            if (failed(r)) return false;
-            if (r.changes > 0) published[key] = room;
-            else published.erase(key);
+                "password_hash, properties) SELECT x.version, x.name, ?, x.players, x.max_players, x.open, x.visible, "
+                "x.password_hash, x.properties FROM jsonb_to_recordset(?::jsonb) AS x(version TEXT, name TEXT, "
+                "players BIGINT, max_players BIGINT, open BIGINT, visible BIGINT, password_hash TEXT, properties TEXT) "
+                "ON CONFLICT (version, name) DO UPDATE SET players = excluded.players, max_players = "
+                "excluded.max_players, open = excluded.open, visible = excluded.visible, password_hash = "
+                "excluded.password_hash, properties = excluded.properties WHERE directory_rooms.server_id = "
+                "excluded.server_id RETURNING version, name",
+                {serverId_, changed.dump()});
+            if (failed(written)) return false;
+            for (const SqlRow& row : written.rows) {
+                const std::string key = directoryKey(sqlText(row[0]), sqlText(row[1]));
+                if (auto room = wanted.find(key); room != wanted.end()) published[key] = room->second;
+            }
         }
         const SqlResult others = db.execute(
             "SELECT r.version, r.name, r.players, r.max_players, r.open, r.visible, r.password_hash, r.properties, "
