@@ -8,6 +8,7 @@
 #include <openssl/rand.h>
 
 #include <chrono>
+#include <utility>
 
 namespace server {
 
@@ -95,6 +96,82 @@ bool RoomDirectory::remoteRooms(std::uint64_t& generation, std::map<std::string,
     return true;
 }
 
+void RoomDirectory::claim(std::uint64_t id, DirectoryRoom room) {
+    {
+        std::lock_guard lock(mutex_);
+        claims_.emplace_back(id, std::move(room));
+    }
+    wake_.notify_all();
+}
+
+std::vector<NameClaim> RoomDirectory::claimAnswers() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(answers_, {});
+}
+
+void RoomDirectory::settleClaims() {
+    std::vector<std::pair<std::uint64_t, DirectoryRoom>> claims;
+    {
+        std::lock_guard lock(mutex_);
+        claims.swap(claims_);
+    }
+    if (claims.empty()) return;
+    std::vector<NameClaim> answers;
+    for (auto& [id, room] : claims) {
+        NameClaim answer;
+        answer.id = id;
+        std::string error;
+        if (up_ && connect(error)) {
+            const std::string key = directoryKey(room.version, room.info.name);
+            // Rows of silent servers go first, so their names are free.
+            storage_->execute(std::string("DELETE FROM room_servers WHERE heartbeat < ") + kDatabaseNow + " - ?",
+                              {options_.staleSeconds});
+            const SqlResult taken = storage_->execute(
+                "INSERT INTO directory_rooms (version, name, server_id, players, max_players, open, visible, "
+                "password_hash, properties) VALUES (?, ?, ?, 0, ?, ?, ?, ?, '{}') ON CONFLICT (version, name) DO "
+                "NOTHING RETURNING name",
+                {room.version, room.info.name, serverId_, std::int64_t{room.info.maxPlayers},
+                 std::int64_t{room.info.isOpen}, std::int64_t{room.info.isVisible}, room.passwordHash});
+            if (taken.ok && !taken.rows.empty()) {
+                answer.verdict = NameClaim::Verdict::Ours;
+                DirectoryRoom placeholder = room;
+                placeholder.info.playerCount = 0;
+                placeholder.info.customProperties.clear();
+                published_[key] = placeholder;  // the beat writes the real listing, or removes it
+                claimed_[key] = std::chrono::steady_clock::now();
+            } else if (taken.ok) {
+                answer.verdict = NameClaim::Verdict::Held;
+                const SqlResult holder = storage_->execute(
+                    "SELECT r.players, r.max_players, r.open, r.visible, r.password_hash, r.properties, s.address, "
+                    "r.server_id = ? FROM directory_rooms r JOIN room_servers s ON s.server_id = r.server_id "
+                    "WHERE r.version = ? AND r.name = ?",
+                    {serverId_, room.version, room.info.name});
+                if (holder.ok && !holder.rows.empty() && sqlInt(holder.rows[0][7]) == 0) {
+                    const SqlRow& row = holder.rows[0];
+                    RemoteRoom other;
+                    other.room.version = room.version;
+                    other.room.info.name = room.info.name;
+                    other.room.info.playerCount = static_cast<int>(sqlInt(row[0]));
+                    other.room.info.maxPlayers = static_cast<int>(sqlInt(row[1]));
+                    other.room.info.isOpen = sqlInt(row[2]) != 0;
+                    other.room.info.isVisible = sqlInt(row[3]) != 0;
+                    other.room.passwordHash = sqlText(row[4]);
+                    other.room.info.hasPassword = !other.room.passwordHash.empty();
+                    const auto properties = nlohmann::json::parse(sqlText(row[5]), nullptr, false);
+                    if (properties.is_object())
+                        for (const auto& [k, v] : properties.items())
+                            if (v.is_string()) other.room.info.customProperties[k] = v.get<std::string>();
+                    other.address = sqlText(row[6]);
+                    answer.holder = std::move(other);
+                }
+            }
+        }
+        answers.push_back(std::move(answer));
+    }
+    std::lock_guard lock(mutex_);
+    for (auto& a : answers) answers_.push_back(std::move(a));
+}
+
 void RoomDirectory::setRemote(std::map<std::string, RemoteRoom> rooms) {
     std::lock_guard lock(mutex_);
     if (sameRemote(rooms, remote_)) return;
@@ -105,8 +182,20 @@ void RoomDirectory::setRemote(std::map<std::string, RemoteRoom> rooms) {
 void RoomDirectory::run() {
     std::string lastError;
     std::unique_lock lock(mutex_);
+    auto nextBeat = std::chrono::steady_clock::now();
     while (!stopping_) {
+        if (std::chrono::steady_clock::now() < nextBeat) {
+            lock.unlock();
+            settleClaims();
+            lock.lock();
+            wake_.wait_until(lock, nextBeat, [this] { return stopping_ || !claims_.empty(); });
+            continue;
+        }
+        nextBeat = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(options_.heartbeatSeconds));
         lock.unlock();
+        settleClaims();
         std::string error;
         const auto began = std::chrono::steady_clock::now();
         const bool ok = beat(error);
@@ -124,7 +213,6 @@ void RoomDirectory::run() {
         lastError = ok ? "" : error;
         up_ = ok;
         lock.lock();
-        wake_.wait_for(lock, std::chrono::duration<double>(options_.heartbeatSeconds), [this] { return stopping_; });
     }
 }
 
@@ -188,8 +276,10 @@ bool RoomDirectory::beat(std::string& error) {
         // Every change of this beat in two statements, however many rooms
         // changed: the rooms go as one JSON array of rows.
         nlohmann::json gone = nlohmann::json::array();
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(claimed_, [&](const auto& c) { return now - c.second > std::chrono::seconds(3); });
         for (auto it = published.begin(); it != published.end();) {
-            if (wanted.count(it->first)) {
+            if (wanted.count(it->first) || claimed_.count(it->first)) {
                 ++it;
                 continue;
             }

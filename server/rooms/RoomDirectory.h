@@ -19,11 +19,13 @@
 #include "server/Storage.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +42,13 @@ struct DirectoryRoom {
 struct RemoteRoom {
     DirectoryRoom room;
     std::string address;  // HOST:PORT of the room server that holds it
+};
+
+// The answer to a claim of a new room's name.
+struct NameClaim {
+    std::uint64_t id = 0;
+    enum class Verdict { Ours, Held, Unknown } verdict = Verdict::Unknown;  // Unknown: the directory is out of use
+    std::optional<RemoteRoom> holder;  // Held: the room that has the name (empty when this server holds it)
 };
 
 struct RoomDirectoryOptions {
@@ -68,6 +77,11 @@ public:
     // they changed since `generation`, which is updated.
     bool remoteRooms(std::uint64_t& generation, std::map<std::string, RemoteRoom>& out) const;
     bool up() const { return up_; }
+    // Asks for a new room's name before the room is made: the directory
+    // takes it for this server unless another holds it. Answered, in the
+    // order asked, by claimAnswers() within a database round trip.
+    void claim(std::uint64_t id, DirectoryRoom room);
+    std::vector<NameClaim> claimAnswers();
     // Seconds the last beat's transaction took, and beats done.
     double lastBeatSeconds() const { return lastBeat_; }
     std::uint64_t beats() const { return beats_; }
@@ -75,6 +89,7 @@ public:
 private:
     void run();
     bool beat(std::string& error);
+    void settleClaims();
     bool connect(std::string& error);
     void setRemote(std::map<std::string, RemoteRoom> rooms);
 
@@ -83,11 +98,15 @@ private:
     std::unique_ptr<Storage> storage_;
     bool prepared_ = false;
     std::map<std::string, DirectoryRoom> published_;  // what the directory holds of ours
+    // Names claimed lately, kept while their room is being made and listed.
+    std::map<std::string, std::chrono::steady_clock::time_point> claimed_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
     std::vector<DirectoryRoom> mine_;
+    std::vector<std::pair<std::uint64_t, DirectoryRoom>> claims_;
+    std::vector<NameClaim> answers_;
     std::map<std::string, RemoteRoom> remote_;
     std::uint64_t generation_ = 0;
     std::atomic<bool> up_{false};

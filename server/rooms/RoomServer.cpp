@@ -149,6 +149,7 @@ struct Peer {
     PeerGuard acts{GuardLimits{.rate = rules::kActRate, .burst = rules::kActBurst}};  // calls that move another player
     bool warnedFlood = false;
     double finishedAt = -1e9;  // the last accepted "RaceFinish" naming itself
+    bool entering = false;     // waiting for the directory's word on a new room's name
 };
 
 struct Room {
@@ -181,6 +182,16 @@ struct RoomServer::State {
     std::unique_ptr<RoomDirectory> directory;
     std::map<std::string, RemoteRoom> remote;  // other servers' rooms, by roomKey
     std::uint64_t remoteGeneration = 0;
+    struct PendingCreate {
+        PeerId peer = 0;
+        Msg request = Msg::Create;
+        std::string name;
+        rooms::RoomOptions options;
+        std::string password;
+        double askedAt = 0.0;
+    };
+    std::map<std::uint64_t, PendingCreate> pendingCreates;  // by claim
+    std::uint64_t lastClaim = 0;
     double lastPublish = -1e9;
     int lastActor = 0;
     double now = 0.0;
@@ -566,6 +577,15 @@ private:
         const std::string password = r.s(kMaxValueBytes);
         if (p.kind != PeerKind::Rooms) return breakRule(p, request, "a chat connection cannot enter rooms", kStrikeRuleBreak);
         if (name.empty()) return refuse(p, request, "a room needs a name");
+        if (p.entering) return refuse(p, request, "already entering a room");
+        enterNamed(p, request, name, options, password, false);
+    }
+
+    // `claimed`: the directory has had its say on the name.
+    void enterNamed(Peer& p, Msg request, const std::string& name, const rooms::RoomOptions& options,
+                    const std::string& password, bool claimed) {
+        const bool mayJoin = request != Msg::Create;
+        const bool mayCreate = request != Msg::Join;
         if (p.room) return refuse(p, request, "already in room " + quoted(p.room->name));
 
         auto it = s_.rooms.find(roomKey(p.version, name));
@@ -582,6 +602,7 @@ private:
             }
             if (!mayCreate) return refuse(p, request, "no room named " + quoted(name));
             if (s_.rooms.size() >= o_.maxRooms) return refuse(p, request, "the server holds as many rooms as it can");
+            if (!claimed && s_.directory && s_.directory->up()) return claimName(p, request, name, options, password);
             return createRoom(p, name, options, password);
         }
         Room& room = *it->second;
@@ -650,9 +671,53 @@ private:
         send(p, w);
     }
 
+    // A new room's name is asked of the directory first, so that two
+    // servers never make the same room; the answer comes within a
+    // database round trip (or the room is made here after 2 s without one).
+    void claimName(Peer& p, Msg request, const std::string& name, const rooms::RoomOptions& options,
+                   const std::string& password) {
+        const std::uint64_t id = ++s_.lastClaim;
+        s_.pendingCreates[id] = {p.id, request, name, options, password, s_.now};
+        p.entering = true;
+        DirectoryRoom room;
+        room.version = p.version;
+        room.info.name = name;
+        room.info.maxPlayers = options.maxPlayers <= 0 ? o_.maxRoomPlayers : std::min(options.maxPlayers, o_.maxRoomPlayers);
+        room.info.isOpen = options.isOpen;
+        room.info.isVisible = options.isVisible;
+        s_.directory->claim(id, std::move(room));
+    }
+
+    void settleClaim(std::uint64_t id, const NameClaim* answer) {
+        auto it = s_.pendingCreates.find(id);
+        if (it == s_.pendingCreates.end()) return;  // answered late, after the wait ran out
+        const RoomServer::State::PendingCreate pending = std::move(it->second);
+        s_.pendingCreates.erase(it);
+        auto peer = s_.peers.find(pending.peer);
+        if (peer == s_.peers.end()) return;
+        Peer& p = peer->second;
+        p.entering = false;
+        const std::string key = roomKey(p.version, pending.name);
+        if (answer && answer->verdict == NameClaim::Verdict::Ours) {
+            s_.remote.erase(key);  // a listing of a server gone since
+        } else if (answer && answer->holder) {
+            s_.remote[key] = *answer->holder;
+            lobbyChanged(p.version, pending.name);
+        }
+        try {
+            enterNamed(p, pending.request, pending.name, pending.options, pending.password, true);
+        } catch (const Kicked&) {
+        }
+    }
+
     // Every heartbeat's share of a second: this server's rooms go to the
     // directory, the others' come back, and lobbies hear what changed.
     void directoryTick() {
+        for (const NameClaim& answer : s_.directory->claimAnswers()) settleClaim(answer.id, &answer);
+        std::vector<std::uint64_t> overdue;
+        for (const auto& [id, pending] : s_.pendingCreates)
+            if (s_.now - pending.askedAt > 2.0) overdue.push_back(id);
+        for (std::uint64_t id : overdue) settleClaim(id, nullptr);
         if (s_.now - s_.lastPublish >= 0.25) {
             s_.lastPublish = s_.now;
             std::vector<DirectoryRoom> mine;
@@ -693,6 +758,7 @@ private:
         room->creator = p.id;
         Room& r = *room;
         s_.rooms[roomKey(p.version, name)] = std::move(room);
+        s_.lastPublish = -1e9;
         stats_.rooms = s_.rooms.size();
         engine::log::info("rooms: room " + quoted(name) + " opened by actor " + std::to_string(p.actor) + " (version " +
                           quoted(p.version) + ", up to " + std::to_string(r.maxPlayers) + " players" +

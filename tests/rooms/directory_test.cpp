@@ -195,3 +195,19 @@ TEST_F(OneLobby, WithTheDirectoryDownEachServerServesItsOwnRoomsAndAfterwardsThe
     ASSERT_TRUE(until([&] { return sees(cal, "test_here", 2) && sees(dee, "test_there", 1); }, 15.0));
     EXPECT_TRUE(a.stats().directoryUp.load());
 }
+
+TEST_F(OneLobby, TwoServersAskedForOneNewNameAtOnceMakeOneRoom) {
+    server::RoomServer& a = startServer();
+    server::RoomServer& b = startServer();
+    ASSERT_TRUE(until([&] { return a.stats().directoryUp.load() && b.stats().directoryUp.load(); }));
+    // Several rounds, so that the two requests meet inside one heartbeat.
+    for (const std::string name : {"test_same1", "test_same2", "test_same3"}) {
+        Peer& ann = connect("ann", a.port());
+        Peer& ben = connect("ben", b.port());
+        ASSERT_TRUE(ann->joinOrCreateRoom(name, raceOptions("bhop_blocks:classic")));
+        ASSERT_TRUE(ben->joinOrCreateRoom(name, raceOptions("bhop_blocks:classic")));
+        ASSERT_TRUE(until([&] { return ann->inRoom() && ben->inRoom(); })) << name;
+        ASSERT_TRUE(until([&] { return ann->currentRoom()->playerCount == 2 && ben->currentRoom()->playerCount == 2; }))
+            << name << ": two rooms of one name";
+    }
+}
