@@ -22,12 +22,13 @@ function(airstrafe_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# airstrafe_test(NAME SOURCES... DEPS ...)
-# A GoogleTest executable registered with CTest. Tests run from the build folder,
+# airstrafe_test(NAME SOURCES... DEPS ... [TIMEOUT S] [LABELS L...])
+# A GoogleTest executable registered with CTest; LABELS tag its tests
+# (slow-e2e: real-time end-to-end runs, left out of the asan test preset). Tests run from the build folder,
 # each in an empty home folder of its own (tests/common/hermetic_main.cpp);
 # AIRSTRAFE_SOURCE_DIR points at the repository for fixtures.
 function(airstrafe_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${AIRSTRAFE_WARNINGS})
@@ -38,9 +39,13 @@ function(airstrafe_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set(labels)
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                       ENVIRONMENT "AIRSTRAFE_LOG_LEVEL=warn")
+                       ENVIRONMENT "AIRSTRAFE_LOG_LEVEL=warn" ${labels})
 endfunction()
 
 # airstrafe_client_link(LIB...): link these libraries into the `airstrafe`

@@ -116,6 +116,14 @@ public:
 
     // Run set-up, called once by the HUD relay when the local player exists.
     void SStart();
+    bool isSetUp() const { return setUp_; }
+    // A replayed race: the run clock this frame takes (the race's clock as
+    // recorded) in place of counting the frame's time.
+    std::optional<float> replayedRaceClock;
+    // The controller's part of a fresh attempt (run/replay/FreshAttempt):
+    // movement as set up, no contacts, the clock running (`started`) or
+    // waiting for the first touch. The caller places the player.
+    void beginFreshAttempt(bool started);
     // Called by the contact rules (only while Globals::Dead / Finish is false).
     virtual void Dead();
     virtual void Finish();

@@ -25,6 +25,8 @@
 #include "run/RunTexts.h"
 #include "run/hud/obmanka.h"
 #include "run/raceController.h"
+#include "run/controls/ControlRules.h"
+#include "run/replay/FreshAttempt.h"
 
 #include <charconv>
 #include <cmath>
@@ -132,6 +134,33 @@ void BHopController::SStart() {
     resetGyro();
     setUp_ = true;
     setUpFrame_ = engine().time().frameCount();
+    if (lifecycleActive()) run::replay::markHandOver();
+}
+
+void BHopController::beginFreshAttempt(bool started) {
+    if (issurfing || flying) SurfEnable(false);
+    if (auto* b = body_.get(); b && Globals::isSurfMode) b->setVelocity(engine::vec3(0.0f));
+    run::MovementState& m = *this;
+    m.speed = m.defSpeed;
+    m.velocity = engine::vec3(0.0f);
+    m.issurfing = m.flying = false;
+    m.surfspeed = m.syrfstartspeed = 0.0f;
+    m.lastpoint = engine::vec3(0.0f);
+    m.toucheReset = false;
+    m.isTeleport = false;
+    m.tpPos = engine::vec3(0.0f);
+    m.tpRot = engine::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    m.hackTimer = 0.0f;
+    m.lastChSpeed = 0.0f;
+    rotQ = 1.0f;
+    if (auto* cc = controller_.get()) cc->forgetContacts();
+    wasGrounded_ = true;
+    turnActive_ = false;
+    setCameraRotation(run::controls::cameraPitch(baseAngle));
+    isStarted = started;
+    show(startText, !started);
+    engine().time().setTimeScale(started ? 1.0 : engine::kPausedTimeScale);
+    engine().time().restartFixedSteps();
 }
 
 // --- Start gate, clock, HUD texts --------------------------------------------
@@ -152,7 +181,10 @@ void BHopController::runClock(float dt) {
     // whole frame that must not count towards the run.
     if (engine().time().frameCount() == setUpFrame_) return;
     raceController* r = Globals::isRace ? race() : nullptr;
-    if (r)
+    if (replayedRaceClock) {
+        Globals::Time = *replayedRaceClock;
+        replayedRaceClock.reset();
+    } else if (r)
         Globals::Time = r->racingtimemain;
     else
         Globals::Time += dt;  // intended: creeps at the paused scale, negligibly

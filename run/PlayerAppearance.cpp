@@ -1,4 +1,5 @@
 #include "run/PlayerAppearance.h"
+#include "run/replay/ReplayRecorder.h"
 
 #include "core/Globals.h"
 #include "core/PrefKeys.h"
@@ -134,6 +135,8 @@ void PlayerAppearance::takeIt() {
     engine::Transform& t = gameObject().transform();
     const float from = t.position().y;
     t.setPosition(t.position() + t.up() * kKnockHeight);
+    // The knock changes the run: its recording replays it as an input.
+    if (auto* recorder = run::replay::ReplayRecorder::active()) recorder->noteKnock();
     char line[120];
     std::snprintf(line, sizeof line, "appearance: knocked upward by a slash (height %.2f -> %.2f)",
                   static_cast<double>(from), static_cast<double>(t.position().y));

@@ -42,11 +42,13 @@ public:
     void setSkinsIDs(int knifeID, int glovesID);  // other players' copies only
     void setRankIDs(int rankID);                  // other players' copies only
     void Slash();
+    // Another player's slash hit the owner's copy: knocked up (a replay
+    // plays the knock back through here).
+    void takeIt();
 
 private:
     bool ownedLocally() const;
     void showWeapon(int weaponId, int glovesId);
-    void takeIt();
     engine::Routine hitSplash();
     rooms::Subscription subscription_;
 };

@@ -15,6 +15,7 @@
 #include "platform/services/Services.h"
 #include "run/BHopController.h"
 #include "run/PlayerResource.h"
+#include "run/replay/FreshAttempt.h"
 #include "run/triggers/soundTrigger.h"
 
 #include <charconv>
@@ -170,6 +171,7 @@ void gameManager::findLocalPlayer() {
         lastrespID = Globals::lastRespawn;
         playerRespawn();
         engine().time().setTimeScale(engine::kPausedTimeScale);
+        run::replay::markCarried(lastrespID, Globals::Time);
     } else {
         Globals::inGame = false;
         Globals::Time = 0.0f;
@@ -232,6 +234,7 @@ void gameManager::playerRespawn() {
     if (deadScreen) deadScreen->setActive(false);
     if (_controller) _controller->speed = _controller->defSpeed;
     engine().time().setTimeScale(1.0);
+    if (!atCheckpoint) run::replay::markRestart();  // back at the start: a new attempt
 }
 
 void gameManager::gameRestart() {
@@ -248,6 +251,28 @@ void gameManager::gameRestart() {
     }
     engine().time().setTimeScale(1.0);
     for (soundTrigger* zone : engine().findObjectsOfType<soundTrigger>(true)) zone->isPlayed = false;
+    run::replay::markRestart();
+}
+
+bool gameManager::beginFreshAttempt(int resumedCheckpoint, float resumedClock) {
+    const engine::GameObject* point = nullptr;
+    if (resumedCheckpoint > 0) {
+        if (static_cast<std::size_t>(resumedCheckpoint) >= respawn_point.size()) return false;
+        if (!(point = respawn_point[static_cast<std::size_t>(resumedCheckpoint)].get())) return false;
+    }
+    Globals::Dead = false;
+    Globals::Finish = false;
+    Globals::inGame = false;
+    Globals::Time = point ? resumedClock : 0.0f;
+    Globals::lastTime = 0.0f;
+    Globals::lastRespawn = 0;
+    lastrespID = 0;
+    if (point)
+        placePlayer(point->transform().position(), point->transform().rotation());
+    else
+        placePlayer(playerStartPos, playerStartRot);
+    if (deadScreen) deadScreen->setActive(false);
+    return true;
 }
 
 void gameManager::PauseOn() {

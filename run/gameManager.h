@@ -52,6 +52,11 @@ public:
     void gameNext();
     void setRespawn(int resp, rooms::NetworkIdentity& ph_v);
     void resetRespawn();
+    // The scene's part of a fresh attempt (run/replay/FreshAttempt): the
+    // player at the start with the clock at 0, or resumed at a checkpoint's
+    // respawn point with a carried clock; no checkpoint kept. False: there
+    // is no such respawn point.
+    bool beginFreshAttempt(int resumedCheckpoint = 0, float resumedClock = 0.0f);
     void chatEnable();
     void chatDisable();
     void openTerms();

@@ -1,4 +1,5 @@
 #include "run/raceController.h"
+#include "run/replay/FreshAttempt.h"
 
 #include "core/Globals.h"
 #include "multiplayer/RoomModel.h"
@@ -260,6 +261,7 @@ void raceController::RaceBegin() {
     show(raceUIs[kCountdownText], false);
     show(raceUIs[kNoticeText], false);
     show(raceUIs[kWaitingElement], false);
+    run::replay::markRaceStart();
     if (gm) gm->gameRestart();
     engine::log::info("race: the race begins (val " + multiplayer::formatVal(racetimer) + ")");
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/engine/Math.h"
+#include "platform/render/WorldTheme.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,8 @@ struct WaypointDef {
 
 struct MapData {
     std::string name;  // scene name
+    // How the course is drawn when the file names a theme; see themeOf.
+    std::optional<render::Theme> theme;
     float length = 0.0f;  // course length along the waypoints, world units
     Pose player;  // the player placeholder: spawn and start of every run
     std::vector<ColliderDef> colliders;
@@ -100,5 +104,8 @@ struct MapData {
 };
 
 const char* segmentName(Segment s);
+
+// The theme a map is drawn with: its own, else the one its name suggests.
+inline render::Theme themeOf(const MapData& m) { return m.theme.value_or(render::themeForMapName(m.name)); }
 
 }  // namespace scenes

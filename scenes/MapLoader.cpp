@@ -168,7 +168,7 @@ bool readSegment(Reader& r, const json& obj, const std::string& path, Segment& o
 
 bool readDocument(Reader& r, const json& doc, MapData& m) {
     if (!doc.is_object()) return r.fail("", "expected a JSON object");
-    if (!r.onlyKeys(doc, "", {"format", "name", "length", "player", "colliders", "respawnPoints", "checkpoints", "lifts",
+    if (!r.onlyKeys(doc, "", {"format", "name", "theme", "length", "player", "colliders", "respawnPoints", "checkpoints", "lifts",
                               "announcers", "teleporters", "spinners", "billboards", "waypoints"}))
         return false;
     int format = 0;
@@ -177,6 +177,15 @@ bool readDocument(Reader& r, const json& doc, MapData& m) {
         return r.fail("format", "version " + std::to_string(format) + " is not supported (expected " +
                                     std::to_string(kMapFormatVersion) + ")");
     if (!r.text(doc, "", "name", m.name, true)) return false;
+    if (const json* theme = r.member(doc, "", "theme", false)) {
+        const auto named = theme->is_string() ? render::themeNamed(theme->get<std::string>()) : std::nullopt;
+        if (!named) {
+            std::string words;
+            for (render::Theme t : render::kAllThemes) words += std::string(words.empty() ? "" : ", ") + "\"" + render::themeName(t) + "\"";
+            return r.fail("theme", "expected one of " + words);
+        }
+        m.theme = *named;
+    }
     if (!r.number(doc, "", "length", m.length, false, 0.0f, kMaxCoordinate * 10)) return false;
 
     const json* player = r.member(doc, "", "player", true);
@@ -353,6 +362,7 @@ std::string writeMap(const MapData& m) {
     nlohmann::ordered_json doc;
     doc["format"] = kMapFormatVersion;
     doc["name"] = m.name;
+    if (m.theme) doc["theme"] = render::themeName(*m.theme);
     doc["length"] = mm(m.length);
     doc["player"] = poseJson(m.player);
     doc["colliders"] = ojson::array();

@@ -1,6 +1,7 @@
 #include "scenes/MapSceneBuilder.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/render/WorldTheme.h"
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/services/AudioSource.h"
 #include "scenes/AttachHooks.h"
@@ -38,6 +39,7 @@ MapScene buildMapScene(engine::Engine& e, const MapData& map) {
 
     // --- The level ---
     GameObject& level = e.createObject("level");
+    level.addComponent<render::WorldTheme>().theme = themeOf(map);
     for (const ColliderDef& c : map.colliders) {
         GameObject& o = boxObject(e, c.name, level, c.box, false);
         if (!c.tag.empty()) o.setTag(c.tag);

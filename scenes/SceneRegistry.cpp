@@ -10,6 +10,7 @@
 #include "scenes/MenuScene.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #ifndef AIRSTRAFE_MAPS_DIR_DEFAULT
 #define AIRSTRAFE_MAPS_DIR_DEFAULT "maps/data"
@@ -17,8 +18,21 @@
 
 namespace scenes {
 
+std::string installedMapsDir(const std::filesystem::path& program) {
+    std::error_code ec;
+    const auto dir = program.parent_path().parent_path() / "share" / "airstrafe" / "maps";
+    return std::filesystem::is_directory(dir, ec) ? dir.string() : std::string();
+}
+
 std::string defaultMapsDir() {
     if (const char* dir = std::getenv("AIRSTRAFE_MAPS_DIR"); dir && *dir) return dir;
+    // Installed (PREFIX/bin/airstrafe beside PREFIX/share/airstrafe) the maps
+    // go wherever the program goes; a build folder has no share/ and reads
+    // the repository's.
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        if (std::string installed = installedMapsDir(self); !installed.empty()) return installed;
     return AIRSTRAFE_MAPS_DIR_DEFAULT;
 }
 

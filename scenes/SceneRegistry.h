@@ -3,6 +3,7 @@
 // from its data file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace engine {
@@ -11,9 +12,12 @@ class Engine;
 
 namespace scenes {
 
-// Where map files live: $AIRSTRAFE_MAPS_DIR when set, else the repository's
+// Where map files live: $AIRSTRAFE_MAPS_DIR when set, else the installed
+// share/airstrafe/maps beside this program's bin/, else the repository's
 // maps/data folder of this build.
 std::string defaultMapsDir();
+// PROGRAM's ../share/airstrafe/maps when that folder exists, else "".
+std::string installedMapsDir(const std::filesystem::path& program);
 
 // mapsDir empty: defaultMapsDir().
 void registerScenes(engine::Engine& e, const std::string& mapsDir = {});

@@ -109,7 +109,7 @@ bool AnalyticsModule::open(ModuleContext& context, std::string& error) {
     storage_ = &context.storage;
     operatorToken_ = context.secrets.get(kOperatorTokenName);
     if (operatorToken_.empty()) return error = "cannot store the operator token in secrets.json", false;
-    if (!loadQuotaSettings(context.dataDir / kServerSettingsFile, quotas_, error)) return false;
+    if (!loadQuotaSettings(context.settingsFile, quotas_, error)) return false;
     reportsPerAddress_.setAllowance(quotas_.analyticsReportsPerAddressPerHour);
     if (!storage_->migrate("analytics", kSchema, error)) return false;
     ageOut(static_cast<std::int64_t>(std::time(nullptr)));

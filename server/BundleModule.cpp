@@ -2,6 +2,7 @@
 
 #include "maps/bundle/MapBundle.h"
 #include "platform/engine/Log.h"
+#include "server/metrics/Metrics.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,6 +110,10 @@ void BundleModule::serve(const HttpRequest& req, HttpResponse& res) const {
     }
     ::close(fd);
     bytes.resize(got);
+    metrics::Registry::global()
+        .counter("airstrafe_bundle_downloads_total", "Map bundles served, by bundle",
+                 {{"bundle", rest.substr(wanted.size())}})
+        .add();
     res.status = 200;
     res.contentType = "application/octet-stream";
     res.body = std::move(bytes);

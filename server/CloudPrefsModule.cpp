@@ -49,7 +49,7 @@ bool CloudPrefsModule::open(ModuleContext& context, std::string& error) {
         return false;
     }
     QuotaSettings quotas;
-    if (!loadQuotaSettings(context.dataDir / kServerSettingsFile, quotas, error)) return false;
+    if (!loadQuotaSettings(context.settingsFile, quotas, error)) return false;
     newUids_.setAllowance(quotas.cloudPrefsNewUidsPerAddressPerHour);
     return storage_->migrate("cloudprefs", kMigrations, error);
 }

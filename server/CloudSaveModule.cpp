@@ -81,7 +81,7 @@ bool CloudSaveModule::open(ModuleContext& context, std::string& error) {
         return false;
     }
     QuotaSettings quotas;
-    if (!loadQuotaSettings(context.dataDir / kServerSettingsFile, quotas, error)) return false;
+    if (!loadQuotaSettings(context.settingsFile, quotas, error)) return false;
     newAccounts_.setAllowance(quotas.cloudSaveNewAccountsPerAddressPerHour);
     return storage_->migrate("cloudsave", kMigrations, error);
 }

@@ -1,6 +1,7 @@
 #include "server/HttpRouter.h"
 
 #include "platform/engine/Log.h"
+#include "server/metrics/RequestMetrics.h"
 
 #include <exception>
 
@@ -46,6 +47,8 @@ std::size_t HttpRouter::maxBody(std::string_view method, std::string_view path) 
 void HttpRouter::dispatch(const HttpRequest& req, HttpResponse& res) const {
     bool known = false;
     const Route* route = find(req.method, req.path, &known);
+    const metrics::RouteTimer timer(req.method, route ? std::string_view(route->path) : std::string_view(),
+                                    res);
     if (!route) {
         if (known)
             res.text(405, "method not allowed\n");

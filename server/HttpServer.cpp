@@ -5,6 +5,8 @@
 #include "server/HttpRequestReader.h"
 #include "server/HttpResponseWriter.h"
 #include "server/HttpWorkerPool.h"
+#include "server/metrics/Metrics.h"
+#include "server/metrics/RequestMetrics.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -87,8 +89,15 @@ public:
     HttpBodyBudget& budget() { return budget_; }
     void logRequest(std::string_view addr, std::string_view method, std::string_view path, int status,
                     std::size_t bytes) {
+        const std::string statusText = std::to_string(status), bytesText = std::to_string(bytes);
+        const engine::log::Field fields[] = {{"remote", addr},
+                                             {"method", method},
+                                             {"path", path},
+                                             {"status", statusText, true},
+                                             {"bytes", bytesText, true}};
         engine::log::write(owner_.requestLogLevel_.load(std::memory_order_relaxed),
-                           requestLogLine(addr, method, path, status, bytes));
+                           requestLogLine(addr, method, path, status, bytes), fields);
+        metrics::countAnswer(status);
     }
     // One fewer connection from `address`.
     void released(const std::string& address);
@@ -112,6 +121,15 @@ private:
     std::mutex countMutex_;
     int total_ = 0;
     std::unordered_map<std::string, int> perAddress_;
+    // Last, so they stop reading before what they read goes.
+    metrics::GaugeHandle connectionsGauge_ =
+        metrics::Registry::global().gauge("airstrafe_http_open_connections", "Open HTTP connections", [this] {
+            std::lock_guard lock(countMutex_);
+            return static_cast<double>(total_);
+        });
+    metrics::GaugeHandle queueGauge_ = metrics::Registry::global().gauge(
+        "airstrafe_http_worker_queue_depth", "Requests waiting for a worker thread",
+        [this] { return static_cast<double>(pool_.queued()); });
 };
 
 // One client connection: reads a request, answers it (on this thread or

@@ -23,6 +23,8 @@ public:
 
     // Queues `job`; false (job dropped) when the queue is full or stopping.
     bool submit(std::function<void()> job);
+    // Jobs waiting for a thread now.
+    std::size_t queued() const { return queued_.load(std::memory_order_relaxed); }
     // Drops queued jobs, waits for running ones, joins the threads.
     void stop();
 

@@ -198,6 +198,8 @@ public:
         return result;
     }
 
+    bool sharedByServers() const override { return true; }
+
     bool transaction(const std::function<bool(Storage&)>& body) override {
         bool committed = false;
         std::string error;

@@ -24,10 +24,20 @@ struct ModuleOptions {
     // The verifier when neither the command line nor the file names one;
     // empty: this process's own executable (the client's built-in server).
     std::string defaultVerifierProgram;
+    // Only prove scores waiting in the shared database: no HTTP services.
+    bool verifierOnly = false;
+    // Verifications this server runs at once, over the settings file's
+    // score_proofs.workers; 0 leaves a shared database's proofs to others.
+    int proofWorkers = -1;
+    // Distinct scores of one board the rank cache keeps; 0: its default
+    // (tests choose a small number to reach the boards counted in SQL).
+    std::size_t rankCacheDistinctPerBoard = 0;
 };
 
 struct ModuleContext {
     std::filesystem::path dataDir;
+    // server-settings.json: in the data folder unless the operator names one.
+    std::filesystem::path settingsFile;
     Storage& storage;
     ConfigModule& config;    // the configuration file the server serves
     ServerSecrets& secrets;  // keys and passwords, generated on first use

@@ -4,7 +4,9 @@
 #include "server/BundleModule.h"
 #include "server/CloudPrefsModule.h"
 #include "server/CloudSaveModule.h"
+#include "server/ReadyModule.h"
 #include "server/games/GameServicesModule.h"
+#include "server/metrics/MetricsModule.h"
 
 namespace server {
 
@@ -16,6 +18,8 @@ std::vector<std::unique_ptr<ServerModule>> makeHttpModules() {
     modules.push_back(std::make_unique<CloudSaveModule>());
     modules.push_back(std::make_unique<CloudPrefsModule>());
     modules.push_back(std::make_unique<games::GameServicesModule>());
+    modules.push_back(std::make_unique<ReadyModule>());
+    modules.push_back(std::make_unique<MetricsModule>());
     return modules;
 }
 

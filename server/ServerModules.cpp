@@ -3,6 +3,7 @@
 #include "platform/engine/Log.h"
 #include "server/HealthModule.h"
 #include "server/PostgresStorage.h"
+#include "server/metrics/TimedStorage.h"
 
 #include <filesystem>
 
@@ -17,6 +18,11 @@ constexpr int kStorageWorkerThreads = 16;
 }  // namespace
 
 ServerModules::~ServerModules() { stop(); }
+
+std::filesystem::path ServerModules::settingsFileOf(const ServerOptions& options) {
+    if (!options.settingsFile.empty()) return options.settingsFile;
+    return std::filesystem::path(options.dataDir) / kServerSettingsFile;
+}
 
 bool ServerModules::start(const ServerOptions& options, std::string& error) {
     if (running()) {
@@ -48,13 +54,16 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
                                     error);
     }
     if (!storage) return false;
+    storage =
+        metrics::timedStorage(std::move(storage), isPostgresUrl(options.database) ? "postgresql" : "sqlite");
     auto config = std::make_unique<ConfigModule>(options.dataDir);
     if (!config->seed(error)) return false;
     auto secrets = std::make_unique<ServerSecrets>();
     if (!secrets->open(options.dataDir, error)) return false;
 
     auto modules = makeHttpModules();
-    ModuleContext context{options.dataDir, *storage, *config, *secrets, options.modules};
+    const auto settingsFile = settingsFileOf(options);
+    ModuleContext context{options.dataDir, settingsFile, *storage, *config, *secrets, options.modules};
     for (auto& m : modules) {
         if (!m->open(context, error)) {
             error = m->name() + ": " + error;
@@ -65,6 +74,15 @@ bool ServerModules::start(const ServerOptions& options, std::string& error) {
     // secrets.json too (what one server signs, the next one checks).
     if (isPostgresUrl(options.database) && !secrets->agreeWith(*storage, error)) return false;
 
+    if (options.modules.verifierOnly) {
+        // Proofs only: the modules' workers take them from the database.
+        storage_ = std::move(storage);
+        config_ = std::move(config);
+        secrets_ = std::move(secrets);
+        modules_ = std::move(modules);
+        engine::log::info("server: proving the scores waiting in the shared database");
+        return true;
+    }
     auto http = std::make_unique<HttpServer>();
     http->setLimits(limits);
     if (options.quietRequests) http->setRequestLogLevel(engine::log::Level::Debug);

@@ -10,6 +10,7 @@
 #include "server/ServerSecrets.h"
 #include "server/Storage.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ struct ServerOptions {
     // Where the modules keep their tables: empty for server.sqlite3 in the
     // data folder, a postgresql:// address, or the path of a SQLite file.
     std::string database;
-    ServerLimits limits;            // the program reads <data>/server-settings.json into these
+    // The operator's server-settings.json; empty: the one in the data folder.
+    std::string settingsFile;
+    ServerLimits limits;            // the program reads the settings file into these
     ModuleOptions modules;          // the program's command-line choices for the modules
 };
 
@@ -41,10 +44,12 @@ public:
     // background. False with `error` set; nothing keeps running then.
     bool start(const ServerOptions& options, std::string& error);
     void stop();
-    bool running() const { return http_ && http_->running(); }
+    bool running() const { return http_ ? http_->running() : modules_.size() > 0; }
 
     std::string baseUrl() const { return http_ ? http_->baseUrl() : std::string(); }
     std::string configUrl() const { return baseUrl() + kConfigPath; }
+    // options.settingsFile, or server-settings.json in the data folder.
+    static std::filesystem::path settingsFileOf(const ServerOptions& options);
     int port() const { return http_ ? http_->port() : 0; }
     Storage* storage() { return storage_.get(); }
     ConfigModule* config() { return config_.get(); }

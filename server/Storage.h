@@ -38,6 +38,10 @@ public:
     // the steps of `steps` that this database has not seen yet. False (with
     // `error`) when a step fails; nothing of that step remains.
     bool migrate(const std::string& module, const std::vector<std::string>& steps, std::string& error);
+
+    // Whether several servers may share this database (PostgreSQL): work
+    // that must outlive one server (pending proofs) is kept in it then.
+    virtual bool sharedByServers() const { return false; }
 };
 
 // Opens or creates the SQLite database at `path` in WAL mode, after a quick

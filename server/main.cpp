@@ -4,6 +4,7 @@
 #include "platform/engine/Paths.h"
 #include "server/PostgresStorage.h"
 #include "server/ServerModules.h"
+#include "server/metrics/RoomMetrics.h"
 #include "server/rooms/RoomServer.h"
 
 #include <CLI/CLI.hpp>
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::string address = "127.0.0.1:" + std::to_string(server::kDefaultHttpPort);
     cli.add_option("--data", dataDir, "data folder (default: the user's airstrafe data folder)");
+    std::string settingsFile;
+    cli.add_option("--settings", settingsFile,
+                   "server-settings.json to read (default: the one in the data folder; packages keep it in "
+                   "/etc/airstrafe-server)");
     cli.add_option("--http", address, "HOST:PORT to serve HTTP on; port 0 picks a free port")
         ->capture_default_str();
     std::string database;
@@ -79,6 +84,12 @@ int main(int argc, char** argv) {
     cli.add_option("--rooms-public", roomsPublic,
                    "HOST:PORT other room servers send players to for this server's rooms (default: the --rooms "
                    "address)");
+    std::string logFormat = "text";
+    cli.add_option("--log-format", logFormat,
+                   "text: one plain line per event; json: one JSON object per line (time, level, component, "
+                   "message, and a request's remote, method, path, status, bytes)")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->capture_default_str();
     std::string scoreProofs, verifier;
     cli.add_option("--score-proofs", scoreProofs,
                    "required: a score counts only once its replay re-simulates to it; off: scores are taken "
@@ -86,14 +97,24 @@ int main(int argc, char** argv) {
                    "required)")
         ->check(CLI::IsMember({"required", "off"}));
     cli.add_option("--verifier", verifier,
-                   "the program that re-simulates replays (default: airstrafe beside this program, or in ../app/ "
-                   "of a build folder; over server-settings.json)");
+                   "the program that re-simulates replays (default: airstrafe beside this program, else in "
+                   "../games/ where installed or ../app/ of a build folder; over server-settings.json)");
+    bool verifierOnly = false;
+    cli.add_flag("--verifier-only", verifierOnly,
+                 "only prove the scores waiting in the shared database (--db postgresql://… is needed): no HTTP "
+                 "services, so verifiers can run on machines of their own");
+    std::optional<int> proofWorkers;
+    cli.add_option("--proof-workers", proofWorkers,
+                   "verifications at once on this server (over score_proofs.workers); 0 with a shared database "
+                   "leaves the proofs to other servers")
+        ->check(CLI::Range(0, 256));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
 
+    if (logFormat == "json") engine::log::setFormat(engine::log::Format::Json);
     server::ServerOptions options;
     if (!parseHostPort(address, options.host, options.port)) {
         std::cerr << "airstrafe-server: --http wants HOST:PORT, got \"" << address << "\"\n";
@@ -101,23 +122,39 @@ int main(int argc, char** argv) {
     }
     options.dataDir = dataDir.empty() ? engine::userDataDir() : dataDir;
     options.database = database;
+    options.settingsFile = settingsFile;
     options.modules.scoreProofs = scoreProofs;
     options.modules.verifierProgram = verifier;
+    options.modules.verifierOnly = verifierOnly;
+    if (proofWorkers) options.modules.proofWorkers = *proofWorkers;
+    if (verifierOnly && !server::isPostgresUrl(database)) {
+        std::cerr << "airstrafe-server: --verifier-only takes its proofs from a shared database: give --db "
+                     "postgresql://…\n";
+        return 2;
+    }
     {
         std::error_code ec;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        // Installed, the game sits beside the server; in a build folder it
-        // is in app/ beside server/.
+        // Beside the server, else installed in PREFIX/games (as Debian keeps
+        // games), else in a build folder's app/ beside server/.
         if (!ec) {
             const auto beside = self.parent_path() / "airstrafe";
-            const auto built = self.parent_path().parent_path() / "app" / "airstrafe";
-            options.modules.defaultVerifierProgram =
-                (!std::filesystem::exists(beside, ec) && std::filesystem::exists(built, ec) ? built : beside).string();
+            options.modules.defaultVerifierProgram = beside.string();
+            for (const auto& other : {self.parent_path().parent_path() / "games" / "airstrafe",
+                                      self.parent_path().parent_path() / "app" / "airstrafe"}) {
+                if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(other, ec)) continue;
+                options.modules.defaultVerifierProgram = other.string();
+                break;
+            }
         }
     }
     std::string settingsError;
-    if (!server::loadServerLimits(std::filesystem::path(options.dataDir) / server::kServerSettingsFile,
-                                  options.limits, settingsError)) {
+    if (std::error_code ec; !settingsFile.empty() && !std::filesystem::is_regular_file(settingsFile, ec)) {
+        std::cerr << "airstrafe-server: --settings " << settingsFile << ": no such file\n";
+        return 2;
+    }
+    if (!server::loadServerLimits(server::ServerModules::settingsFileOf(options), options.limits,
+                                  settingsError)) {
         std::cerr << "airstrafe-server: " << settingsError << "\n";
         return 2;
     }
@@ -165,7 +202,10 @@ int main(int argc, char** argv) {
         std::cerr << "airstrafe-server: " << error << "\n";
         return 1;
     }
-    std::cout << "airstrafe-server: listening on " << modules.baseUrl() << std::endl;
+    if (verifierOnly)
+        std::cout << "airstrafe-server: proving scores from the shared database" << std::endl;
+    else
+        std::cout << "airstrafe-server: listening on " << modules.baseUrl() << std::endl;
     server::RoomServer rooms;
     if (roomsOn) {
         if (!rooms.start(roomOptions, error)) {
@@ -175,6 +215,8 @@ int main(int argc, char** argv) {
         }
         std::cout << "airstrafe-server: rooms on udp://" << roomOptions.host << ":" << rooms.port() << std::endl;
     }
+    const auto roomGauges =
+        roomsOn ? server::metrics::watchRooms(rooms.stats()) : std::vector<server::metrics::GaugeHandle>{};
 
     int signal = 0;
     sigwait(&signals, &signal);

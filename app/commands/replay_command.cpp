@@ -13,6 +13,7 @@
 #include "platform/render/RunWindow.h"
 #include "run/BHopController.h"
 #include "app/headless/ReplayVerifier.h"
+#include "app/headless/WarmVerifier.h"
 #include "platform/engine/Log.h"
 #include "run/replay/ReplayCodec.h"
 #include "run/replay/BestReplays.h"
@@ -36,7 +37,8 @@ constexpr int kUnreadable = 2;
 
 constexpr char kVerifyFooter[] = R"(Prints one JSON object on stdout:
   {"map", "mode", "finished", "time", "valid", "frames", "error"}
-error is null when the replay proves its run. Exit codes: 0 a finished,
+time is the board's number (whole milliseconds, cut off). error is null
+when the replay proves its run. Exit codes: 0 a finished,
 valid run whose re-simulated time equals the recorded one, 1 anything else
 (error says why), 2 the file cannot be read or is not a replay (one line
 on stderr).)";
@@ -162,6 +164,20 @@ app::CommandRegistrar registrar{"replay", [](CLI::App& parent, int& exitCode) {
     v->add_option("--max-cpu", va->maxCpuSeconds, "Give up after this much CPU time, seconds (0: no cap)")
         ->check(CLI::Range(0.0, 86400.0));
     v->callback([va, &exitCode] { exitCode = verify(*va); });
+
+    auto wa = std::make_shared<headless::WarmVerifierOptions>();
+    CLI::App* w = sub->add_subcommand("verify-warm", "The game server's long-lived verifier: proves check folders read from stdin");
+    w->footer(
+        "Loads the game once, then for every line on stdin (an absolute path to a folder holding replay.asrp and\n"
+        "configs.bcf) re-simulates that replay in a child forked for it, under the caps, and prints one JSON line:\n"
+        "  {\"exit\": 0 proven | 1 not proven | 2 unreadable | -1 stopped, \"signal\", \"cpu_seconds\", \"verdict\", \"error\"}\n"
+        "The first line it prints is {\"ready\": true}. Ends with stdin.");
+    w->add_option("--maps", wa->mapsDir, "Maps folder whose map the replays must match (default: the game's)");
+    w->add_option("--max-frames", wa->maxFrames, "Refuse replays with more frames (0: no cap)");
+    w->add_option("--max-cpu", wa->cpuSeconds, "CPU seconds of one proof")->check(CLI::Range(0.1, 86400.0));
+    w->add_option("--memory-mb", wa->memoryMb, "Address space of one proof in MB (0: no cap)")->check(CLI::Range(0, 1 << 20));
+    w->add_option("--max-wall", wa->wallSeconds, "Wall-clock seconds of one proof")->check(CLI::Range(0.001, 86400.0));
+    w->callback([wa, &exitCode] { exitCode = headless::runWarmVerifier(*wa, std::cin, std::cout); });
     addFetchCommand(*sub, exitCode);
 
     auto map = std::make_shared<std::string>();

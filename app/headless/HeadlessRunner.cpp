@@ -127,7 +127,11 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
 
     engine::Engine& e = session.engine();
     std::optional<run::replay::ReplayRecorder> recorder;
-    if (o.record) recorder.emplace(e, o.map, app::playModeName(o.mode));
+    // An online run records from its player's hand-over: the frames before
+    // it wait on the network.
+    if (o.record)
+        recorder.emplace(e, o.map, app::playModeName(o.mode),
+                         o.online ? run::replay::RecordFrom::Attempt : run::replay::RecordFrom::BuildingFrame);
     // The frames the session ran before (as many as the network took to
     // answer the sign-in and the configuration) leave part of a fixed step
     // accumulated; the run starts from none, so the same map, mode and
@@ -143,6 +147,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     std::size_t nextEvent = 0;
     double nextProgress = o.progressEvery;
     bool wasDead = false;
+    bool wasFinished = false;
     int deaths = 0;
     float finishClock = 0.0f;
     std::optional<int> minTime;
@@ -180,12 +185,13 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
         // still adds this frame's time, so keep the value from before it.
         const float clockBefore = Globals::Time;
         e.runFrame(o.frameSeconds);
-        if (Globals::Finish) {
+        if (Globals::Finish && !wasFinished) {
             finishClock = clockBefore;
             if (BHopController* fb = localController(e)) minTime = fb->minimumTime();
         }
         if (Globals::Dead && !wasDead) ++deaths;
         wasDead = Globals::Dead;
+        wasFinished = Globals::Finish;
         const double t = static_cast<double>(frame + 1) * o.frameSeconds;
         if (o.online && acts.afterFrame(e, t)) {
             // A new player object after a role switch: hand-over and bot start over.

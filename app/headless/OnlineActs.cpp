@@ -13,6 +13,7 @@
 #include "run/hud/obmanka.h"
 #include "run/hud/obmanka2.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace headless {
@@ -98,11 +99,13 @@ void OnlineActs::slash(engine::Engine& e, double t) {
     }
     engine::Transform& own = self->transform();
     if (!stepped_) {
-        // Step up behind it, facing it, as a player walking up would.
-        engine::vec3 ahead = own.forward();
+        // Step up behind it along its own heading, facing it, as a player
+        // chasing it would: a running target stays in front of the blade.
+        engine::vec3 ahead = target->transform().forward();
         ahead.y = 0.0f;
         ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : engine::vec3(0.0f, 0.0f, 1.0f);
         own.setPosition(target->transform().position() - ahead * kSlashDistance);
+        own.setRotation(glm::angleAxis(std::atan2(ahead.x, ahead.z), engine::vec3(0.0f, 1.0f, 0.0f)));
         stepped_ = true;
         return;
     }

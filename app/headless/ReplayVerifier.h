@@ -24,6 +24,9 @@ struct VerifyOptions {
     // time read from this configuration text (the one the server serves).
     bool offline = false;
     std::optional<std::string> configText;
+    // The scratch preference store in memory, not in a temporary file (a
+    // child that ends with its proof).
+    bool memoryStore = false;
 };
 
 struct Verdict {
@@ -36,12 +39,15 @@ struct Verdict {
     double cpuSeconds = 0.0;            // CPU time of the re-simulation (this thread), scene build included
     std::optional<std::string> error;   // why the replay does not prove its result; none: proven
     run::replay::ReplayResult result;   // what the re-simulation produced (splits, track)
+    int endCheckpoint = 0;              // the run's last checkpoint after the last frame
+    float endCheckpointClock = 0.0f;    // and the clock it was reached at
     bool proven() const { return !error.has_value(); }
 };
 
 Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& options = {});
 
-// {"map", "mode", "finished", "time", "valid", "frames", "error"}.
+// {"map", "mode", "finished", "time", "valid", "frames", "error"}, time as the
+// board holds it (whole milliseconds, cut off).
 nlohmann::json toJson(const Verdict& v);
 
 }  // namespace headless

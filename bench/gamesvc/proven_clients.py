@@ -2,7 +2,7 @@
 """The clients of bench/gamesvc/proven.sh: each signs in with its own device
 credential, then reports the replay's score with the replay and polls the
 verdict, again and again until the time is up.
-   proven_clients.py BASE_URL REPLAY SCORE_MS BOARD SECONDS CLIENTS SERVER_PID"""
+   proven_clients.py BASE_URL REPLAY SCORE_MS BOARD SECONDS CLIENTS SERVER_PID MODE SLOTS RUN_MS"""
 import base64
 import json
 import os
@@ -16,6 +16,7 @@ import urllib.request
 
 base, replay_path, score, board = sys.argv[1:5]
 seconds, clients, server_pid = float(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
+mode, slots, run_ms = sys.argv[8], int(sys.argv[9]), int(sys.argv[10])
 replay = open(replay_path, "rb").read()
 
 
@@ -31,10 +32,37 @@ def call(method, path, fields=None, token=None):
         return e.code, json.loads(e.read() or b"{}")
 
 
-def children_cpu():
-    """CPU seconds of the server's finished children (the verifiers)."""
+def stat_cpu(pid):
+    """CPU seconds of a process: its own and its reaped children's."""
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return sum(int(f) for f in fields[11:15]) / os.sysconf("SC_CLK_TCK")
+
+
+def live_children(pid):
+    kids = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            kids += [int(k) for k in open(f"/proc/{pid}/task/{task}/children").read().split()]
+        except OSError:
+            pass
+    return kids
+
+
+def own_cpu():
     fields = open(f"/proc/{server_pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[13]) + int(fields[14])) / os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def children_cpu():
+    """The server's whole CPU: its own, its reaped children's, and that of
+    the verifiers still running (a warm verifier reaps its own children)."""
+    total = stat_cpu(server_pid)
+    for kid in live_children(server_pid):
+        try:
+            total += stat_cpu(kid)
+        except OSError:
+            pass
+    return total
 
 
 replay_text = base64.b64encode(replay).decode()
@@ -59,9 +87,8 @@ def client(score_ms):
             with lock:
                 refused.append(body)
             continue
-        while True:
-            time.sleep(0.02)
-            status, verdict = call("GET", "/games/scores/reports/" + body["report"], token=token)
+        while True:  # the server answers as soon as the proof is done
+            status, verdict = call("GET", "/games/scores/reports/" + body["report"] + "?wait_ms=5000", token=token)
             if verdict.get("status") != "pending":
                 break
         with lock:
@@ -71,7 +98,7 @@ def client(score_ms):
                 refused.append(verdict)
 
 
-cpu_before = children_cpu()
+cpu_before, own_before = children_cpu(), own_cpu()
 deadline = time.monotonic() + seconds
 began = time.monotonic()
 threads = [threading.Thread(target=client, args=(score,)) for _ in range(clients)]
@@ -81,15 +108,19 @@ for t in threads:
     t.join()
 elapsed = time.monotonic() - began
 cpu = children_cpu() - cpu_before
+own = own_cpu() - own_before
 latencies.sort()
 n = len(latencies)
 if n == 0:
     print("proven: no score was proven", refused[:3])
     sys.exit(1)
 p = lambda q: latencies[min(n - 1, int(q * n))] * 1000
-print(f"proven: {n} scores proven in {elapsed:.1f} s = {n / elapsed:.1f}/s with {clients} clients; "
+minutes = n * run_ms / 60000.0
+print(f"proven: {mode}: {n} scores proven in {elapsed:.1f} s = {n / elapsed:.1f}/s with {clients} clients, "
+      f"{n / elapsed / slots:.2f}/s per verifier slot ({slots} slots); "
       f"report to verdict p50 {p(0.5):.0f} ms, p99 {p(0.99):.0f} ms; "
-      f"verifier CPU {cpu / n * 1000:.0f} ms per replay ({len(replay)} bytes, {score} ms run); "
-      f"refused {len(refused)}, busy answers {busy[0]}")
+      f"server CPU {cpu / n * 1000:.1f} ms per proof (its own process {own / n * 1000:.1f} ms), "
+      f"{cpu / minutes * 1000:.1f} ms per minute of proven run "
+      f"({len(replay)} bytes, {run_ms} ms run); refused {len(refused)}, busy answers {busy[0]}")
 if refused:
     print("proven: first refusal:", refused[0])

@@ -2,7 +2,8 @@
 // and 6) against drawing (step 5: the 3D pass, the UI, the swap). On a map
 // course seen from its start when the map file is found, and on the demo
 // course; the map at every quality level (the argument, 0 = VeryLow), the
-// demo at the first-run default (2).
+// demo at the first-run default (2), and one course of each theme at the
+// default.
 //
 //   tests/render/with_display.sh build/default/bench/render/render_bench
 //
@@ -105,10 +106,20 @@ void BM_DemoCourse(benchmark::State& state) {
 void BM_MapCourse(benchmark::State& state) {
     frameCost(state, "bhop_first", static_cast<int>(state.range(0)));
 }
+// One course per theme (in render::kAllThemes order) at the default level:
+// each theme's patterns cost their own.
+void BM_ThemeCourse(benchmark::State& state) {
+    static const char* const kCourses[] = {"bhop_first",   "tundra_bhop",   "bkz_volcanobhop", "kzarg_grassland",
+                                           "bhop_desert", "bkz_nightlife", "bhop_cave",       "kzbr_cartoonbhop"};
+    const char* map = kCourses[state.range(0)];
+    state.SetLabel(map);
+    frameCost(state, map, kDefaultQuality);
+}
 
 }  // namespace
 
 BENCHMARK(BM_DemoCourse)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapCourse)->DenseRange(0, 5)->ArgName("quality")->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThemeCourse)->DenseRange(0, 7)->ArgName("theme")->Iterations(600)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "platform/engine/Log.h"
 
+#include "platform/engine/LogFormat.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,7 @@ struct State {
     std::mutex mutex;  // the in-process server logs from its own threads
     Level level = Level::Info;
     bool toStderr = true;
+    Format format = Format::Text;
     std::ofstream file;
     std::map<int, Sink> sinks;
     int nextId = 1;
@@ -109,7 +112,11 @@ bool parseLevel(std::string_view text, Level& out) {
     return false;
 }
 
-void write(Level level, std::string_view raw) {
+void write(Level level, std::string_view line) {
+    write(level, line, {});
+}
+
+void write(Level level, std::string_view raw, std::span<const Field> fields) {
     State& s = state();
     const std::string escaped = escape(raw);
     const std::string_view line = escaped;
@@ -121,11 +128,15 @@ void write(Level level, std::string_view raw) {
         std::lock_guard lock(s.mutex);
         for (auto& [id, sink] : s.sinks) sink(level, line);
         if (level < s.level || level == Level::Off) return;
-        text.reserve(line.size() + 9);
-        text += '[';
-        text += levelName(level);
-        text += "] ";
-        text += line;
+        if (s.format == Format::Json) {
+            text = jsonLogLine(levelName(level), line, fields, std::chrono::system_clock::now());
+        } else {
+            text.reserve(line.size() + 9);
+            text += '[';
+            text += levelName(level);
+            text += "] ";
+            text += line;
+        }
         text += '\n';
         if (s.file.is_open()) {
             s.file.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -159,6 +170,11 @@ void setFile(const std::string& path) {
     std::lock_guard lock(s.mutex);
     if (s.file.is_open()) s.file.close();
     if (!path.empty()) s.file.open(path, std::ios::app);
+}
+
+void setFormat(Format format) {
+    std::lock_guard lock(state().mutex);
+    state().format = format;
 }
 
 void setStderr(bool on) {

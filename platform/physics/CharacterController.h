@@ -33,6 +33,8 @@ public:
 
     bool isGrounded() const { return (flags_ & kCollidedBelow) != 0; }
     int collisionFlags() const { return flags_; }
+    // As if it had not moved yet (a run starting afresh at a placed spot).
+    void forgetContacts() { flags_ = kCollidedNone; }
 
     float radius() const { return radius_; }
     float height() const { return height_; }

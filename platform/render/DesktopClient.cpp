@@ -11,6 +11,7 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/UiPainter.h"
+#include "platform/services/Graphics.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/KeyboardNavigator.h"
 #include "platform/ui/PointerDispatcher.h"
@@ -19,6 +20,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace render {
@@ -46,6 +48,43 @@ void drawCrosshair(ImDrawList* list, ImVec2 display) {
         list->AddLine({c.x + gap, c.y}, {c.x + gap + arm, c.y}, colour, width);
         list->AddLine({c.x, c.y - gap - arm}, {c.x, c.y - gap}, colour, width);
         list->AddLine({c.x, c.y + gap}, {c.x, c.y + gap + arm}, colour, width);
+    }
+}
+
+// A checkpoint or the finish lights the screen's edges in its colour,
+// fading inwards and over time.
+void drawEdgeFlash(ImDrawList* list, ImVec2 display, const EdgeFlash& flash) {
+    if (flash.strength <= 0.0f) return;
+    const auto channel = [](float c) { return static_cast<int>(std::clamp(c, 0.0f, 1.0f) * 255.0f); };
+    const ImU32 edge = IM_COL32(channel(flash.colour.x), channel(flash.colour.y), channel(flash.colour.z),
+                                channel(flash.strength * 0.55f));
+    const ImU32 clear = edge & ~IM_COL32_A_MASK;
+    const float w = display.x * 0.12f, h = display.y * 0.12f;
+    list->AddRectFilledMultiColor({0, 0}, {w, display.y}, edge, clear, clear, edge);
+    list->AddRectFilledMultiColor({display.x - w, 0}, display, clear, edge, edge, clear);
+    list->AddRectFilledMultiColor({0, 0}, {display.x, h}, edge, edge, clear, clear);
+    list->AddRectFilledMultiColor({0, display.y - h}, display, clear, clear, edge, edge);
+}
+
+// Streaks from the screen's edges towards its centre, fresh each frame,
+// thicker and more of them the stronger the effect.
+void drawSpeedLines(ImDrawList* list, ImVec2 display, float strength, unsigned frame) {
+    if (strength <= 0.0f) return;
+    const ImVec2 c(display.x * 0.5f, display.y * 0.5f);
+    const float reach = std::sqrt(c.x * c.x + c.y * c.y);
+    const int count = 12 + static_cast<int>(strength * 28.0f);
+    unsigned seed = frame * 2654435761u + 1u;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        return static_cast<float>(seed % 10000u) / 10000.0f;
+    };
+    for (int i = 0; i < count; ++i) {
+        const float angle = next() * 6.2831853f;
+        const float inner = reach * (0.55f + 0.25f * next()), outer = reach * 1.05f;
+        const ImVec2 dir(std::cos(angle), std::sin(angle));
+        const ImU32 colour = IM_COL32(255, 255, 255, static_cast<int>(40.0f + 90.0f * strength * next()));
+        list->AddLine({c.x + dir.x * inner, c.y + dir.y * inner}, {c.x + dir.x * outer, c.y + dir.y * outer}, colour,
+                      1.0f + 2.0f * strength);
     }
 }
 
@@ -90,7 +129,9 @@ bool DesktopClient::mouseCaptured() const { return input_->mouseCaptured(); }
 const FrameStats& DesktopClient::lastFrameStats() const { return scene_->lastFrame(); }
 
 void DesktopClient::runFrame(double dt) {
+    frameSeconds_ = dt;
     engine_.runFrame(dt);
+    frameSeconds_ = 0.0;
 }
 
 void DesktopClient::showStill() {
@@ -170,15 +211,29 @@ void DesktopClient::draw() {
     const auto started = SDL_GetPerformanceCounter();
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
     const auto camera = findCamera(engine_, fieldOfView_);
-    if (camera)
-        scene_->draw(collectSceneItems(engine_), *camera, width, height);
-    else
+    const bool running = camera && engine_.find("playa_local");
+    const float speedEffect = running && services::graphics().speedEffectOn() ? feel_.speedEffect() : 0.0f;
+    if (camera) {
+        SceneItems items = collectSceneItems(engine_);
+        CameraView view = *camera;
+        if (running) {
+            feel_.update(*camera, items, static_cast<float>(frameSeconds_));
+            const glm::mat4 sway = feel_.handsOffset();
+            for (DrawItem& hand : items.hands) hand.model = sway * hand.model;
+            view.fieldOfView += speedEffect * kSpeedEffectWidening;  // the drawing only: aim and play stay
+        }
+        scene_->draw(items, view, width, height);
+    } else
         scene_->clear(width, height);
 
     imgui_->beginFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     if (camera) drawPlayerLabels(engine_, *camera, ImGui::GetBackgroundDrawList(), imgui_->font(), display.x, display.y);
-    if (camera && engine_.find("playa_local")) drawCrosshair(ImGui::GetBackgroundDrawList(), display);
+    if (running) {
+        drawEdgeFlash(ImGui::GetBackgroundDrawList(), display, feel_.flash());
+        drawSpeedLines(ImGui::GetBackgroundDrawList(), display, speedEffect, frameCount_++);
+        drawCrosshair(ImGui::GetBackgroundDrawList(), display);
+    }
     ui_->setFocus(keys_->focused());
     {
         const ImVec2 mouse = ImGui::GetIO().MousePos;

@@ -8,6 +8,7 @@
 
 #include "platform/render/CameraView.h"
 #include "platform/render/KeyBindings.h"
+#include "platform/render/RunFeel.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 
@@ -109,6 +110,9 @@ private:
     bool lastScreenshotOk_ = true;
     int screenshotsTaken_ = 0;
     double lastDrawSeconds_ = 0.0;
+    double frameSeconds_ = 0.0;  // game time of the frame being drawn; 0 for a still
+    RunFeel feel_;
+    unsigned frameCount_ = 0;  // seeds the speed lines
 };
 
 }  // namespace render

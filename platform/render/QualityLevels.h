@@ -18,6 +18,7 @@ struct RenderOptions {
     TextureFiltering filtering;
     int anisotropy;        // 1 = off; higher keeps floors sharp at grazing angles
     float drawDistance;    // world units; fog reaches the horizon colour here
+    int shadowTaps;        // shadow-map samples per pixel (1, 4 or 9): more is a softer edge
 };
 
 // One entry per quality level, cheapest first.

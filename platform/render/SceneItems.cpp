@@ -26,10 +26,23 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 // Trigger zones are invisible in play except the two a runner steers for;
 // the map builder names them "checkpoint_N" and "lift_N". Others (announcer
 // zones) stay hidden.
-std::optional<glm::vec4> zoneColour(const engine::GameObject& o) {
-    if (startsWith(o.name(), "checkpoint")) return kCheckpointZone;
-    if (startsWith(o.name(), "lift")) return kLiftZone;
+struct Zone {
+    glm::vec4 colour;
+    Surface surface;
+};
+std::optional<Zone> zoneOf(const engine::GameObject& o) {
+    if (startsWith(o.name(), "checkpoint")) return Zone{kCheckpointZone, Surface::Checkpoint};
+    if (startsWith(o.name(), "lift")) return Zone{kLiftZone, Surface::Lift};
     return std::nullopt;
+}
+
+Surface tagSurface(std::string_view tag) {
+    if (tag == "Deadly") return Surface::Hazard;
+    if (tag == "Finish") return Surface::Finish;
+    if (tag == "Teleport") return Surface::Teleport;
+    if (tag == "SurfPlanka") return Surface::Surf;
+    if (tag == "Player") return Surface::Plain;
+    return Surface::Ground;
 }
 
 // Spinners and billboards are plain objects under "props": a spinner shows
@@ -202,6 +215,8 @@ glm::vec4 tagColour(std::string_view tag) {
 SceneItems collectSceneItems(const engine::Engine& engine) {
     SceneItems items;
     const engine::GameObject* self = engine.find("playa_local");
+    if (const engine::GameObject* level = engine.find("level"))
+        if (const auto* theme = level->getComponent<WorldTheme>()) items.theme = theme->theme;
     for (const auto& owned : engine.objects()) {
         const engine::GameObject& o = *owned;
         if (!o.activeInHierarchy() || o.destroyPending()) continue;
@@ -212,20 +227,22 @@ SceneItems collectSceneItems(const engine::Engine& engine) {
         for (const physics::Collider* c : o.getComponents<physics::Collider>()) {
             if (!c->enabled()) continue;
             glm::vec4 colour = tagColour(o.tag());
+            Surface surface = tagSurface(o.tag());
             if (c->isTrigger()) {
-                const auto zone = zoneColour(o);
+                const auto zone = zoneOf(o);
                 if (!zone) continue;
-                colour = *zone;
+                colour = zone->colour;
+                surface = zone->surface;
             }
             if (const auto* box = dynamic_cast<const physics::BoxCollider*>(c)) {
-                items.world.push_back({Shape::Box, shapeMatrix(o, c->center(), box->size()), colour});
+                items.world.push_back({Shape::Box, shapeMatrix(o, c->center(), box->size()), colour, surface});
             } else if (const auto* sphere = dynamic_cast<const physics::SphereCollider*>(c)) {
                 const float d = sphere->radius() * 2.0f;
-                items.world.push_back({Shape::Cylinder, shapeMatrix(o, c->center(), {d, d, d}), colour});
+                items.world.push_back({Shape::Cylinder, shapeMatrix(o, c->center(), {d, d, d}), colour, surface});
             } else if (const auto* capsule = dynamic_cast<const physics::CapsuleCollider*>(c)) {
                 const float d = capsule->radius() * 2.0f;
                 items.world.push_back(
-                    {Shape::Cylinder, shapeMatrix(o, c->center(), {d, capsule->height(), d}), colour});
+                    {Shape::Cylinder, shapeMatrix(o, c->center(), {d, capsule->height(), d}), colour, surface});
             }
         }
     }

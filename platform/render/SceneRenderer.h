@@ -1,6 +1,6 @@
-// The 3D pass: a sky gradient, map geometry textured with the world grid and
-// lit by the sun (with its shadow map where the quality level has one),
-// distance fog into the horizon colour, translucent zones after the solid
+// The 3D pass: the theme's sky, map geometry in the theme's materials lit
+// by the sky and the sun (with its shadow map where the quality level has
+// one), distance fog into the horizon colour, translucent zones after the solid
 // geometry, then the first-person hands over everything. Quality level,
 // anti-aliasing and the shadow switch are read from services::graphics()
 // on every frame, so a change shows on the next frame drawn.
@@ -12,6 +12,9 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderTargets.h"
 #include "platform/render/ShaderProgram.h"
+#include "platform/render/ThemePalette.h"
+
+#include <memory>
 
 namespace render {
 
@@ -42,14 +45,16 @@ public:
 
 private:
     void applyOptions(int width, int height);
+    // The programs for a theme and a shadow filter, compiled when either changes.
+    void usePrograms(Theme theme, int shadowTaps);
     void shadowPass(const SceneItems& items, const CameraView& camera);
     void drawSky(const glm::mat4& viewProjection, const glm::vec3& camera);
     void drawItem(const DrawItem& item);
     const Mesh& meshFor(const DrawItem& item) const;
 
-    ShaderProgram lit_;
+    std::unique_ptr<ShaderProgram> lit_;
     ShaderProgram depthOnly_;
-    ShaderProgram sky_;
+    std::unique_ptr<ShaderProgram> sky_;
     Mesh cube_;
     Mesh cylinder_;
     GridTexture grid_;
@@ -58,6 +63,10 @@ private:
     unsigned emptyVao_ = 0;  // the sky's full-screen triangle has no vertex data
     int filteringLevel_ = -1;
     float shadowDistance_ = 0.0f;
+    int shadowTaps_ = 1;
+    int programTaps_ = 0;
+    Theme theme_ = Theme::Concrete;
+    const ThemePalette* palette_ = nullptr;
     glm::mat4 sunViewProjection_{1.0f};
     FrameStats stats_;
 };

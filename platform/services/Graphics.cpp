@@ -30,6 +30,12 @@ void LocalGraphics::setShadows(bool on) {
     engine::log::debug(std::string("graphics: shadows ") + (on ? "on" : "off"));
 }
 
+void LocalGraphics::setSpeedEffect(bool on) {
+    speedEffect_ = on;
+    ++revision_;
+    engine::log::debug(std::string("graphics: speed effect ") + (on ? "on" : "off"));
+}
+
 namespace {
 std::unique_ptr<Graphics>& slot() {
     static std::unique_ptr<Graphics> current = std::make_unique<LocalGraphics>();

@@ -1,6 +1,6 @@
 // The engine's graphics options the settings pages change: the quality
 // level (an index into a fixed list of named levels), the anti-aliasing
-// sample count and the shadow switch. Game code changes them here; the
+// sample count, the shadow switch and the speed effect. Game code changes them here; the
 // window's renderer reads them every frame and applies them, so the same
 // handlers work headless, where the stand-in only keeps the values.
 #pragma once
@@ -25,6 +25,10 @@ public:
     virtual void setAntiAliasing(int samples) = 0;
     virtual bool shadowsOn() const = 0;
     virtual void setShadows(bool on) = 0;
+    // Speed lines and a wider view at high speed; off unless a player asks
+    // for it (it makes some players feel sick).
+    virtual bool speedEffectOn() const = 0;
+    virtual void setSpeedEffect(bool on) = 0;
     // Bumped on every change, so a renderer applies each change once.
     virtual unsigned revision() const = 0;
 };
@@ -42,12 +46,15 @@ public:
     void setAntiAliasing(int samples) override;
     bool shadowsOn() const override { return shadows_; }
     void setShadows(bool on) override;
+    bool speedEffectOn() const override { return speedEffect_; }
+    void setSpeedEffect(bool on) override;
     unsigned revision() const override { return revision_; }
 
 private:
     int level_ = 2;
     int samples_ = 0;
     bool shadows_ = true;
+    bool speedEffect_ = false;
     unsigned revision_ = 0;
 };
 

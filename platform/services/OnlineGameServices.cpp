@@ -147,6 +147,8 @@ void after(double seconds, std::function<void()> then) {
 // soon, later ones settle at a quarter of a second apart.
 constexpr double kFirstVerdictPollSeconds = 0.05;
 constexpr double kVerdictPollSeconds = 0.25;
+// How long one verdict request asks the server to hold it for the proof.
+constexpr double kVerdictWaitSeconds = 5.0;
 
 struct ReportCall {
     OnlineGameServicesOptions options;
@@ -170,8 +172,12 @@ void finish(const std::shared_ptr<ReportCall>& call, const SubmitResult& result)
 void pollVerdict(std::shared_ptr<ReportCall> call, std::string id) {
     http::Client* client = http::Client::current();
     if (!client) return finish(call, {false, "unreachable", "The web client went away.", std::nullopt});
-    auto request = client->get(call->options.baseUrl + "scores/reports/" + escaped(id),
-                               {.timeoutSeconds = call->options.timeoutSeconds,
+    // The server holds the request until the verdict is in (or the wait is
+    // over), so the answer comes as soon as the proof is done.
+    const double left = std::chrono::duration<double>(call->deadline - std::chrono::steady_clock::now()).count();
+    const int waitMs = static_cast<int>(std::clamp(left, 0.0, kVerdictWaitSeconds) * 1000.0);
+    auto request = client->get(call->options.baseUrl + "scores/reports/" + escaped(id) + "?wait_ms=" + std::to_string(waitMs),
+                               {.timeoutSeconds = call->options.timeoutSeconds + waitMs / 1000.0,
                                 .headers = {{"Authorization", "Bearer " + call->token}}});
     whenDone(request, [call, id](const http::Request& r) {
         SubmitResult result;

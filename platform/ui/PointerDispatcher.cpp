@@ -143,6 +143,10 @@ Selectable* PointerDispatcher::dispatch(int touchId, engine::vec2 point, Pointer
     return nullptr;
 }
 
+void PointerDispatcher::hold(int touchId, engine::vec2 point) {
+    if (Selectable* s = hitTest(point)) captures_[touchId] = engine::Ref<Selectable>(s);
+}
+
 void PointerDispatcher::cancelAll() {
     while (!captures_.empty()) dispatch(captures_.begin()->first, {}, PointerPhase::Cancel);
 }

@@ -41,6 +41,11 @@ public:
     // its label's owner or a blocking graphic), or nullptr.
     engine::GameObject* topmostAt(engine::vec2 point) const;
 
+    // Takes a touch as held on the widget a press at `point` reaches,
+    // without pressing it (a replay beginning while a finger is down): its
+    // drags and release then reach that widget.
+    void hold(int touchId, engine::vec2 point);
+
     // Touches currently held on a widget.
     std::size_t capturedCount() const { return captures_.size(); }
     // Sees every dispatch made from outside a dispatcher (not the releases

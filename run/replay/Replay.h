@@ -41,8 +41,15 @@ struct MovementSettings {
 enum class Command : std::uint8_t { AddTouch, DropTouch, LastTouch, LeftOn, LeftOff, RightOn, RightOff, Jump, NotJump };
 inline constexpr int kCommandCount = 9;
 
+// Where a room event lands in its frame's step 1: before the input is taken
+// or after it (the room client polls after the input).
+enum class EventPlace : std::uint8_t { BeforeInput, AfterInput };
+
 struct ReplayEvent {
-    enum class Kind : std::uint8_t { Pointer, Command, Click };
+    // Knock: another player's slash knocked the local player up (a room event).
+    // RaceClock: the race's shared clock as this frame's run clock took it
+    // (a racer's clock follows the room's time, not the frames).
+    enum class Kind : std::uint8_t { Pointer, Command, Click, Knock, RaceClock };
     Kind kind = Kind::Pointer;
     // Pointer: a widget touch through a dispatcher.
     int touchId = 0;
@@ -53,6 +60,10 @@ struct ReplayEvent {
     int arg = 0;  // LastTouch's button id
     // Click: a control clicked by object name (a covered widget).
     std::string control;
+    // Knock.
+    EventPlace place = EventPlace::BeforeInput;
+    // RaceClock: seconds.
+    float clock = 0.0f;
     bool operator==(const ReplayEvent&) const = default;
 };
 
@@ -74,6 +85,9 @@ public:
     explicit ReplayFrames(const std::vector<ReplayFrame>& frames);
 
     void push_back(const ReplayFrame& frame);
+    // Adds an event to the frame pushed last (the recorder learns of some
+    // only once that frame's input is taken): that frame is written again.
+    void addToLast(const ReplayEvent& event);
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     void clear() { *this = ReplayFrames(); }
@@ -129,6 +143,12 @@ private:
     std::string bytes_;
     std::size_t count_ = 0;
     State writer_;  // the state after the last frame, for the next push_back
+    // The frame pushed last, as addToLast writes it again: where it starts,
+    // the state before it and its events (a list read from a file has none).
+    bool lastEditable_ = false;
+    std::size_t lastStart_ = 0;
+    State beforeLast_;
+    std::vector<ReplayEvent> lastEvents_;
 };
 
 struct Split {
@@ -153,14 +173,51 @@ struct ReplayResult {
     std::vector<TrackPoint> track;  // of the same run
 };
 
+// Where the recording begins. A recording from the scene's building frame
+// needs nothing more. One that begins at a fresh attempt (a restart, a
+// respawn at the start, a race's start, an online player's hand-over) holds
+// what the attempt starts with besides the map's start: whether the clock is
+// already running, and what the player is holding (inputs made before the
+// cut). A verifier builds the scene, waits for its hand-over and begins the
+// same attempt (run::beginAttempt) before the first frame.
+struct AttemptStart {
+    bool fromScene = true;  // false: from a fresh attempt, as below
+    bool started = false;   // the first touch was made (a restart keeps the clock running)
+    float cameraPitch = 0.0f;  // the swipe look's pitch, degrees
+    engine::quat gyroCalibration{0.0f, 0.0f, 0.0f, 0.0f};
+    int touches = 0;  // steering buttons held
+    int lastTouchId = 0;
+    bool leftBtn = false;
+    bool rightBtn = false;
+    bool isJumping = false;
+    // Widget touches down at the cut (touch id, point in reference units):
+    // their moves and releases in the frames reach the widgets they hold.
+    struct HeldPointer {
+        int touchId = 0;
+        engine::vec2 point{0.0f};
+        bool operator==(const HeldPointer&) const = default;
+    };
+    std::vector<HeldPointer> heldPointers;
+    // A run carried over a scene reload (a host back from watching): the
+    // attempt resumes at this checkpoint's respawn point with this clock,
+    // which the replay's earlier segment (Replay::earlier) proves it reached.
+    int resumedCheckpoint = 0;
+    float resumedClock = 0.0f;
+    bool operator==(const AttemptStart&) const = default;
+};
+
 struct Replay {
     std::string map;
     std::string mode;         // classic | speedrun | surf
     std::string mapChecksum;  // SHA-256 (hex) of the map file
     int movementVersion = kMovementVersion;
     MovementSettings settings;
+    AttemptStart start;
     ReplayFrames frames;
     ReplayResult result;
+    // The segment before a resumed attempt (one element, itself perhaps
+    // resumed): it ends where the run left the scene.
+    std::vector<Replay> earlier;
 };
 
 }  // namespace run::replay

@@ -3,6 +3,8 @@
 // checked against what is left (REPLAY.md has the layout).
 #pragma once
 
+#include "platform/engine/Math.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -102,6 +104,12 @@ public:
         pos_ += n;
         return s;
     }
+    std::string blob(std::size_t n) {
+        if (in_.size() - pos_ < n) throw Truncated{};
+        std::string s(in_.substr(pos_, n));
+        pos_ += n;
+        return s;
+    }
     int smallInt(const char* what) {
         const std::int64_t v = signedVarint();
         if (v < -1000000 || v > 1000000) throw Bad{std::string(what) + " out of range"};
@@ -125,5 +133,15 @@ private:
     std::string_view in_;
     std::size_t pos_ = 0;
 };
+
+// Points travel as two floats.
+inline void writeVec2(Writer& w, engine::vec2 v) {
+    w.f32(v.x);
+    w.f32(v.y);
+}
+inline engine::vec2 readVec2(Reader& r) {
+    const float x = r.f32();
+    return {x, r.f32()};
+}
 
 }  // namespace run::replay::bytes

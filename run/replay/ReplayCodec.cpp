@@ -18,6 +18,8 @@ using bytes::Bad;
 using bytes::Reader;
 using bytes::Truncated;
 using bytes::Writer;
+using bytes::readVec2;
+using bytes::writeVec2;
 
 std::uint32_t crc32(std::string_view data) {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -39,12 +41,76 @@ std::uint8_t settingBits(const MovementSettings& s) {
                                      (s.useJoystick ? 8 : 0) | (s.autoRestart ? 16 : 0));
 }
 
+void writeStart(Writer& w, const AttemptStart& s, const std::vector<Replay>& earlierSegment) {
+    w.byte(static_cast<std::uint8_t>((s.fromScene ? 1 : 0) | (s.started ? 2 : 0) | (s.leftBtn ? 4 : 0) |
+                                     (s.rightBtn ? 8 : 0) | (s.isJumping ? 16 : 0)));
+    if (s.fromScene) return;
+    w.f32(s.cameraPitch);
+    for (float v : {s.gyroCalibration.w, s.gyroCalibration.x, s.gyroCalibration.y, s.gyroCalibration.z}) w.f32(v);
+    w.signedVarint(s.touches);
+    w.signedVarint(s.lastTouchId);
+    w.varint(s.heldPointers.size());
+    for (const AttemptStart::HeldPointer& p : s.heldPointers) {
+        w.signedVarint(p.touchId);
+        writeVec2(w, p.point);
+    }
+    w.signedVarint(s.resumedCheckpoint);
+    if (s.resumedCheckpoint <= 0) return;
+    w.f32(s.resumedClock);
+    const std::string earlier = earlierSegment.empty() ? std::string() : encodeReplay(earlierSegment.front());
+    w.varint(earlier.size());
+    w.bytes() += earlier;
+}
+
+thread_local int nestedDepth = 0;  // segments being read inside each other
+constexpr int kMaxSegments = 16;
+constexpr std::size_t kMaxSegmentBytes = 64u << 20;
+
+void readStart(Reader& r, AttemptStart& s, std::vector<Replay>& earlier) {
+    const std::uint8_t bits = r.byte();
+    if (bits & ~0x1F) throw Bad{"bad start byte"};
+    s.fromScene = bits & 1;
+    s.started = bits & 2;
+    s.leftBtn = bits & 4;
+    s.rightBtn = bits & 8;
+    s.isJumping = bits & 16;
+    if (s.fromScene) {
+        if (bits != 1) throw Bad{"a start from the scene holds nothing more"};
+        return;
+    }
+    s.cameraPitch = r.f32();
+    const float w = r.f32(), x = r.f32(), y = r.f32();
+    s.gyroCalibration = engine::quat(w, x, y, r.f32());
+    s.touches = r.smallInt("touches held");
+    s.lastTouchId = r.smallInt("last touch");
+    if (s.touches < 0 || s.touches > static_cast<int>(kMaxTouches) || s.lastTouchId < 0 || s.lastTouchId > 2)
+        throw Bad{"touches held out of range"};
+    s.heldPointers.resize(r.count(kMaxTouches, "held widget touches"));
+    for (AttemptStart::HeldPointer& p : s.heldPointers) {
+        p.touchId = r.smallInt("touch id");
+        p.point = readVec2(r);
+    }
+    s.resumedCheckpoint = r.smallInt("resumed checkpoint");
+    if (s.resumedCheckpoint < 0) throw Bad{"resumed checkpoint out of range"};
+    if (s.resumedCheckpoint == 0) return;
+    s.resumedClock = r.f32();
+    // The earlier segment: a whole replay file of its own, a few deep at most.
+    if (++nestedDepth > kMaxSegments) throw Bad{"too many segments"};
+    struct Leave {
+        ~Leave() { --nestedDepth; }
+    } leave;
+    const std::string bytes = r.blob(r.count(kMaxSegmentBytes, "earlier segment bytes"));
+    auto read = decodeReplay(bytes);
+    if (auto* err = std::get_if<ReplayError>(&read)) throw Bad{"earlier segment: " + err->message};
+    earlier.push_back(std::move(std::get<Replay>(read)));
+}
+
 Replay readBody(std::string_view body) {
     Reader r(body);
     for (char c : kReplayMagic)
         if (r.byte() != static_cast<std::uint8_t>(c)) throw Bad{"not a replay file (bad magic)"};
     const std::uint8_t format = r.byte();
-    if (format != kReplayFormat)
+    if (format != kReplayFormat && format != kSceneOnlyFormat)
         throw Bad{"replay format " + std::to_string(format) + " is not " + std::to_string(kReplayFormat)};
     Replay rp;
     rp.map = r.text("map name", kMaxText);
@@ -59,6 +125,7 @@ Replay readBody(std::string_view body) {
     rp.settings.useButtons = bits & 4;
     rp.settings.useJoystick = bits & 8;
     rp.settings.autoRestart = bits & 16;
+    if (format != kSceneOnlyFormat) readStart(r, rp.start, rp.earlier);
 
     const std::size_t frames = r.count(kMaxFrames, "frames");
     std::size_t used = 0;
@@ -102,6 +169,7 @@ std::string encodeReplay(const Replay& rp) {
     w.f32(rp.settings.sensitivity);
     w.f32(rp.settings.cameraTilt);
     w.byte(settingBits(rp.settings));
+    writeStart(w, rp.start, rp.earlier);
 
     w.varint(rp.frames.size());
     w.bytes() += rp.frames.encoded();
@@ -135,7 +203,8 @@ std::variant<Replay, ReplayError> decodeReplay(std::string_view bytes) {
     if (bytes.size() < sizeof kReplayMagic + 5) return ReplayError{"not a replay file (too short)"};
     if (std::memcmp(bytes.data(), kReplayMagic, sizeof kReplayMagic) != 0)
         return ReplayError{"not a replay file (bad magic)"};
-    if (static_cast<unsigned char>(bytes[sizeof kReplayMagic]) != kReplayFormat)
+    if (const unsigned char format = static_cast<unsigned char>(bytes[sizeof kReplayMagic]);
+        format != kReplayFormat && format != kSceneOnlyFormat)
         return ReplayError{"replay format " + std::to_string(static_cast<unsigned char>(bytes[sizeof kReplayMagic])) +
                            " is not " + std::to_string(kReplayFormat) + " (recorded by another build)"};
     const std::string_view body = bytes.substr(0, bytes.size() - 4);

@@ -13,7 +13,9 @@
 namespace run::replay {
 
 inline constexpr char kReplayMagic[4] = {'A', 'S', 'R', 'P'};
-inline constexpr int kReplayFormat = 1;
+inline constexpr int kReplayFormat = 2;
+// The first format: every recording began at the scene's building frame.
+inline constexpr int kSceneOnlyFormat = 1;
 // Limits a reader holds a file to (a 4-hour run at 240 frames per second).
 inline constexpr std::size_t kMaxFrames = 4u * 3600u * 240u;
 inline constexpr std::size_t kMaxTouches = 20;

@@ -14,6 +14,8 @@ namespace {
 using bytes::Bad;
 using bytes::Reader;
 using bytes::Writer;
+using bytes::readVec2;
+using bytes::writeVec2;
 
 // Per-frame flags: what follows the flag byte.
 enum : std::uint8_t {
@@ -40,14 +42,6 @@ constexpr std::size_t kMinAxisBytes = 5;
 
 using State = ReplayFrames::State;
 
-void writeVec2(Writer& w, engine::vec2 v) {
-    w.f32(v.x);
-    w.f32(v.y);
-}
-engine::vec2 readVec2(Reader& r) {
-    const float x = r.f32();
-    return {x, r.f32()};
-}
 
 bool seenAt(const std::map<int, engine::vec2>& seen, int id, engine::vec2 at) {
     auto it = seen.find(id);
@@ -107,12 +101,14 @@ void writeEvent(Writer& w, const ReplayEvent& e, State& s) {
         case ReplayEvent::Kind::Click:
             w.text(e.control);
             break;
+        case ReplayEvent::Kind::Knock: w.byte(static_cast<std::uint8_t>(e.place)); break;
+        case ReplayEvent::Kind::RaceClock: w.f32(e.clock); break;
     }
 }
 
 void readEvent(Reader& r, ReplayEvent& e, State& s) {
     e = ReplayEvent{};
-    e.kind = r.enumValue<ReplayEvent::Kind>(3, "event kind");
+    e.kind = r.enumValue<ReplayEvent::Kind>(5, "event kind");
     switch (e.kind) {
         case ReplayEvent::Kind::Pointer: {
             e.touchId = r.smallInt("touch id");
@@ -137,6 +133,8 @@ void readEvent(Reader& r, ReplayEvent& e, State& s) {
         case ReplayEvent::Kind::Click:
             e.control = r.text("control name", kMaxText);
             break;
+        case ReplayEvent::Kind::Knock: e.place = r.enumValue<EventPlace>(2, "event place"); break;
+        case ReplayEvent::Kind::RaceClock: e.clock = r.f32(); break;
     }
 }
 
@@ -276,10 +274,32 @@ ReplayFrames::ReplayFrames(const std::vector<ReplayFrame>& frames) {
 }
 
 void ReplayFrames::push_back(const ReplayFrame& frame) {
+    lastEditable_ = true;
+    lastStart_ = bytes_.size();
+    beforeLast_ = writer_;
+    lastEvents_ = frame.events;
     Writer w;
     writeFrame(w, frame, writer_);
     bytes_ += w.bytes();
     ++count_;
+}
+
+void ReplayFrames::addToLast(const ReplayEvent& event) {
+    if (count_ == 0) return;
+    if (!lastEditable_) {
+        edit([&](std::vector<ReplayFrame>& all) { all.back().events.push_back(event); });
+        return;
+    }
+    ReplayFrame last;
+    last.seconds = writer_.last.seconds;
+    last.timeScale = writer_.last.timeScale;
+    last.input = writer_.last.input;
+    last.events = std::move(lastEvents_);
+    last.events.push_back(event);
+    bytes_.resize(lastStart_);
+    writer_ = beforeLast_;
+    --count_;
+    push_back(last);
 }
 
 const ReplayFrame& ReplayFrames::Cursor::next() {

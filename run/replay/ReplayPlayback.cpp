@@ -4,6 +4,8 @@
 #include "run/replay/ReplayStart.h"
 #include "platform/ui/Selectable.h"
 #include "run/BHopController.h"
+#include "run/PlayerAppearance.h"
+#include "run/PlayerResource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +15,9 @@ namespace run::replay {
 ReplayPlayback::ReplayPlayback(engine::Engine& engine, const Replay& replay)
     : engine_(engine), dispatcher_(engine), cursor_(replay.frames) {
     if (!cursor_.done()) upcoming_ = &cursor_.next();
-    startFresh(engine_);
+    // A replay of an attempt begins in a built scene (run::replay::beginAttempt).
+    if (replay.start.fromScene) startFresh(engine_);
+    for (const AttemptStart::HeldPointer& p : replay.start.heldPointers) dispatcher_.hold(p.touchId, p.point);
     pollerId_ = engine_.addPoller([this] { step(); });
 }
 
@@ -36,9 +40,12 @@ void ReplayPlayback::step() {
         divergence_ = line;
     }
     if (onFrameStart) onFrameStart();
-    for (const ReplayEvent& e : f.events) apply(e);
+    for (const ReplayEvent& e : f.events)
+        if (e.kind != ReplayEvent::Kind::Knock || e.place == EventPlace::BeforeInput) apply(e);
     input::get().pollFrom(*this);
     if (onInputTaken) onInputTaken();
+    for (const ReplayEvent& e : f.events)
+        if (e.kind == ReplayEvent::Kind::Knock && e.place == EventPlace::AfterInput) apply(e);
     ++next_;
     upcoming_ = cursor_.done() ? nullptr : &cursor_.next();
 }
@@ -56,6 +63,17 @@ void ReplayPlayback::apply(const ReplayEvent& e) {
         case ReplayEvent::Kind::Click: {
             engine::GameObject* o = engine_.find(e.control);
             if (auto* s = o ? o->getComponent<ui::Selectable>() : nullptr) s->click();
+            return;
+        }
+        case ReplayEvent::Kind::Knock: {
+            engine::GameObject* o = engine_.find(kLocalPlayerName);
+            if (auto* a = o ? o->getComponent<PlayerAppearance>() : nullptr) a->takeIt();
+            return;
+        }
+        case ReplayEvent::Kind::RaceClock: {
+            engine::GameObject* o = engine_.find(kLocalPlayerName);
+            if (auto* b = o ? o->getComponent<BHopController>() : nullptr) b->replayedRaceClock = e.clock;
+            ++raceClocks_;
             return;
         }
         case ReplayEvent::Kind::Command: break;

@@ -33,6 +33,8 @@ public:
     double nextFrameSeconds() const { return done() ? 0.0 : upcoming_->seconds; }
     // The first divergence ("frame 812: time scale ..."); empty: none.
     const std::string& divergence() const { return divergence_; }
+    // Race clock values played so far (a race's replay carries one a frame).
+    std::size_t raceClocks() const { return raceClocks_; }
 
     void poll(input::InputFrame& frame) override;
 
@@ -52,6 +54,7 @@ private:
     std::size_t next_ = 0;
     int pollerId_ = 0;
     std::string divergence_;
+    std::size_t raceClocks_ = 0;
 };
 
 // The viewer's controls over a playback: the speed, pause and restart, and

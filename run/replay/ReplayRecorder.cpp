@@ -4,6 +4,10 @@
 #include "maps/bundle/MapBundle.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/RunReplays.h"
+#include "core/Globals.h"
+#include "platform/engine/GameObject.h"
+#include "run/BHopController.h"
+#include "run/PlayerResource.h"
 #include "run/RunTexts.h"
 #include "run/replay/ReplayCodec.h"
 #include "run/replay/ReplayStart.h"
@@ -54,7 +58,7 @@ void storeMovementSettings(const MovementSettings& m) {
 }
 
 ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::string mode, RecordFrom from)
-    : engine_(engine), watcher_(engine) {
+    : engine_(engine), from_(from), recording_(from != RecordFrom::Attempt), seen_(attemptMarks()), watcher_(engine) {
     replay_.map = std::move(map);
     replay_.mode = std::move(mode);
     replay_.mapChecksum = mapChecksum({}, replay_.map);
@@ -81,6 +85,11 @@ ReplayRecorder::ReplayRecorder(engine::Engine& engine, std::string map, std::str
         e.point = point;
         e.phase = phase;
         lookBack();
+        if (phase == ui::PointerPhase::Down || phase == ui::PointerPhase::Move) {
+            if (phase == ui::PointerPhase::Down || heldPointers_.count(id)) heldPointers_[id] = point;
+        } else {
+            heldPointers_.erase(id);
+        }
         pending_.push_back(e);
     });
 }
@@ -102,6 +111,20 @@ void ReplayRecorder::noteCommand(Command command, int arg) {
     pending_.push_back(e);
 }
 
+void ReplayRecorder::noteKnock() {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Knock;
+    if (recording_ && inputFrame_ == engine_.time().frameCount() && !replay_.frames.empty()) {
+        // The room client polls after the input: the knock belongs to this
+        // frame, after its input.
+        e.place = EventPlace::AfterInput;
+        replay_.frames.addToLast(e);
+        return;
+    }
+    lookBack();
+    pending_.push_back(e);
+}
+
 void ReplayRecorder::noteClick(const std::string& control) {
     ReplayEvent e;
     e.kind = ReplayEvent::Kind::Click;
@@ -113,9 +136,85 @@ void ReplayRecorder::noteClick(const std::string& control) {
 // The frame before this one has run to its end: let the watcher see it,
 // before this frame's first event or its input, whichever comes first.
 void ReplayRecorder::lookBack() {
-    if (watchedFrames_ >= replay_.frames.size()) return;
+    if (lookedAt_ == engine_.time().frameCount()) return;
+    lookedAt_ = engine_.time().frameCount();
+    noteRaceClock();
+    const bool finished = watchedFrames_ < replay_.frames.size() && watcher_.afterFrame();
     watchedFrames_ = replay_.frames.size();
-    if (!watcher_.afterFrame()) return;
+    if (finished) takeFinish();
+    cutAtNewAttempt();
+}
+
+// A racer's clock is the race's (the room's time): the frame just ended
+// took it as its run clock, and its replay says so.
+void ReplayRecorder::noteRaceClock() {
+    if (!Globals::isRace || !recording_ || replay_.frames.empty() || watchedFrames_ >= replay_.frames.size()) return;
+    engine::GameObject* o = engine_.find(run::kLocalPlayerName);
+    const auto* b = o ? o->getComponent<BHopController>() : nullptr;
+    if (!b || !b->isSetUp()) return;
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::RaceClock;
+    e.clock = Globals::Time;
+    replay_.frames.addToLast(e);
+}
+
+void ReplayRecorder::cutAtNewAttempt() {
+    const AttemptMarks& now = attemptMarks();
+    const bool playerHere = attemptNow(engine_).has_value();
+    if (recording_ && playerHere) playerSeen_ = true;
+    if (recording_ && playerSeen_ && !playerHere) {
+        // The run left the scene (a role switch reloads it): what was played
+        // is the segment a run resumed from its checkpoint goes on from.
+        Replay segment = replay_;
+        segment.result = watcher_.resultSoFar();
+        left_ = std::move(segment);
+        recording_ = playerSeen_ = false;
+        replay_.frames.clear();
+        watchedFrames_ = 0;
+    }
+    if (now.carried != seen_.carried) {
+        // Resumed at a checkpoint after a scene reload: it goes on from the
+        // segment before it, if that was recorded; else nothing until a restart.
+        cutDue_ = left_.has_value();
+        resumeDue_ = cutDue_;
+        if (!cutDue_) {
+            recording_ = false;
+            replay_.frames.clear();
+            watchedFrames_ = 0;
+        }
+    } else if (Globals::isRace) {
+        // A racer's clock is the race's, which a restart does not set back:
+        // the recording holds the race from its shared start.
+        if (now.raceStarts != seen_.raceStarts || (now.handOvers != seen_.handOvers && from_ == RecordFrom::Attempt))
+            cutDue_ = true;
+    } else if (now.restarts != seen_.restarts || (now.handOvers != seen_.handOvers && from_ == RecordFrom::Attempt)) {
+        cutDue_ = true;
+    }
+    seen_ = now;
+    if (!cutDue_ || !attemptCanBegin(engine_)) return;
+    std::optional<AttemptStart> start = attemptNow(engine_);
+    if (start && resumeDue_) {
+        start->resumedCheckpoint = now.carriedCheckpoint;
+        start->resumedClock = now.carriedClock;
+    }
+    if (!start || !beginAttempt(engine_, *start)) return;
+    for (const auto& [id, point] : heldPointers_) start->heldPointers.push_back({id, point});
+    cutDue_ = false;
+    recording_ = true;
+    ++attempts_;
+    replay_.start = *start;
+    replay_.earlier.clear();
+    if (resumeDue_ && left_) replay_.earlier.push_back(std::move(*left_));
+    left_.reset();
+    resumeDue_ = false;
+    playerSeen_ = true;
+    replay_.frames.clear();
+    pending_.clear();
+    watchedFrames_ = 0;
+    watcher_.reset();
+}
+
+void ReplayRecorder::takeFinish() {
     Replay done = replay_;
     done.result = watcher_.result();
     finished_ = std::move(done);
@@ -127,6 +226,11 @@ void ReplayRecorder::lookBack() {
 
 void ReplayRecorder::onInputFrame(const input::InputFrame& frame) {
     lookBack();
+    inputFrame_ = engine_.time().frameCount();
+    if (!recording_) {
+        pending_.clear();
+        return;
+    }
     watcher_.beforeFrame();
     ReplayFrame f;
     f.seconds = engine_.time().frameSeconds();
@@ -137,7 +241,12 @@ void ReplayRecorder::onInputFrame(const input::InputFrame& frame) {
     replay_.frames.push_back(std::move(f));
 }
 
-void ReplayRecorder::endFrames() { lookBack(); }
+void ReplayRecorder::endFrames() {
+    if (watchedFrames_ >= replay_.frames.size()) return;
+    noteRaceClock();
+    watchedFrames_ = replay_.frames.size();
+    if (watcher_.afterFrame()) takeFinish();
+}
 
 Replay ReplayRecorder::replay() const {
     Replay r = replay_;

@@ -9,6 +9,10 @@
 // RecordFrom::BuiltScene: the replay then opens with a frame of no time in
 // its place, which a verifier runs as the building frame (the fixed steps
 // restart here, so nothing of the unrecorded frame carries over).
+// A restart cuts the recording: what was played is dropped and the replay
+// begins at the new attempt (FreshAttempt.h), so a replay holds one attempt.
+// An online run records from its first attempt (RecordFrom::Attempt): the
+// frames before its player's hand-over depend on the network.
 //
 //     session.loadMap(map, mode, error);
 //     run::replay::ReplayRecorder rec(session.engine(), map, "classic");
@@ -17,10 +21,12 @@
 //     if (rec.finishedReplay()) write it
 #pragma once
 
+#include "run/replay/FreshAttempt.h"
 #include "run/replay/Replay.h"
 #include "run/replay/RunWatcher.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace engine {
@@ -32,6 +38,7 @@ namespace run::replay {
 enum class RecordFrom {
     BuildingFrame,  // the next frame builds the map scene
     BuiltScene,     // the map scene was built just now
+    Attempt,        // the first attempt that begins (an online run: its player's hand-over)
 };
 
 class ReplayRecorder {
@@ -47,6 +54,8 @@ public:
     static ReplayRecorder* active();
     void noteCommand(Command command, int arg = 0);
     void noteClick(const std::string& control);
+    // Another player's slash knocked the local player up (a room event).
+    void noteKnock();
 
     // After the last frame (headless): reads the state the last frame left.
     void endFrames();
@@ -60,18 +69,35 @@ public:
     const std::optional<Replay>& finishedReplay() const { return finished_; }
     const RunWatcher& watcher() const { return watcher_; }
     std::size_t frameCount() const { return replay_.frames.size(); }
+    // Attempts the recording was cut at (each restart starts it afresh).
+    int attempts() const { return attempts_; }
 
 private:
     void onInputFrame(const input::InputFrame& frame);
     void lookBack();
+    // Between frames: a new attempt began since the last look.
+    void cutAtNewAttempt();
+    void takeFinish();
+    void noteRaceClock();
 
     engine::Engine& engine_;
+    RecordFrom from_;
+    bool recording_ = true;  // false: waiting for an attempt to begin
+    bool cutDue_ = false;
+    AttemptMarks seen_;
+    std::int64_t inputFrame_ = -1;  // engine frame whose input was taken last
+    int attempts_ = 0;
+    std::map<int, engine::vec2> heldPointers_;  // widget touches down now, by id
+    bool playerSeen_ = false;   // the recording has seen its set-up player
+    std::optional<Replay> left_;  // the segment recorded until the run left the scene
+    bool resumeDue_ = false;    // the next cut resumes a carried run after left_
     Replay replay_;
     RunWatcher watcher_;
     std::vector<ReplayEvent> pending_;
     std::optional<Replay> finished_;
     std::function<void(const Replay&)> onFinish_;
     std::size_t watchedFrames_ = 0;
+    std::int64_t lookedAt_ = -1;  // engine frame of the last look back
 };
 
 // SHA-256 (hex) of the map's file in the maps folder; empty when unreadable.

@@ -12,6 +12,17 @@ namespace {
 constexpr char kLocalPlayer[] = "playa_local";
 }
 
+void RunWatcher::reset() {
+    result_ = ReplayResult{};
+    splits_.clear();
+    track_.clear();
+    clockBefore_ = lastClock_ = 0.0f;
+    lastCheckpoint_ = 0;
+    wasFinished_ = false;
+    frames_ = 0;
+    finishFrame_ = -1;
+}
+
 void RunWatcher::beforeFrame() { clockBefore_ = Globals::Time; }
 
 bool RunWatcher::afterFrame() {

@@ -18,6 +18,8 @@ class RunWatcher {
 public:
     explicit RunWatcher(engine::Engine& engine) : engine_(engine) {}
 
+    // Forgets everything seen: the next frame is a new run's first.
+    void reset();
     // Before a frame runs (its step 1, or just before runFrame).
     void beforeFrame();
     // After the frame: reads the run's state. True when the frame finished the run.

@@ -54,10 +54,24 @@ const std::vector<std::string> kSchema = {
     "replay TEXT NOT NULL, PRIMARY KEY (board, account_id))",
     // A report's path is held against the entries near its score.
     "CREATE INDEX games_replays_score ON games_replays (board, score_ms)",
+    // Replays waiting for their proof on a database several servers share
+    // (ProofQueue.h): Base64 of the replay file, the configuration served at
+    // the report, and who holds its lease until when.
+    "CREATE TABLE games_proofs (report_id TEXT PRIMARY KEY, account_id TEXT NOT NULL, replay TEXT NOT NULL, "
+    "config TEXT NOT NULL, lease_until BIGINT NOT NULL, taken_by TEXT, created_at BIGINT NOT NULL)",
+    "CREATE INDEX games_proofs_lease ON games_proofs (lease_until, created_at)",
 };
 
 // Judged reports are kept this long for their players to read.
 constexpr std::int64_t kReportKeepSeconds = 7LL * 24 * 3600;
+// A verdict request may wait this long for its proof, looking at the stored
+// report this often (a verdict another server stored wakes nobody here).
+constexpr std::int64_t kMaxVerdictWaitMs = 10000;
+constexpr auto kVerdictLookEvery = std::chrono::milliseconds(500);
+constexpr int kMaxVerdictWaiters = 8;
+// A proof taken from a shared database is free for another server again
+// after this long (its server died with it).
+constexpr double kProofLeaseSeconds = 30.0;
 constexpr char kExpired[] =
     "expired: the server stopped before it checked the replay; report the run again";
 
@@ -126,17 +140,30 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     storage_ = &context.storage;
     config_ = &context.config;
     if (!storage_->migrate("games", kSchema, error)) return false;
+    if (context.options.rankCacheDistinctPerBoard > 0) {
+        RankCache::Limits limits;
+        limits.distinctPerBoard = context.options.rankCacheDistinctPerBoard;
+        ranks_.setLimits(limits);
+    }
     boards_ = testBoards_ ? std::make_unique<BoardRules>(context.config, *testBoards_)
                           : std::make_unique<BoardRules>(context.config);
 
-    if (!loadScoreProofSettings(context.dataDir / kServerSettingsFile, proofs_, error)) return false;
-    if (!loadAccountSettings(context.dataDir / kServerSettingsFile, accounts_, error)) return false;
+    if (!loadScoreProofSettings(context.settingsFile, proofs_, error)) return false;
+    if (!loadAccountSettings(context.settingsFile, accounts_, error)) return false;
     newAccounts_.set(accounts_.newPerAddress, accounts_.newAccountSeconds);
     const ModuleOptions& o = context.options;
     if (!o.scoreProofs.empty()) proofs_.required = o.scoreProofs == "required";
     if (!o.verifierProgram.empty()) proofs_.verifier = o.verifierProgram;
     if (proofs_.verifier.empty()) proofs_.verifier = o.defaultVerifierProgram;
     storage_->execute("DELETE FROM games_reports WHERE created_at < ?", {nowSeconds() - kReportKeepSeconds});
+    // Proofs nobody took in time: their reports read as expired already.
+    storage_->execute("DELETE FROM games_proofs WHERE created_at < ?",
+                      {nowSeconds() - static_cast<std::int64_t>(proofs_.pendingSeconds)});
+    if (o.verifierOnly && !storage_->sharedByServers()) {
+        error = "--verifier-only takes its proofs from a shared database (--db postgresql://…)";
+        return false;
+    }
+    if (o.proofWorkers >= 0) proofs_.workers = o.proofWorkers;
     if (!proofs_.required) {
         engine::log::warn("games: score proofs are off: scores reach the boards without their replays checked");
         return true;
@@ -158,11 +185,20 @@ bool GameServicesModule::open(ModuleContext& context, std::string& error) {
     p.memoryMb = proofs_.memoryMb;
     p.wallSeconds = proofs_.wallSeconds;
     p.maxFrames = proofs_.maxFrames;
+    p.warm = proofs_.warmVerifier;
+    if (storage_->sharedByServers()) {
+        // Pending proofs live in the database: any server's workers take them.
+        proofQueue_ = std::make_unique<ProofQueue>(*storage_, randomHexToken(8), kProofLeaseSeconds);
+        p.take = [this] { return proofQueue_->take(); };
+    }
     if (p.program.empty())
         engine::log::warn("games: no replay verifier is set (score_proofs.verifier or --verifier): every proof will fail");
     else if (::access(p.program.c_str(), X_OK) != 0)
         engine::log::warn("games: the replay verifier \"" + p.program +
                           "\" is not an executable file: every proof will fail (--verifier names it)");
+    // A waiting verdict request holds a worker: no more of them than proofs
+    // can finish at once, and never more than a few of the pool.
+    verdictWaits_ = std::make_unique<VerdictWaits>(std::min(proofs_.workers + 2, kMaxVerdictWaiters));
     prover_ = std::make_unique<ReplayProver>(
         std::move(p), [this](const ProofJob& job, const ProofVerdict& v) { judged(job, v); });
     return true;
@@ -343,16 +379,22 @@ void GameServicesModule::rename(const HttpRequest& req, HttpResponse& res) {
 
 std::optional<std::int64_t> GameServicesModule::rankOf(Storage& s, const std::string& board,
                                                        std::int64_t score) {
-    std::optional<std::int64_t> better =
-        ranks_.better(board, score, [&](std::size_t limit) -> std::optional<RankCache::Scores> {
-            SqlResult all =
-                s.execute("SELECT score_ms FROM games_scores WHERE board = ? ORDER BY score_ms LIMIT ?",
-                          {board, static_cast<std::int64_t>(limit)});
-            if (!all.ok) return std::nullopt;
-            RankCache::Scores scores;
-            scores.reserve(all.rows.size());
-            for (const SqlRow& row : all.rows) scores.push_back(sqlInt(row[0]));
-            return scores;
+    // The read may run on the cache's thread after this request: it holds
+    // the board by value, and the storage outlives the cache.
+    std::optional<std::int64_t> better = ranks_.better(
+        board, score,
+        [storage = storage_, board](std::int64_t from, std::size_t limit) -> std::optional<RankCache::Counts> {
+            // Distinct scores with their players: the index's own order, a
+            // row per score rather than per player.
+            SqlResult page = storage->execute(
+                "SELECT score_ms, COUNT(*) FROM games_scores WHERE board = ? AND score_ms >= ? "
+                "GROUP BY score_ms ORDER BY score_ms LIMIT ?",
+                {board, from, static_cast<std::int64_t>(limit)});
+            if (!page.ok) return std::nullopt;
+            RankCache::Counts counts;
+            counts.reserve(page.rows.size());
+            for (const SqlRow& row : page.rows) counts.emplace_back(sqlInt(row[0]), sqlInt(row[1]));
+            return counts;
         });
     if (!better) {
         SqlResult counted =
@@ -503,7 +545,8 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
         return jsonError(res, 422, "replay_too_long",
                          "The replay has more than the " + std::to_string(proofs_.maxFrames) +
                              " frames this server re-simulates.");
-    const auto owner = ownerOfSamePath(board, session->accountId, score, replay.result.track);
+    const auto owner = proofs_.refuseCopies ? ownerOfSamePath(board, session->accountId, score, replay.result.track)
+                                            : std::optional<std::string>(std::string());
     if (!owner) return storageFailed(res, "reading the board's replays");
     if (!owner->empty())
         return jsonError(
@@ -513,7 +556,36 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     const auto configText = config_->content();
     if (!configText) return jsonError(res, 503, "no_configuration", "The server has no configuration to judge runs by.");
 
+    if (proofQueue_) {
+        // On a shared database the waiting proofs of an account are its rows
+        // there, whichever server reported them (the counts above are this
+        // server's alone, and are given back when this answer is made).
+        const std::optional<std::int64_t> waiting = proofQueue_->pendingOf(session->accountId);
+        if (!waiting) return storageFailed(res, "counting the account's waiting proofs");
+        if (*waiting >= kMaxPendingReportsPerAccount) {
+            res.setHeader("Retry-After", "5");
+            return jsonError(res, 429, "too_many_pending",
+                             "Your earlier runs are still being checked (" +
+                                 std::to_string(kMaxPendingReportsPerAccount) +
+                                 " at most at once); report this one once they are judged.");
+        }
+    }
     const std::string id = randomHexToken(kIdHex / 2);
+    if (proofQueue_) {
+        // The report and its proof in one transaction: no report waits for a
+        // proof nobody can take.
+        const std::int64_t now = nowSeconds();
+        const ProofJob job{id, session->accountId, std::move(*bytes), *configText};
+        const bool queued = storage_->transaction([&](Storage& s) {
+            return s.execute("INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, "
+                             "created_at) VALUES (?, ?, ?, ?, 'pending', NULL, 0, ?)",
+                             {id, session->accountId, board, score, now})
+                       .ok &&
+                   ProofQueue::add(s, job, now);
+        });
+        if (!queued) return storageFailed(res, "queueing the report's proof");
+        return answer(res, 202, {{"status", "pending"}, {"report", id}, {"board", board}, {"score_ms", score}});
+    }
     SqlResult r = storage_->execute(
         "INSERT INTO games_reports (id, account_id, board, score_ms, status, reason, improved, created_at) "
         "VALUES (?, ?, ?, ?, 'pending', NULL, 0, ?)",
@@ -621,16 +693,24 @@ void GameServicesModule::releasePendingSlot(const std::string& accountId, const 
 // A worker's verdict on a report: the board is written only for a proven
 // score, in the same transaction that marks the report accepted.
 void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict) {
-    std::string address;
-    {
-        std::lock_guard lock(pendingMutex_);
-        auto it = pendingAddressOf_.find(job.reportId);
-        if (it != pendingAddressOf_.end()) {
-            address = std::move(it->second);
-            pendingAddressOf_.erase(it);
+    if (!proofQueue_) {
+        std::string address;
+        {
+            std::lock_guard lock(pendingMutex_);
+            auto it = pendingAddressOf_.find(job.reportId);
+            if (it != pendingAddressOf_.end()) {
+                address = std::move(it->second);
+                pendingAddressOf_.erase(it);
+            }
         }
+        releasePendingSlot(job.accountId, address);
     }
-    releasePendingSlot(job.accountId, address);
+    record(job, verdict);
+    if (proofQueue_) proofQueue_->done(job.reportId);
+    if (verdictWaits_) verdictWaits_->judged(job.reportId);  // after the verdict is stored
+}
+
+void GameServicesModule::record(const ProofJob& job, const ProofVerdict& verdict) {
     engine::log::info("games: report " + job.reportId + (verdict.proven ? " proven" : " refused: " + verdict.reason));
     if (!verdict.proven) {
         SqlResult r = storage_->execute(
@@ -641,14 +721,26 @@ void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict
     }
     const std::string replay = prefs::base64Encode(job.replay);
     std::string board;
+    // The player's best before and after, so the rank counts move by this
+    // one player instead of reading the whole board again.
+    std::optional<std::int64_t> before;
+    std::int64_t score = 0;
+    bool moved = false;
     const bool ok = storage_->transaction([&](Storage& s) {
         SqlResult r = s.execute("SELECT account_id, board, score_ms FROM games_reports WHERE id = ? AND status = 'pending'",
                                 {job.reportId});
         if (!r.ok) return false;
         if (r.rows.empty()) return true;  // expired meanwhile: no longer this report's to write
         board = sqlText(r.rows[0][1]);
-        const auto improved = writeScore(s, board, sqlText(r.rows[0][0]), sqlInt(r.rows[0][2]), &replay);
+        const std::string account = sqlText(r.rows[0][0]);
+        score = sqlInt(r.rows[0][2]);
+        const SqlResult own =
+            s.execute("SELECT score_ms FROM games_scores WHERE board = ? AND account_id = ?", {board, account});
+        if (!own.ok) return false;
+        before = own.rows.empty() ? std::nullopt : std::optional(sqlInt(own.rows[0][0]));
+        const auto improved = writeScore(s, board, account, score, &replay);
         if (!improved) return false;
+        moved = *improved;
         r = s.execute("UPDATE games_reports SET status = 'accepted', improved = ? WHERE id = ?",
                       {static_cast<std::int64_t>(*improved ? 1 : 0), job.reportId});
         return r.ok;
@@ -659,9 +751,9 @@ void GameServicesModule::judged(const ProofJob& job, const ProofVerdict& verdict
                           {std::string("the server could not store the score; report the run again"), job.reportId});
         return;
     }
-    if (!board.empty()) {  // after the commit: no reader keeps the old rows
+    if (moved) {  // after the commit: no reader keeps the old rows
         topLists_.dropBoard(board);
-        ranks_.dropBoard(board);
+        ranks_.moved(board, before, score);
     }
 }
 
@@ -672,10 +764,26 @@ void GameServicesModule::reportStatus(const HttpRequest& req, HttpResponse& res)
     const std::string id = req.path.substr(std::min(req.path.size(), prefix.size()));
     auto unknown = [&res] { jsonError(res, 404, "unknown_report", "There is no score report of yours with this id."); };
     if (!isLowerHex(id, kIdHex)) return unknown();
-    SqlResult r = storage_->execute(
-        "SELECT account_id, board, score_ms, status, reason, improved, created_at FROM games_reports WHERE id = ?", {id});
+    std::int64_t waitMs = 0;
+    if (req.hasParam("wait_ms") && (!parseInt(req.param("wait_ms"), waitMs) || waitMs < 0 || waitMs > kMaxVerdictWaitMs))
+        return jsonError(res, 400, "bad_wait", "wait_ms must be a whole number from 0 to 10000.");
+    const char* kSelect =
+        "SELECT account_id, board, score_ms, status, reason, improved, created_at FROM games_reports WHERE id = ?";
+    SqlResult r = storage_->execute(kSelect, {id});
     if (!r.ok) return storageFailed(res, r.error);
     if (r.rows.empty() || !sameSecret(sqlText(r.rows[0][0]), session->accountId)) return unknown();
+    // Still pending: wait for the proof (woken by its verdict here; a verdict
+    // another server stored is read at the next look), if a place is free.
+    if (waitMs > 0 && sqlText(r.rows[0][3]) == "pending" && verdictWaits_ && verdictWaits_->enter()) {
+        const auto until = VerdictWaits::Clock::now() + std::chrono::milliseconds(waitMs);
+        while (sqlText(r.rows[0][3]) == "pending" && VerdictWaits::Clock::now() < until) {
+            verdictWaits_->waitFor(id, std::min(until, VerdictWaits::Clock::now() + kVerdictLookEvery));
+            SqlResult again = storage_->execute(kSelect, {id});
+            if (!again.ok || again.rows.empty()) break;
+            r = std::move(again);
+        }
+        verdictWaits_->leave();
+    }
     const std::string board = sqlText(r.rows[0][1]);
     std::string status = sqlText(r.rows[0][3]);
     json reason = r.rows[0][4].index() == 0 ? json(nullptr) : json(sqlText(r.rows[0][4]));

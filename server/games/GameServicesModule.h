@@ -20,8 +20,10 @@
 #include "server/games/AccountSettings.h"
 #include "server/games/AddressAllowance.h"
 #include "server/games/BoardRules.h"
+#include "server/games/ProofQueue.h"
 #include "server/games/RankCache.h"
 #include "server/games/ReplayProver.h"
+#include "server/games/VerdictWaits.h"
 #include "server/games/ScoreProofSettings.h"
 #include "server/games/SessionCache.h"
 #include "server/games/TopListCache.h"
@@ -86,6 +88,7 @@ private:
     std::optional<bool> writeScore(Storage& s, const std::string& board, const std::string& accountId,
                                    std::int64_t score, const std::string* replay);
     void judged(const ProofJob& job, const ProofVerdict& verdict);
+    void record(const ProofJob& job, const ProofVerdict& verdict);
     // The player's row on a board with its rank by competition ranking (one
     // more than the number of strictly better scores): null when they have
     // no score; nullopt on a storage failure.
@@ -118,6 +121,10 @@ private:
     AccountSettings accounts_;
     AddressAllowance newAccounts_{accounts_.newPerAddress, accounts_.newAccountSeconds};
     ScoreProofSettings proofs_;
+    // Pending proofs in a shared database; null: in the prover's own queue.
+    std::unique_ptr<ProofQueue> proofQueue_;
+    // Verdict requests waiting for their proof (a few at a time).
+    std::unique_ptr<VerdictWaits> verdictWaits_;
     ConfigModule* config_ = nullptr;
     // Last member: its workers use everything above and stop first.
     std::unique_ptr<ReplayProver> prover_;

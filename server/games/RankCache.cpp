@@ -1,27 +1,102 @@
 #include "server/games/RankCache.h"
 
-#include <algorithm>
-
 namespace server::games {
 
-std::chrono::milliseconds RankCache::freshFor(std::size_t scores) {
-    return std::chrono::milliseconds(1000 * (1 + static_cast<std::int64_t>(scores / 100'000)));
+RankCache::RankCache() : RankCache(Limits{}) {}
+
+RankCache::~RankCache() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        refreshes_.clear();
+    }
+    wake_.notify_all();
+    if (refresher_.joinable()) refresher_.join();
+}
+
+void RankCache::refreshLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !refreshes_.empty(); });
+        if (stopping_) return;
+        Refresh job = std::move(refreshes_.front());
+        refreshes_.pop_front();
+        refreshing_ = true;
+        lock.unlock();
+        std::optional<ScoreCounts> counts;
+        bool tooMany = false;
+        try {
+            counts = read(job.load, job.limit, tooMany);
+        } catch (...) {
+            counts.reset();  // taken as a failed read: counted until the retry
+        }
+        lock.lock();
+        Entry& entry = entries_[job.board];
+        entry.reloading = false;
+        keep(entry, std::move(counts), tooMany, job.started, job.generation, job.drops);
+        refreshing_ = false;
+        if (refreshes_.empty()) settled_.notify_all();
+    }
+}
+
+void RankCache::settle() {
+    std::unique_lock lock(mutex_);
+    settled_.wait(lock, [this] { return refreshes_.empty() && !refreshing_; });
+}
+
+std::chrono::milliseconds RankCache::freshFor(std::int64_t players) {
+    return std::chrono::milliseconds(1000 * (1 + players / 100'000));
+}
+
+void RankCache::setLimits(Limits limits) {
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+}
+
+std::optional<ScoreCounts> RankCache::read(const Load& load, std::size_t limit, bool& tooMany) const {
+    ScoreCounts counts;
+    std::int64_t from = 0;
+    for (;;) {
+        // Pages, so that what a read holds at once stays small whatever
+        // the board's size.
+        std::optional<Counts> page = load(from, kLoadPage);
+        if (!page) return std::nullopt;
+        for (const auto& [score, players] : *page) {
+            if (!ScoreCounts::holds(score) || score < from || players <= 0 || players > UINT32_MAX)
+                return std::nullopt;  // not what the board's rows can hold
+            counts.add(score, static_cast<std::uint32_t>(players));
+        }
+        if (counts.distinct() > limit) {
+            tooMany = true;
+            return std::nullopt;
+        }
+        if (page->size() < kLoadPage) return counts;
+        from = page->back().first + 1;
+    }
 }
 
 std::optional<std::int64_t> RankCache::better(const std::string& board, std::int64_t score, const Load& load,
                                               Clock::time_point now) {
     std::unique_lock lock(mutex_);
     Entry& entry = entries_[board];  // map nodes stay put while the lock is let go
-    const bool fresh = entry.scores && now - entry.loaded < freshFor(entry.scores->size());
-    // One request reads the scores again while the others go on with the
+    const bool fresh = entry.counts && !entry.dirty && now - entry.loaded < freshFor(entry.counts->players());
+    // One request reads the counts again while the others go on with the
     // kept ones (or count, when there are none yet).
-    if (!fresh && !entry.reloading && now >= entry.retryAt) {
+    if (!fresh && !entry.reloading && now >= entry.retryAt && entry.counts) {
         entry.reloading = true;
-        const std::uint64_t generation = entry.generation;
+        refreshes_.push_back({board, load, now, entry.generation, entry.drops, limits_.distinctPerBoard});
+        if (!refresher_.joinable()) refresher_ = std::thread([this] { refreshLoop(); });
+        wake_.notify_one();
+    } else if (!fresh && !entry.reloading && now >= entry.retryAt) {
+        // Nothing kept yet: this request reads, the others count meanwhile.
+        entry.reloading = true;
+        const std::uint64_t generation = entry.generation, drops = entry.drops;
+        const std::size_t limit = limits_.distinctPerBoard;
         lock.unlock();
-        std::optional<Scores> scores;
+        std::optional<ScoreCounts> counts;
+        bool tooMany = false;
         try {
-            scores = load(kMaxScoresPerBoard + 1);
+            counts = read(load, limit, tooMany);
         } catch (...) {
             lock.lock();
             entry.reloading = false;  // the next request tries again
@@ -29,27 +104,28 @@ std::optional<std::int64_t> RankCache::better(const std::string& board, std::int
         }
         lock.lock();
         entry.reloading = false;
-        keep(entry, std::move(scores), now, generation);
+        keep(entry, std::move(counts), tooMany, now, generation, drops);
     }
-    if (!entry.scores) return std::nullopt;
-    const auto at = std::lower_bound(entry.scores->begin(), entry.scores->end(), score);
-    return static_cast<std::int64_t>(at - entry.scores->begin());
+    if (!entry.counts) return std::nullopt;
+    return entry.counts->below(score);
 }
 
-void RankCache::keep(Entry& entry, std::optional<Scores> scores, Clock::time_point started,
-                     std::uint64_t generation) {
-    if (entry.generation != generation) return;  // changed meanwhile: the next request reads again
-    const std::size_t old = entry.scores ? entry.scores->size() : 0;
-    if (!scores || scores->size() > kMaxScoresPerBoard || kept_ - old + scores->size() > kMaxScoresKept) {
+void RankCache::keep(Entry& entry, std::optional<ScoreCounts> counts, bool tooMany, Clock::time_point started,
+                     std::uint64_t generation, std::uint64_t drops) {
+    if (entry.generation != generation) return;  // moved meanwhile: the next request reads again
+    const std::size_t old = entry.counts ? entry.counts->distinct() : 0;
+    if (counts && kept_ - old + counts->distinct() > limits_.distinctKept) tooMany = true;
+    if (!counts || tooMany) {
         // Counted by the callers until the retry; what was kept goes, being old.
         kept_ -= old;
-        entry.scores.reset();
-        entry.retryAt = started + (scores ? kRetryAfterTooMany : kRetryAfterFailure);
+        entry.counts.reset();
+        entry.retryAt = started + (tooMany ? kRetryAfterTooMany : kRetryAfterFailure);
         return;
     }
-    kept_ = kept_ - old + scores->size();
-    entry.scores = std::move(scores);
+    kept_ = kept_ - old + counts->distinct();
+    entry.counts = std::move(counts);
     entry.loaded = started;
+    entry.dirty = entry.drops != drops;
 }
 
 void RankCache::moved(const std::string& board, std::optional<std::int64_t> from, std::int64_t to) {
@@ -58,32 +134,38 @@ void RankCache::moved(const std::string& board, std::optional<std::int64_t> from
     if (it == entries_.end()) return;
     Entry& entry = it->second;
     ++entry.generation;
-    if (!entry.scores) return;
-    Scores& s = *entry.scores;
-    if (from) {
-        const auto old = std::lower_bound(s.begin(), s.end(), *from);
-        if (old != s.end() && *old == *from) {
-            s.erase(old);
-            --kept_;
-        }
+    if (!entry.counts) return;
+    ScoreCounts& counts = *entry.counts;
+    if (!ScoreCounts::holds(to)) {  // not a score the boards take: read again
+        kept_ -= counts.distinct();
+        entry.counts.reset();
+        return;
     }
-    s.insert(std::upper_bound(s.begin(), s.end(), to), to);
-    ++kept_;
+    const std::size_t before = counts.distinct();
+    if (from) counts.remove(*from);  // a score the kept counts no longer hold stays away
+    counts.add(to);
+    kept_ = kept_ - before + counts.distinct();
 }
 
 void RankCache::dropBoard(const std::string& board) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(board);
     if (it == entries_.end()) return;
-    Entry& entry = it->second;
-    ++entry.generation;
-    if (entry.scores) kept_ -= entry.scores->size();
-    entry.scores.reset();
+    ++it->second.drops;
+    it->second.dirty = true;
 }
 
 std::size_t RankCache::keptScores() const {
     std::lock_guard lock(mutex_);
     return kept_;
+}
+
+std::size_t RankCache::keptBytes() const {
+    std::lock_guard lock(mutex_);
+    std::size_t total = 0;
+    for (const auto& [board, entry] : entries_)
+        if (entry.counts) total += entry.counts->bytes();
+    return total;
 }
 
 }  // namespace server::games

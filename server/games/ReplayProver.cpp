@@ -16,12 +16,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 extern char** environ;
 
 namespace server::games {
 
 namespace {
+
+void countVerdict(bool proven) {
+    metrics::Registry::global()
+        .counter("airstrafe_proofs_total", "Score proofs judged, by verdict",
+                 {{"verdict", proven ? "accepted" : "refused"}})
+        .add();
+}
 
 constexpr std::size_t kMaxOutput = 64 * 1024;  // of each of the verifier's stdout and stderr
 constexpr char kFilePrefix[] = "proof-";
@@ -102,11 +110,197 @@ void clearProofFiles(const std::filesystem::path& tempDir) {
     }
 }
 
+// One long-lived `airstrafe replay verify-warm`: started on first use (and
+// again after it died or was stopped), fed one check folder a line, one JSON
+// answer a line back. It forks, caps and times each proof's child itself;
+// this side only guards against the warm process itself hanging.
+class ReplayProver::WarmProcess {
+public:
+    WarmProcess(const ProverOptions& options, ReplayProver& owner) : o_(options), owner_(owner) {}
+    ~WarmProcess() { stop(); }
+
+    ProofVerdict prove(const std::string& folder) {
+        auto refused = [](std::string why) { return ProofVerdict{false, std::move(why)}; };
+        // A verifier that died between proofs (killed, out of memory) is
+        // started again; one that dies during a proof gets one more try.
+        for (int attempt = 0;; ++attempt) {
+            if (pid_ > 0 && ended()) stop();
+            if (pid_ <= 0 && !start()) return refused("the server could not start its verifier; report the run again");
+            bool closed = false;
+            std::optional<std::string> answer;
+            if (writeAll(folder + "\n")) answer = readLine(o_.wallSeconds + kSlackSeconds, &closed);  // the child's own cap comes first
+            else closed = true;
+            if (answer) return verdictOf(*answer);
+            stop();
+            if (closed && attempt == 0) continue;
+            engine::log::warn("games: the warm verifier gave no answer; it is started again");
+            return closed ? refused("the server's verifier went away; report the run again")
+                          : refused("the re-simulation took longer than " + secondsText(o_.wallSeconds) +
+                                    " s and was stopped");
+        }
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        ::close(in_);
+        ::close(out_);
+        ::kill(-pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        owner_.forget(pid_);
+        pid_ = -1;
+        buffer_.clear();
+    }
+
+private:
+    static constexpr double kSlackSeconds = 10.0;
+    static constexpr double kStartSeconds = 60.0;
+
+    bool start() {
+        std::vector<std::string> args = {o_.program, "replay", "verify-warm", "--max-cpu", secondsText(o_.cpuSeconds),
+                                         "--memory-mb", std::to_string(kAddressSpaceCapWorks ? o_.memoryMb : 0),
+                                         "--max-wall", secondsText(o_.wallSeconds)};
+        if (!o_.mapsDir.empty()) args.insert(args.end(), {"--maps", o_.mapsDir});
+        if (o_.maxFrames > 0) args.insert(args.end(), {"--max-frames", std::to_string(o_.maxFrames)});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return false;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return false;
+        }
+        const rlimit noCore{0, 0};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
+            ::close_range(3, ~0U, 0);  // the server's sockets and files stay the server's
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        if (pid < 0) {
+            ::close(in[1]);
+            ::close(out[0]);
+            return false;
+        }
+        pid_ = pid;
+        in_ = in[1];
+        out_ = out[0];
+        owner_.remember(pid_);
+        const auto ready = readLine(kStartSeconds);
+        if (!ready || ready->find("\"ready\"") == std::string::npos) {
+            engine::log::error("games: cannot run the warm replay verifier \"" + o_.program + "\"");
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    bool writeAll(const std::string& text) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool ended() {
+        int status = 0;
+        return ::waitpid(pid_, &status, WNOHANG) == pid_;
+    }
+
+    std::optional<std::string> readLine(double seconds, bool* closed = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const auto newline = buffer_.find('\n');
+            if (newline != std::string::npos) {
+                std::string line = buffer_.substr(0, newline);
+                buffer_.erase(0, newline + 1);
+                return line;
+            }
+            if (buffer_.size() > kMaxOutput) return std::nullopt;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return std::nullopt;
+            pollfd fd{out_, POLLIN, 0};
+            const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            if (ready < 0 && errno != EINTR) return std::nullopt;
+            if (ready <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n > 0) {
+                buffer_.append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                if (closed) *closed = true;
+                return std::nullopt;
+            }
+        }
+    }
+
+    ProofVerdict verdictOf(const std::string& line) const {
+        auto refused = [](std::string why) { return ProofVerdict{false, std::move(why)}; };
+        const auto a = nlohmann::json::parse(line, nullptr, false);
+        if (!a.is_object()) return refused("the re-simulation gave no verdict");
+        const std::string error = a.value("error", nlohmann::json()).is_string() ? a["error"].get<std::string>() : "";
+        const int code = a.value("exit", -1);
+        const int sig = a.value("signal", 0);
+        if (error == "timeout")
+            return refused("the re-simulation took longer than " + secondsText(o_.wallSeconds) + " s and was stopped");
+        if (sig == SIGXCPU) return refused("the re-simulation ran over its CPU cap of " + secondsText(o_.cpuSeconds) + " s");
+        if (sig != 0) return refused("the re-simulation stopped (signal " + std::to_string(sig) + ")");
+        if (code == 2) return refused("the replay cannot be read: " + error);
+        const nlohmann::json& v = a.contains("verdict") ? a["verdict"] : nlohmann::json();
+        if (!v.is_object() || !v.contains("error")) return refused("the re-simulation gave no verdict");
+        if (v["error"].is_null() && code == 0) return {true, {}};
+        return refused(v["error"].is_string() ? v["error"].get<std::string>() : "the replay does not prove the score");
+    }
+
+    const ProverOptions& o_;
+    ReplayProver& owner_;
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string buffer_;
+};
+
+void ReplayProver::remember(int pid) {
+    std::lock_guard lock(mutex_);
+    running_.insert(pid);
+}
+
+void ReplayProver::forget(int pid) {
+    std::lock_guard lock(mutex_);
+    running_.erase(pid);
+}
+
 ReplayProver::ReplayProver(ProverOptions options, Done done) : options_(std::move(options)), done_(std::move(done)) {
-    for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this] { work(); });
+    pendingGauge_ = metrics::Registry::global().gauge(
+        "airstrafe_proofs_pending", "Score proofs waiting for a verifier or being verified", [this] {
+            std::lock_guard lock(mutex_);
+            return static_cast<double>(queue_.size() + running_.size());
+        });
+    if (options_.warm)
+        for (int i = 0; i <= options_.workers; ++i) warm_.push_back(std::make_unique<WarmProcess>(options_, *this));
+    for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 
 ReplayProver::~ReplayProver() {
+    pendingGauge_ = {};
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -115,6 +309,7 @@ ReplayProver::~ReplayProver() {
     }
     wake_.notify_all();
     for (auto& t : threads_) t.join();
+    warm_.clear();  // their processes are killed and reaped
 }
 
 bool ReplayProver::submit(ProofJob job) {
@@ -132,17 +327,28 @@ std::size_t ReplayProver::waiting() const {
     return queue_.size();
 }
 
-void ReplayProver::work() {
+void ReplayProver::work(int worker) {
     for (;;) {
         ProofJob job;
-        {
+        if (options_.take) {
+            // Proofs waiting in the shared database: looked for while idle.
+            std::optional<ProofJob> taken = options_.take();
+            if (!taken) {
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, std::chrono::duration<double>(options_.idleSeconds), [this] { return stopping_; });
+                if (stopping_) return;
+                continue;
+            }
+            job = std::move(*taken);
+        } else {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        const ProofVerdict verdict = prove(job);
+        const ProofVerdict verdict = prove(job, options_.warm ? warm_[static_cast<std::size_t>(worker)].get() : nullptr);
+        countVerdict(verdict.proven);
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;  // killed by the stop, not judged
@@ -152,6 +358,12 @@ void ReplayProver::work() {
 }
 
 ProofVerdict ReplayProver::prove(const ProofJob& job) {
+    if (!options_.warm) return prove(job, nullptr);
+    std::lock_guard lock(callerWarmMutex_);
+    return prove(job, warm_.back().get());
+}
+
+ProofVerdict ReplayProver::prove(const ProofJob& job, WarmProcess* warm) {
     auto refused = [](std::string why) { return ProofVerdict{false, std::move(why)}; };
     if (options_.program.empty()) return refused("the server has no replay verifier; report the run to another server");
     const CheckFolder folder(options_.tempDir);
@@ -160,11 +372,16 @@ ProofVerdict ReplayProver::prove(const ProofJob& job) {
                            std::strerror(errno));
         return refused("the server could not check the replay (no room for its files); report the run again");
     }
+    return warm ? warm->prove(folder.path()) : proveCold(job, folder.path());
+}
 
+ProofVerdict ReplayProver::proveCold(const ProofJob&, const std::string& folderPath) {
+    auto refused = [](std::string why) { return ProofVerdict{false, std::move(why)}; };
+    const std::string replayFile = folderPath + "/replay.asrp", configFile = folderPath + "/configs.bcf";
     // Everything the child needs is made before the fork: after it, only
     // calls that are safe in a child of a threaded process.
-    std::vector<std::string> args = {options_.program, "replay", "verify", folder.file("replay.asrp"),
-                                     "--config", folder.file("configs.bcf"), "--max-cpu", secondsText(options_.cpuSeconds)};
+    std::vector<std::string> args = {options_.program, "replay", "verify", replayFile,
+                                     "--config", configFile, "--max-cpu", secondsText(options_.cpuSeconds)};
     if (!options_.mapsDir.empty()) args.insert(args.end(), {"--maps", options_.mapsDir});
     if (options_.maxFrames > 0) args.insert(args.end(), {"--max-frames", std::to_string(options_.maxFrames)});
     std::vector<char*> argv;
@@ -174,7 +391,7 @@ ProofVerdict ReplayProver::prove(const ProofJob& job) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
-    env.push_back("TMPDIR=" + folder.path());
+    env.push_back("TMPDIR=" + folderPath);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

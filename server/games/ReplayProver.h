@@ -1,4 +1,7 @@
-// Proves reported scores by re-simulating their replays in child processes:
+// Proves reported scores by re-simulating their replays in child processes.
+// Warm (the default of the game services): one long-lived `airstrafe replay
+// verify-warm` per worker, with the game loaded, forks a fresh child per
+// proof under the same caps. Cold:
 // the game's own `airstrafe replay verify` (passed its argv directly, never a
 // shell) on the server's configuration and maps, with nothing to download,
 // under RLIMIT_CPU and RLIMIT_AS, a frame cap and a wall-clock kill. A fixed
@@ -8,18 +11,29 @@
 // configuration, the verifier's temporary files), removed whatever happens.
 #pragma once
 
+#include "server/metrics/Metrics.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace server::games {
+
+struct ProofJob {
+    std::string reportId;
+    std::string accountId;   // who reported it
+    std::string replay;      // the replay file's bytes
+    std::string configText;  // the configuration the server serves, as it was at the report
+};
 
 struct ProverOptions {
     std::string program;             // the verifier executable; empty: every check is refused
@@ -31,14 +45,14 @@ struct ProverOptions {
     int memoryMb = 2048;  // 0: no cap
     double wallSeconds = 60.0;
     std::size_t maxFrames = 0;
+    bool warm = false;  // a long-lived verifier per worker (replay verify-warm)
+    // Set: the workers take their jobs here (proofs waiting in a shared
+    // database) instead of from submit()'s queue, looking every
+    // `idleSeconds` while there is none.
+    std::function<std::optional<ProofJob>()> take;
+    double idleSeconds = 0.25;
 };
 
-struct ProofJob {
-    std::string reportId;
-    std::string accountId;   // who reported it
-    std::string replay;      // the replay file's bytes
-    std::string configText;  // the configuration the server serves, as it was at the report
-};
 
 struct ProofVerdict {
     bool proven = false;
@@ -62,8 +76,15 @@ public:
     // One verification on the calling thread (the workers' step).
     ProofVerdict prove(const ProofJob& job);
 
+    class WarmProcess;
+
 private:
-    void work();
+    void work(int worker);
+    ProofVerdict prove(const ProofJob& job, WarmProcess* warm);
+    ProofVerdict proveCold(const ProofJob& job, const std::string& folder);
+    // Verifier processes to kill when the prover stops.
+    void remember(int pid);
+    void forget(int pid);
 
     ProverOptions options_;
     Done done_;
@@ -72,7 +93,10 @@ private:
     std::deque<ProofJob> queue_;
     std::set<int> running_;  // process ids of verifiers
     bool stopping_ = false;
+    std::vector<std::unique_ptr<WarmProcess>> warm_;  // one per worker, and one for prove()'s callers
+    std::mutex callerWarmMutex_;
     std::vector<std::thread> threads_;
+    metrics::GaugeHandle pendingGauge_;  // reset first in the destructor: it reads the queue
 };
 
 // Removes the check folders a crashed run left in `tempDir` (those older

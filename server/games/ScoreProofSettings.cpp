@@ -52,6 +52,16 @@ bool loadScoreProofSettings(const std::filesystem::path& file, ScoreProofSetting
             read.required = value == "required";
             continue;
         }
+        if (name == "verifier_mode") {
+            if (!value.is_string() || (value != "warm" && value != "cold")) return bad(name, "must be \"warm\" or \"cold\"");
+            read.warmVerifier = value == "warm";
+            continue;
+        }
+        if (name == "refuse_copies") {
+            if (!value.is_boolean()) return bad(name, "must be true or false");
+            read.refuseCopies = value.get<bool>();
+            continue;
+        }
         if (name == "verifier" || name == "maps_dir") {
             if (!value.is_string()) return bad(name, "must be a text");
             (name == "verifier" ? read.verifier : read.mapsDir) = value.get<std::string>();

@@ -15,6 +15,10 @@ namespace server::games {
 struct ScoreProofSettings {
     bool required = true;         // "mode": "required" | "off" (scores taken unproven)
     std::string verifier;         // program to run; empty: the module's default
+    // "verifier_mode": "warm" keeps one verifier process per worker with the
+    // game loaded, forking a fresh child per proof; "cold" starts the
+    // program anew for every proof.
+    bool warmVerifier = true;
     std::string mapsDir;          // maps the replays must match; empty: the verifier's own
     int workers = 2;              // verifications running at once
     int queue = 256;              // reports waiting for a worker; beyond: 503
@@ -25,6 +29,10 @@ struct ScoreProofSettings {
     std::size_t maxReplayBytes = 4u * 1024u * 1024u;  // decoded replay in a report
     double pendingSeconds = 600.0;  // a report not judged by then reads as expired
     int pendingPerAddress = 16;     // reports from one address waiting for their proof at once
+    // "refuse_copies": a run that follows another player's board entry is
+    // refused as theirs. Off only for load tests that report one run from
+    // many accounts.
+    bool refuseCopies = true;
 };
 
 // Reads the "score_proofs" section of the settings file over `settings`

@@ -232,8 +232,11 @@ TEST_F(MenuRecording, ARunRestartedOnceBeforeItsFinishIsProvenToo) {
     const std::int64_t scoreMs = waitForBoardScore();
     const std::optional<run::replay::Replay> proven = provenReplay();
     ASSERT_TRUE(proven) << "the board entry has no replay";
-    EXPECT_GT(proven->frames.size(), framesBeforeRestart + static_cast<std::size_t>(proven->result.time / kFrame))
-        << "the replay covers the attempt before the restart as well";
+    // The restart began the recording afresh: the replay holds the last attempt only.
+    EXPECT_FALSE(proven->start.fromScene);
+    EXPECT_TRUE(proven->start.started);
+    EXPECT_LT(proven->frames.size(), static_cast<std::size_t>(proven->result.time / kFrame) + 10)
+        << "the replay holds the attempt before the restart as well (" << framesBeforeRestart << " frames)";
     const headless::Verdict v = verify(*proven);
     EXPECT_TRUE(v.proven()) << v.error.value_or("");
     EXPECT_EQ(static_cast<std::int64_t>(std::trunc(v.time * 1000.0f)), scoreMs);

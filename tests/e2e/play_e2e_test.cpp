@@ -109,7 +109,13 @@ TEST(PlayBot, TheFinishIsOnTheBuiltInBoardWhenTheCommandHasExited) {
     ASSERT_EQ(shown.exitCode, 0);
     const json board = json::parse(shown.out, nullptr, false);
     ASSERT_EQ(board["scores"].size(), 1u) << shown.out;
-    EXPECT_NEAR(board["scores"][0]["score_ms"].get<double>(), s["time"].get<double>() * 1000.0, 1.0);
+    // One number for one finish: the summary's time is the board's millisecond
+    // (cut off), the exact clock beside it.
+    const std::int64_t scoreMs = board["scores"][0]["score_ms"].get<std::int64_t>();
+    EXPECT_EQ(std::llround(s["time"].get<double>() * 1000.0), scoreMs);
+    const double exact = s["time_exact"].get<double>();
+    EXPECT_GE(exact * 1000.0, static_cast<double>(scoreMs));
+    EXPECT_LT(exact * 1000.0, static_cast<double>(scoreMs + 1));
     EXPECT_EQ(board["own"]["rank"], 1);
 }
 

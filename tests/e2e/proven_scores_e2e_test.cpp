@@ -18,9 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -294,6 +296,44 @@ TEST_F(ProvenScores, AReportsVerdictIsOnlyForTheSessionThatMadeIt) {
     EXPECT_EQ(json::parse(expired->body)["reason"].get<std::string>().rfind("expired", 0), 0u) << expired->body;
 }
 
+// A verdict request may wait for the proof: one request, answered as soon as
+// the verifier is done rather than at the next poll; a wait never outlasts
+// what it asked for, and a wait beyond the cap is refused.
+TEST_F(ProvenScores, AVerdictRequestWaitsForItsProofAndIsAnsweredWhenItIsIn) {
+    httplib::Client http(server_->url(""));
+    http.set_read_timeout(15, 0);
+    // The suite's run reported by a new player: taken only once it is nobody's board entry.
+    boardTop();
+    ASSERT_TRUE(server_->modules().storage()->execute("DELETE FROM games_replays", {}).ok);
+    auto r = http.Post("/games/signin", httplib::Params{{"device_id", std::string(32, 'f')},
+                                                        {"device_secret", std::string(64, 'f')}});
+    ASSERT_TRUE(r && r->status == 200);
+    const json me = json::parse(r->body);
+    const httplib::Headers auth{{"Authorization", "Bearer " + me["token"].get<std::string>()}};
+    auto post = http.Post("/games/scores", auth,
+                          httplib::Params{{"board", core::get_MapID("bhop_first")},
+                                          {"score_ms", std::to_string(static_cast<std::int64_t>(std::trunc(run_->result.time * 1000.0f)))},
+                                          {"player_id", me["player_id"].get<std::string>()},
+                                          {"replay", prefs::base64Encode(readFile(ws_->file("run.asrp")))}});
+    ASSERT_TRUE(post && post->status == 202) << (post ? post->body : "");
+    const std::string path = "/games/scores/reports/" + json::parse(post->body)["report"].get<std::string>();
+    const auto asked = std::chrono::steady_clock::now();
+    auto answered = http.Get(path + "?wait_ms=10000", auth);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    ASSERT_TRUE(answered && answered->status == 200);
+    EXPECT_EQ(json::parse(answered->body)["status"], "accepted") << answered->body;
+    EXPECT_LT(waited, 9.0);
+    // Judged already: a wait returns at once.
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(json::parse(http.Get(path + "?wait_ms=10000", auth)->body)["status"], "accepted");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 1.0);
+    for (const char* bad : {"?wait_ms=10001", "?wait_ms=-1", "?wait_ms=soon"}) {
+        auto refused = http.Get(path + bad, auth);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << bad;
+    }
+}
+
 // One player's runs waiting for their proof are capped, so one account
 // cannot fill the verifiers' queue for everyone (a verifier that never
 // answers keeps them waiting here).
@@ -461,6 +501,69 @@ TEST(ReplayProver, VerifiersOverTheirTimeAreStoppedAndTheQueueIsBounded) {
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().extension(), ".sh") << entry.path() << " was left behind";
+}
+
+// The warm verifier (the game services' default): one long-lived process
+// that forks a fresh child per proof. The same replay proves every time, a
+// changed one is refused with its reason, a verifier killed from outside is
+// started again for the next proof, the wall-clock cap stops a child, and
+// no check folder stays behind.
+TEST_F(ProvenScores, TheWarmVerifierProvesEachReplayInAFreshChildAndComesBackWhenKilled) {
+    testutil::TempDir dir;
+    server::games::ProverOptions o;
+    o.program = AIRSTRAFE_PROGRAM;
+    o.tempDir = dir.path();
+    o.workers = 0;  // prove() on this thread only
+    o.warm = true;
+    const std::string config = readFile(server_->dataDir() / "configurations" / "configs.bcf");
+    ASSERT_FALSE(config.empty());
+    server::games::ProofJob job{"id", "account", readFile(ws_->file("run.asrp")), config};
+    run::replay::Replay slower = *run_;
+    slower.result.time += 0.25f;
+    const server::games::ProofJob changed{"id2", "account", run::replay::encodeReplay(slower), config};
+
+    // The warm verifiers this process started, by their command line, but
+    // the suite's server's own.
+    auto allWarm = [] {
+        std::set<int> pids;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::istringstream kids(readFile(task.path() / "children"));
+            for (int pid; kids >> pid;)
+                if (readFile("/proc/" + std::to_string(pid) + "/cmdline").find("verify-warm") != std::string::npos)
+                    pids.insert(pid);
+        }
+        return pids;
+    };
+    const std::set<int> servers = allWarm();
+    auto warmVerifiers = [&] {
+        std::vector<int> pids;
+        for (int pid : allWarm())
+            if (!servers.count(pid)) pids.push_back(pid);
+        return pids;
+    };
+    {
+        server::games::ReplayProver prover(o, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const auto v = prover.prove(job);
+            EXPECT_TRUE(v.proven) << i << ": " << v.reason;
+        }
+        EXPECT_NE(prover.prove(changed).reason.find("time differs"), std::string::npos);
+        const std::vector<int> running = warmVerifiers();
+        ASSERT_EQ(running.size(), 1u) << "one warm verifier serves every proof";
+        ::kill(running[0], SIGKILL);
+        const auto v = prover.prove(job);
+        EXPECT_TRUE(v.proven) << v.reason;
+        ASSERT_EQ(warmVerifiers().size(), 1u);
+        EXPECT_NE(warmVerifiers()[0], running[0]) << "a new one took its place";
+    }
+    EXPECT_TRUE(warmVerifiers().empty()) << "the prover's end stops its verifier";
+
+    o.wallSeconds = 0.001;
+    server::games::ReplayProver hurried(o, nullptr);
+    const auto v = hurried.prove(job);
+    EXPECT_FALSE(v.proven);
+    EXPECT_NE(v.reason.find("longer than 0.001 s"), std::string::npos) << v.reason;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -41,6 +42,22 @@ std::string beganFrom(const std::string& log) {
     return log.substr(at + key.size(), log.find(')', at) - at - key.size());
 }
 
+// The race time a racer's log gives for `name`'s finish ("race: NAME won in
+// 37.85 s" or "... finished in 37.85 s, after the winner"); -1 when none.
+double raceTimeOf(const std::string& log, const std::string& name) {
+    for (const std::string& lead : {"race: " + name + " won in ", "race: " + name + " finished in "}) {
+        const std::size_t at = log.find(lead);
+        if (at != std::string::npos) return std::strtod(log.c_str() + at + lead.size(), nullptr);
+    }
+    return -1.0;
+}
+
+// `airstrafe replay verify FILE` on the server's configuration: its verdict.
+BotResult verifyReplay(const std::string& folder, const std::string& settings, const std::string& file) {
+    return finish(startProgram(folder, settings, "checker",
+                               {"replay", "verify", file, "--config", folder + "/server/configurations/configs.bcf"}));
+}
+
 void sleepSeconds(double s) {
     std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
@@ -50,9 +67,14 @@ void sleepSeconds(double s) {
 TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     RaceWorld w;
     ASSERT_TRUE(w.server.running());
-    BotRun a = w.bot("anna", racer(150));
+    const std::string folder = w.folder.path().string();
+    auto recorded = [&](std::vector<std::string> args, const std::string& name) {
+        args.insert(args.end(), {"--record", folder + "/" + name + ".asrp"});
+        return args;
+    };
+    BotRun a = w.bot("anna", recorded(racer(150), "anna"));
     ASSERT_TRUE(waitForLog(a, "rooms: entered room"));
-    BotRun b = w.bot("bert", racer(150));
+    BotRun b = w.bot("bert", recorded(racer(150), "bert"));
     // carl comes more than a second after the race began.
     ASSERT_TRUE(waitForLog(a, "race: the race begins"));
     sleepSeconds(2);
@@ -99,6 +121,20 @@ TEST(BotRace, TwoRacersOneCountdownOneWinnerPaidTwiceAndALateHostWatches) {
     EXPECT_EQ(beganFrom(rc.log), "");
     EXPECT_EQ(rc.summary["race"]["won"], 0);
     EXPECT_NE(rc.log.find(winner.get<std::string>() + " wins!!!"), std::string::npos);
+
+    // Races report no score, but each racer's recording re-simulates from
+    // the shared start to its race time (the HUD's two decimals).
+    for (const BotResult* r : {&ra, &rb}) {
+        const std::string name = r->summary["nickname"];
+        const double raceTime = raceTimeOf(r->log, name);
+        if (name != winner && raceTime < 0.0) continue;  // ended by the result before its finish
+        SCOPED_TRACE(name);
+        ASSERT_GT(raceTime, 0.0) << r->log;
+        const BotResult v = verifyReplay(folder, w.settings, folder + "/" + name + ".asrp");
+        EXPECT_EQ(v.exitCode, 0) << v.log;
+        EXPECT_TRUE(v.summary["error"].is_null()) << v.summary.dump();
+        EXPECT_NEAR(v.summary["time"].get<double>(), raceTime, 0.006) << v.summary.dump();
+    }
 }
 
 TEST(BotRace, TheLastRacerWinsWhenTheOthersLeaveAndEarnsNothing) {
@@ -212,8 +248,9 @@ TEST(BotRace, AHostWatchesFromACheckpointAndPlaysOnFromIt) {
     ASSERT_TRUE(w.server.running());
     BotRun other = w.bot("other", {"--mode", "host", "--max-seconds", "25"});
     ASSERT_TRUE(waitForLog(other, "rooms: entered room"));
-    BotRun switcher = w.bot("switcher", {"--mode", "host", "--max-seconds", "20", "--switch-at-checkpoint", "1",
-                                         "--watch-seconds", "4"});
+    const std::string folder = w.folder.path().string();
+    BotRun switcher = w.bot("switcher", {"--mode", "host", "--max-seconds", "45", "--switch-at-checkpoint", "1",
+                                         "--watch-seconds", "4", "--record", folder + "/switcher.asrp"});
     const BotResult rs = finish(switcher), ro = finish(other);
     ASSERT_EQ(rs.exitCode, 0) << rs.log;
     ASSERT_EQ(ro.exitCode, 0) << ro.log;
@@ -238,6 +275,17 @@ TEST(BotRace, AHostWatchesFromACheckpointAndPlaysOnFromIt) {
     // The other host counted the viewer in and out again.
     EXPECT_NE(ro.log.find("spectators: switcher watches (1)"), std::string::npos) << ro.log;
     EXPECT_NE(ro.log.find("spectators: switcher stopped watching (0)"), std::string::npos);
+
+    // Its finish after the carry-over is proven: the replay holds the part
+    // before the switch, which reaches checkpoint 1 at that clock, and the
+    // part after it, resumed there (the server took the score).
+    ASSERT_TRUE(rs.summary["finished"].get<bool>());
+    const long long scoreMs = std::llround(rs.summary["time"].get<double>() * 1000.0);
+    EXPECT_NE(rs.log.find("services: score " + std::to_string(scoreMs) + " taken"), std::string::npos) << rs.log;
+    const BotResult v = verifyReplay(folder, w.settings, folder + "/switcher.asrp");
+    EXPECT_EQ(v.exitCode, 0) << v.log;
+    EXPECT_TRUE(v.summary["error"].is_null()) << v.summary.dump();
+    EXPECT_EQ(std::llround(v.summary["time"].get<double>() * 1000.0), scoreMs);
 }
 
 // One host slashes another standing at the start: the one hit is knocked
@@ -261,4 +309,42 @@ TEST(BotRace, ASlashKnocksAnotherPlayerUpward) {
     EXPECT_NEAR(to - from, 1.0f, 0.01f);
     // The slasher itself was never hit.
     EXPECT_EQ(rs.log.find("knocked upward"), std::string::npos);
+}
+
+// A host's run is a solo run with watchers: with a viewer following it and
+// another player's slashes knocking it up on the way, its finish is proven
+// by the server (proofs required, the default) and reaches the board; the
+// board's replay and the host's own recording both re-simulate to it.
+TEST(BotRace, AHostsFinishWatchedAndSlashedIsProvenAndOnTheBoard) {
+    RaceWorld w;
+    ASSERT_TRUE(w.server.running());
+    const std::string folder = w.folder.path().string();
+    BotRun host = w.bot("proven", {"--mode", "host", "--max-seconds", "40", "--record", folder + "/host.asrp"});
+    ASSERT_TRUE(waitForLog(host, "rooms: entered room"));
+    BotRun viewer = w.bot("eyes", {"--mode", "viewer", "--max-seconds", "38"}, false);
+    // The slasher runs too: its copy of the host only moves while its own clock does.
+    BotRun slasher = w.bot("blade", {"--mode", "host", "--max-seconds", "12", "--slash", "proven"});
+    const BotResult rs = finish(slasher), rh = finish(host), rv = finish(viewer);
+    ASSERT_EQ(rh.exitCode, 0) << rh.log;
+    ASSERT_TRUE(rh.summary["finished"].get<bool>()) << rh.summary.dump();
+    EXPECT_EQ(rv.summary["watched"]["nickname"], "proven") << rv.summary.dump();
+    EXPECT_GE(count(rh.log, "appearance: knocked upward by a slash"), 1) << rs.log;
+    const long long scoreMs = std::llround(rh.summary["time"].get<double>() * 1000.0);
+    EXPECT_NE(rh.log.find("services: score " + std::to_string(scoreMs) + " for \"CgkICWzK7a08IpxEAIQ\" sent"), std::string::npos)
+        << rh.log;
+    ASSERT_NE(rh.log.find("services: score " + std::to_string(scoreMs) + " taken"), std::string::npos) << rh.log;
+
+    BotRun fetch = startProgram(folder, w.settings, "fetcher",
+                                {"replay", "fetch", "--map", "bhop_first", "--out", folder + "/board.asrp"});
+    const BotResult rf = finish(fetch);
+    ASSERT_EQ(rf.exitCode, 0) << rf.log;
+    EXPECT_EQ(rf.summary["score_ms"], scoreMs);
+    for (const char* file : {"/board.asrp", "/host.asrp"}) {
+        SCOPED_TRACE(file);
+        const BotResult rc = verifyReplay(folder, w.settings, folder + file);
+        EXPECT_EQ(rc.exitCode, 0) << rc.log;
+        EXPECT_TRUE(rc.summary["error"].is_null()) << rc.summary.dump();
+        // The same millisecond as the board's and the summary's.
+        EXPECT_EQ(std::llround(rc.summary["time"].get<double>() * 1000.0), scoreMs);
+    }
 }

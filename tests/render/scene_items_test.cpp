@@ -2,6 +2,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/HandsLook.h"
 #include "platform/render/SceneItems.h"
+#include "platform/render/WorldTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,34 @@ TEST(SceneItems, OneColourPerTagAndOnlyTheZonesARunnerSteersFor) {
     EXPECT_EQ(lift->colour.w, render::kZoneAlpha);
     EXPECT_NE(checkpoint->colour, lift->colour);
     EXPECT_EQ(itemAt(items, {7, 0, 0}), nullptr);
+}
+
+TEST(SceneItems, EachItemCarriesItsSurfaceAndTheFrameTheLevelsTheme) {
+    Engine e;
+    e.createObject("level").addComponent<render::WorldTheme>().theme = render::Theme::Lava;
+    struct Case {
+        const char* name;
+        const char* tag;
+        bool trigger;
+        render::Surface surface;
+    };
+    const Case cases[] = {
+        {"floor", "Untagged", false, render::Surface::Ground},   {"lava", "Deadly", false, render::Surface::Hazard},
+        {"goal", "Finish", false, render::Surface::Finish},      {"pad", "Teleport", false, render::Surface::Teleport},
+        {"ramp", "SurfPlanka", false, render::Surface::Surf},    {"checkpoint_1", "Untagged", true, render::Surface::Checkpoint},
+        {"lift_0", "Untagged", true, render::Surface::Lift},     {"runner", "Player", false, render::Surface::Plain},
+    };
+    for (int i = 0; i < 8; ++i) box(e, cases[i].name, cases[i].tag, {float(i), 0, 0}, cases[i].trigger);
+
+    const render::SceneItems items = render::collectSceneItems(e);
+    EXPECT_EQ(items.theme, render::Theme::Lava);
+    for (int i = 0; i < 8; ++i) {
+        const auto* item = itemAt(items, {float(i), 0, 0});
+        ASSERT_NE(item, nullptr) << cases[i].name;
+        EXPECT_EQ(item->surface, cases[i].surface) << cases[i].name;
+    }
+    // A scene without a themed level (the demo course, the menus) is concrete.
+    EXPECT_EQ(render::collectSceneItems(Engine{}).theme, render::Theme::Concrete);
 }
 
 TEST(SceneItems, BoxesFollowTheirObjectsScaleRotationAndCentre) {

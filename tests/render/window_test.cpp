@@ -7,6 +7,7 @@
 #include "platform/render/DesktopClient.h"
 #include "platform/render/QualityLevels.h"
 #include "platform/render/RunWindow.h"
+#include "platform/render/WorldTheme.h"
 #include "platform/services/Graphics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -354,4 +355,66 @@ TEST(Window, GraphicsOptionsApplyOnTheNextFrame) {
     g.setAntiAliasing(0);
     client.runFrame(kFrame);
     EXPECT_EQ(client.lastFrameStats().samples, 0);
+}
+
+// Every theme's programs compile and draw at each shadow filter (1, 4 and 9
+// taps), and the themes give the demo course's ground their own colours.
+TEST(Window, EveryThemeDrawsAtEveryShadowFilter) {
+    SKIP_WITHOUT_DISPLAY();
+    struct Restore {
+        ~Restore() { services::graphics().setQualityLevel(2, true); }
+    } restore;
+    const auto dir = rendertest::scratchDir("themes");
+    DemoWorld world;
+    auto& theme = world.engine.createObject("level").addComponent<render::WorldTheme>();
+    render::DesktopClient client(world.engine, smallWindow());
+    services::graphics().setShadows(true);
+    std::set<std::uint32_t> grounds;
+    for (render::Theme t : render::kAllThemes) {
+        SCOPED_TRACE(render::themeName(t));
+        theme.theme = t;
+        for (int level : {0, 2, 4}) {
+            services::graphics().setQualityLevel(level, true);
+            EXPECT_NO_THROW(client.runFrame(kFrame));
+        }
+        client.requestScreenshot(dir / "theme.png");
+        client.runFrame(kFrame);
+        const Png shot = rendertest::loadPng(dir / "theme.png");
+        ASSERT_EQ(shot.width, kWidth);
+        grounds.insert(shot.at(kWidth / 2, kHeight - 8));  // the floor at the runner's feet
+    }
+    EXPECT_GE(grounds.size(), render::kAllThemes.size() - 1);
+}
+
+// A runner at 20 units a second: with the speed effect switched on, lines
+// streak over the view's edges; switched off (the default), the same run
+// draws none of them.
+TEST(Window, SpeedEffectShowsOnlyWhenSwitchedOn) {
+    SKIP_WITHOUT_DISPLAY();
+    struct Restore {
+        ~Restore() { services::graphics().setSpeedEffect(false); }
+    } restore;
+    const auto dir = rendertest::scratchDir("speed");
+    auto shoot = [&](bool on, const std::string& name) {
+        services::graphics().setSpeedEffect(on);
+        DemoWorld world;
+        GameObject& runner = world.engine.createObject("playa_local");
+        world.engine.createObject("Main Camera", &runner).transform().setLocalPosition({0, 1.7f, 0});
+        render::DesktopClient client(world.engine, smallWindow());
+        for (int i = 0; i < 90; ++i) {
+            runner.transform().setPosition({0.0f, 1.0f, static_cast<float>(i) * 20.0f * static_cast<float>(kFrame)});
+            if (i == 89) client.requestScreenshot(dir / name);
+            client.runFrame(kFrame);
+        }
+        return rendertest::loadPng(dir / name);
+    };
+    const Png off = shoot(false, "off.png"), on = shoot(true, "on.png");
+    ASSERT_EQ(off.width, kWidth);
+    ASSERT_EQ(on.width, kWidth);
+    int brighter = 0;  // edge pixels the white streaks lit up
+    for (int y = 0; y < kHeight; y += 2)
+        for (int x : {4, 12, kWidth - 12, kWidth - 4})
+            if ((on.at(x, y) & 0xff) > (off.at(x, y) & 0xff) + 20) ++brighter;
+    EXPECT_GT(brighter, 5);
+    EXPECT_EQ(changedRows(shoot(false, "off_again.png"), off).size(), 0u);
 }

@@ -154,6 +154,35 @@ TEST(ReplayCodec, AnUnchangedFrameCostsOneByte) {
     EXPECT_EQ(encodeReplay(r).size(), before + 1);
 }
 
+// The recorder hears of a knock or the race clock once the frame's input is
+// taken: the event joins the frame pushed last, which is written again as it
+// would have been with it, and the frames after it follow on as usual.
+TEST(ReplayCodec, AnEventAddedToTheLastFrameIsReadBackInIt) {
+    Replay r = sample();
+    ReplayFrame plain = r.frames.back();
+    plain.events.clear();
+    r.frames.push_back(plain);
+    ReplayEvent clock;
+    clock.kind = ReplayEvent::Kind::RaceClock;
+    clock.clock = 12.5f;
+    ReplayEvent knock;
+    knock.kind = ReplayEvent::Kind::Knock;
+    knock.place = EventPlace::AfterInput;
+    r.frames.addToLast(clock);
+    r.frames.addToLast(knock);
+    r.frames.push_back(plain);
+
+    Replay expected = sample();
+    ReplayFrame withEvents = plain;
+    withEvents.events = {clock, knock};
+    expected.frames.push_back(withEvents);
+    expected.frames.push_back(plain);
+    EXPECT_EQ(r.frames.encoded(), expected.frames.encoded());
+    auto read = decodeReplay(encodeReplay(r));
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).message;
+    expectSameFrames(expected, std::get<Replay>(read));
+}
+
 TEST(ReplayCodec, DamagedFilesAreRefusedWithOneLine) {
     const std::string good = encodeReplay(sample());
     std::string flipped = good;

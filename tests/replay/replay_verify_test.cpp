@@ -4,8 +4,13 @@
 #include "app/ClientSession.h"
 #include "app/headless/HeadlessRunner.h"
 #include "app/headless/ReplayVerifier.h"
+#include "core/Globals.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/Selectable.h"
+#include "run/gameManager.h"
 #include "platform/engine/Time.h"
 #include "run/replay/GhostRunner.h"
+#include "run/replay/ReplayRecorder.h"
 #include "run/replay/ReplayCodec.h"
 #include "run/replay/SplitsHud.h"
 #include "tests/common/TempDir.h"
@@ -171,6 +176,51 @@ TEST_F(ReplayVerify, AScriptedRunOfPressesAndSwipesIsReproducedExactly) {
     bool turned = false;
     for (const auto& p : rec.replay.result.track) turned = turned || p.yaw != rec.replay.result.track[0].yaw;
     EXPECT_TRUE(turned);
+}
+
+// Ten restarts before the finish, by the restart button and by a respawn at
+// the start: each begins the recording afresh, so the replay is one attempt
+// long and proves the finish; a changed start does not.
+TEST_F(ReplayVerify, ARunRestartedTenTimesIsOneAttemptLongAndProves) {
+    headless::HeadlessOptions o = botRun("bhop_first", app::PlayMode::Classic);
+    int restarts = 0, frames = 0;
+    std::size_t longestAttempt = 0;
+    o.afterLoad = [&](engine::Engine& e) {
+        e.addPoller([&e, &restarts, &frames, &longestAttempt] {
+            if (restarts >= 10 || ++frames % 150 != 0) return;
+            if (auto* rec = run::replay::ReplayRecorder::active())
+                longestAttempt = std::max(longestAttempt, rec->frameCount());
+            auto* manager = e.findObjectOfType<gameManager>();
+            if (!manager || Globals::Time < 1.0f) return;
+            if (restarts % 2 == 0) {
+                engine::GameObject* button = e.find("restartButton");
+                auto* s = button ? button->getComponent<ui::Selectable>() : nullptr;
+                if (!s) return;
+                s->click();
+            } else {
+                if (Globals::lastRespawn != 0) return;
+                manager->playerRespawn();  // no checkpoint yet: back at the start
+            }
+            ++restarts;
+        });
+    };
+    const Recorded rec = record(dir_, o);
+    ASSERT_EQ(restarts, 10);
+    ASSERT_TRUE(rec.summary.finished);
+    EXPECT_FALSE(rec.replay.start.fromScene);
+    // One attempt: no more frames than its own clock took.
+    EXPECT_LE(rec.replay.frames.size(), static_cast<std::size_t>(rec.summary.time / headless::kFrameSeconds) + 3);
+    EXPECT_GT(longestAttempt, 100u);
+    auto read = run::replay::decodeReplay(run::replay::encodeReplay(rec.replay));
+    ASSERT_TRUE(std::holds_alternative<Replay>(read));
+    const headless::Verdict v = verify(dir_, std::get<Replay>(read));
+    EXPECT_TRUE(v.proven()) << v.error.value_or("");
+    EXPECT_EQ(v.time, rec.summary.time);
+
+    Replay heldLeft = rec.replay;  // a button held into the attempt that was not
+    heldLeft.start.leftBtn = !heldLeft.start.leftBtn;
+    heldLeft.start.touches += 1;
+    EXPECT_FALSE(verify(dir_, heldLeft).proven());
 }
 
 TEST_F(ReplayVerify, AReplayChangedInOnePlaceDoesNotProveItsRun) {

@@ -2,6 +2,7 @@
 #include "platform/engine/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/WorldTheme.h"
 #include "platform/rooms/NetworkIdentity.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -101,6 +102,12 @@ TEST(MapScene, GeometryIsTaggedWithBoxesAndTriggersArePlaced) {
     removeAttachHook(id);
     removeAttachHook(managerHook);
     EXPECT_EQ(checkpointHooks, 2);
+
+    // The drawing's theme rides on the level; nothing else reads it.
+    const GameObject* level = e.find("level");
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->getComponent<render::WorldTheme>(), nullptr);
+    EXPECT_EQ(level->getComponent<render::WorldTheme>()->theme, themeOf(*r.map));
 
     GameObject* floor = e.findWithTag("Deadly");
     ASSERT_NE(floor, nullptr);

@@ -1,4 +1,5 @@
 #include "scenes/MapLoader.h"
+#include "scenes/SceneRegistry.h"
 
 #include "tests/common/TempDir.h"
 
@@ -54,6 +55,33 @@ TEST(MapLoader, ReadsEverySection) {
     MapLoadResult again = parseMap(text, "again");
     ASSERT_TRUE(again.ok()) << again.error;
     EXPECT_EQ(writeMap(*again.map), text);
+}
+
+TEST(MapLoader, ThemeDefaultsToTheNamesAndAWrittenOneIsKept) {
+    // Old files have no theme: the name chooses it, and writing adds none.
+    json doc = minimalMap();
+    doc["name"] = "bkz_volcanobhop";
+    MapLoadResult r = parseMap(doc.dump(), "old");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_FALSE(r.map->theme);
+    EXPECT_EQ(themeOf(*r.map), render::Theme::Lava);
+    EXPECT_EQ(writeMap(*r.map).find("theme"), std::string::npos);
+
+    doc["theme"] = "snow";
+    r = parseMap(doc.dump(), "themed");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(themeOf(*r.map), render::Theme::Snow);
+    MapLoadResult again = parseMap(writeMap(*r.map), "again");
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.map->theme, render::Theme::Snow);
+
+    for (json bad : {json("plasma"), json(3), json(nullptr)}) {
+        doc["theme"] = bad;
+        r = parseMap(doc.dump(), "bad");
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error, "bad: theme: expected one of \"concrete\", \"snow\", \"lava\", \"grass\", \"sand\", "
+                           "\"city\", \"cave\", \"toy\"") << bad;
+    }
 }
 
 TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
@@ -120,4 +148,14 @@ TEST(MapLoader, MalformedFilesGetOneErrorNamingFileAndField) {
     EXPECT_TRUE(loadMapFile(small).ok()) << loadMapFile(small).error;
     std::ofstream(large, std::ios::binary) << std::string(kMaxMapFileBytes + 100, ' ');
     EXPECT_EQ(loadMapFile(large).error, large + ": larger than 4 MB");
+}
+
+// An installed program (PREFIX/bin/airstrafe) finds PREFIX/share/airstrafe/maps;
+// one in a build folder, with no share/ beside it, finds nothing there.
+TEST(MapsFolder, InstalledLayoutIsFoundBesideTheProgram) {
+    testutil::TempDir prefix;
+    const auto program = prefix.path() / "bin" / "airstrafe";
+    EXPECT_EQ(installedMapsDir(program), "");
+    std::filesystem::create_directories(prefix.path() / "share" / "airstrafe" / "maps");
+    EXPECT_EQ(installedMapsDir(program), (prefix.path() / "share" / "airstrafe" / "maps").string());
 }

@@ -70,6 +70,32 @@ TEST(ServerProgramSettings, AMalformedSettingsFileStopsTheStartWithItsName) {
     EXPECT_EQ(server.wait(), 2);
 }
 
+// --settings names the file (the package's is in /etc): it is the one read,
+// one that is missing stops the start, and the shipped default starts.
+TEST(ServerProgramSettings, TheFileNamedBySettingsIsTheOneRead) {
+    testutil::TempFolder data, etc;
+    const auto named = etc.path() / "server-settings.json";
+    std::ofstream(named) << R"({"metrics": {"access": "sometimes"}})";
+    ServerProcess bad({"--data", data.path().string(), "--http", "127.0.0.1:0", "--settings", named.string()},
+                      true);
+    const std::string text = bad.readAll();
+    EXPECT_NE(text.find(named.string() + ": \"metrics.access\""), std::string::npos) << text;
+    EXPECT_NE(bad.wait(), 0);
+
+    ServerProcess missing({"--data", data.path().string(), "--http", "127.0.0.1:0", "--settings",
+                           (etc.path() / "none.json").string()},
+                          true);
+    EXPECT_NE(missing.readAll().find("no such file"), std::string::npos);
+    EXPECT_EQ(missing.wait(), 2);
+
+    ServerProcess shipped({"--data", data.path().string(), "--http", "127.0.0.1:0", "--settings",
+                           AIRSTRAFE_SOURCE_DIR "/packaging/server/server-settings.json"});
+    EXPECT_EQ(shipped.readLine().rfind("airstrafe-server: listening on http://127.0.0.1:", 0), 0u);
+    shipped.signal(SIGTERM);
+    EXPECT_EQ(shipped.readLine(), "airstrafe-server: stopped\n");
+    EXPECT_EQ(shipped.wait(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, ServerProgram, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& param) { return std::string(param.param == SIGINT ? "SIGINT" : "SIGTERM"); });
 

@@ -160,35 +160,61 @@ TEST_F(GameServices, OneCredentialPerDataFolderIsOneAccountAndOnlyItsHashIsStore
     EXPECT_EQ(count("games_accounts"), 2);
 }
 
-// Ranks come from the server's kept scores, patched by its own reports:
-// every answer's rank must be what counting the stored rows gives.
+// Ranks come from the server's kept counts, patched by its own reports, or
+// from a count in SQL on a board past the counts' limit: either way every
+// answer's rank must be what counting the stored rows gives.
 TEST_F(GameServices, EveryAnswersRankIsTheCountOfTheStoredBetterScores) {
-    std::vector<Account> players;
-    for (int i = 0; i < 6; ++i) players.push_back(rawAccount());
-    std::mt19937 random(7);
-    auto countedRank = [&](std::int64_t ms) {
-        auto r = server.modules().storage()->execute(
-            "SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?", {board(), ms});
-        return r.ok ? server::sqlInt(r.rows[0][0]) + 1 : -1;
-    };
-    for (int i = 0; i < 120; ++i) {
-        const Account& p = players[random() % players.size()];
-        // Few distinct times, so that ties and equal reports come often.
-        const std::int64_t ms = 20000 + 500 * static_cast<std::int64_t>(random() % 12);
-        auto r =
-            post("/games/scores",
-                 {{"board", board()}, {"score_ms", std::to_string(ms)}, {"player_id", p.playerId}}, p.token);
-        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
-        const json own = json::parse(r->body)["own"];
-        EXPECT_EQ(own["rank"], countedRank(own["score_ms"])) << "report " << i << ": " << r->body;
-        if (i % 10 == 9) {  // and what the board shows
-            const Account& reader = players[random() % players.size()];
-            auto top =
-                raw->Get("/games/scores/top?board=" + board(), {{"Authorization", "Bearer " + reader.token}});
-            ASSERT_TRUE(top && top->status == 200);
-            const json shown = json::parse(top->body)["own"];
-            if (!shown.is_null()) {
-                EXPECT_EQ(shown["rank"], countedRank(shown["score_ms"])) << top->body;
+    server::ModuleOptions smallLimit = testutil::TestServer::bareScores();
+    smallLimit.rankCacheDistinctPerBoard = 3;
+    testutil::TestServer counted(smallLimit);
+    ASSERT_TRUE(counted.started());
+    counted.replaceConfig(configWithMinTime(20));
+    for (testutil::TestServer* on : {&server, &counted}) {
+        httplib::Client http(on->url(""));
+        server::Storage& storage = *on->modules().storage();
+        // Players already on the board with more distinct scores than the
+        // small limit, so that its server counts from the first read.
+        for (int i = 0; i < 5; ++i) {
+            const std::string id = server::games::randomHexToken(16);
+            ASSERT_TRUE(storage.execute("INSERT INTO games_accounts (id, name, created_at) VALUES (?, ?, 0)",
+                                        {id, "early-" + std::to_string(i)}).ok);
+            ASSERT_TRUE(storage.execute("INSERT INTO games_scores (board, account_id, score_ms, achieved_at) "
+                                        "VALUES (?, ?, ?, 0)",
+                                        {board(), id, std::int64_t{20250 + 1000 * i}}).ok);
+        }
+        std::vector<Account> players;
+        for (int i = 0; i < 6; ++i) {
+            auto r = http.Post("/games/signin", httplib::Params{{"device_id", server::games::randomHexToken(16)},
+                                                               {"device_secret", server::games::randomHexToken(32)}});
+            ASSERT_TRUE(r && r->status == 200);
+            const json j = json::parse(r->body);
+            players.push_back({j["token"], j["player_id"], j["name"]});
+        }
+        std::mt19937 random(7);
+        auto countedRank = [&](std::int64_t ms) {
+            auto r = storage.execute("SELECT COUNT(*) FROM games_scores WHERE board = ? AND score_ms < ?",
+                                     {board(), ms});
+            return r.ok ? server::sqlInt(r.rows[0][0]) + 1 : -1;
+        };
+        const std::string which = on == &server ? "kept counts" : "counted in SQL";
+        for (int i = 0; i < 120; ++i) {
+            const Account& p = players[random() % players.size()];
+            // Few distinct times, so that ties and equal reports come often.
+            const std::int64_t ms = 20000 + 500 * static_cast<std::int64_t>(random() % 12);
+            auto r = http.Post("/games/scores", {{"Authorization", "Bearer " + p.token}},
+                               httplib::Params{{"board", board()}, {"score_ms", std::to_string(ms)},
+                                               {"player_id", p.playerId}});
+            ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+            const json own = json::parse(r->body)["own"];
+            EXPECT_EQ(own["rank"], countedRank(own["score_ms"])) << which << ", report " << i << ": " << r->body;
+            if (i % 10 == 9) {  // and what the board shows
+                const Account& reader = players[random() % players.size()];
+                auto top = http.Get("/games/scores/top?board=" + board(), {{"Authorization", "Bearer " + reader.token}});
+                ASSERT_TRUE(top && top->status == 200);
+                const json shown = json::parse(top->body)["own"];
+                if (!shown.is_null()) {
+                    EXPECT_EQ(shown["rank"], countedRank(shown["score_ms"])) << which << ": " << top->body;
+                }
             }
         }
     }

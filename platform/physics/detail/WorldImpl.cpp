@@ -27,6 +27,7 @@ constexpr int kMaskTrigger = kGroupDynamic | kGroupKinematic | kGroupController;
 constexpr int kMaskController = kGroupDynamic | kGroupTrigger;
 // What a controller's sweep stops at.
 constexpr int kMaskControllerSweep = kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupController;
+constexpr int kContactPoolSize = 64;  // touching pairs pooled before the heap is used
 
 // A contact point counts as a touch when the shapes are this close (Bullet
 // keeps points a little before they touch).
@@ -130,7 +131,14 @@ bool insideBoxTrigger(const btCollisionObject& trigger, const btCollisionObject&
 }  // namespace
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, engine::Engine& engine) : owner_(owner), engine_(engine) {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools (4096 manifolds and algorithms) are allocated
+    // and cleared up front, megabytes for a scene that holds a handful of
+    // touching pairs; small pools fall back to the heap when they run out,
+    // which changes nothing the simulation computes.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<TriggerPairDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
