@@ -73,6 +73,17 @@ int main(int argc, char** argv) {
     cli.add_option("--rooms", roomsAddress,
                    "HOST:PORT (UDP) to run the room and chat service on (clients expect port " +
                        std::to_string(server::kDefaultRoomsPort) + "); port 0 picks a free port; without it, none runs");
+    std::size_t roomsSocketBuffer = 0;
+    cli.add_option("--rooms-socket-buffer", roomsSocketBuffer,
+                   "bytes of kernel receive and send buffer for the room service's UDP socket (default: 2 KiB per "
+                   "peer served, at least 256 KiB; past net.core.rmem_max only with CAP_NET_ADMIN)");
+    std::string roomsDirectory, roomsPublic;
+    cli.add_option("--rooms-directory", roomsDirectory,
+                   "postgresql://USER@HOST:PORT/DB holding the room directory that gives every room server on it one "
+                   "lobby, or \"off\" (default: the --db database when it is PostgreSQL)");
+    cli.add_option("--rooms-public", roomsPublic,
+                   "HOST:PORT other room servers send players to for this server's rooms (default: the --rooms "
+                   "address)");
     std::string logFormat = "text";
     cli.add_option("--log-format", logFormat,
                    "text: one plain line per event; json: one JSON object per line (time, level, component, "
@@ -157,6 +168,23 @@ int main(int argc, char** argv) {
     if (roomsOn && !parseHostPort(roomsAddress, roomOptions.host, roomOptions.port)) {
         std::cerr << "airstrafe-server: --rooms wants HOST:PORT, got \"" << roomsAddress << "\"\n";
         return 2;
+    }
+    roomOptions.socketBufferBytes = roomsSocketBuffer;
+    if (roomsDirectory.empty() && server::isPostgresUrl(database)) roomsDirectory = database;
+    if (roomsDirectory == "off") roomsDirectory.clear();
+    if (!roomsDirectory.empty() && !server::isPostgresUrl(roomsDirectory)) {
+        std::cerr << "airstrafe-server: --rooms-directory wants a postgresql:// address or \"off\"\n";
+        return 2;
+    }
+    roomOptions.directoryUrl = roomsDirectory;
+    if (!roomsPublic.empty()) {
+        std::string publicHost;
+        int publicPort = 0;
+        if (!parseHostPort(roomsPublic, publicHost, publicPort) || publicPort == 0) {
+            std::cerr << "airstrafe-server: --rooms-public wants HOST:PORT, got \"" << roomsPublic << "\"\n";
+            return 2;
+        }
+        roomOptions.publicAddress = publicHost + ":" + std::to_string(publicPort);
     }
 
     // Signals are taken by this thread alone (sigwait), never by a handler

@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
 
     const double cpu0 = server.stats().cpuSeconds.load();
     const auto sent0 = server.stats().delivered.load();
+    const auto drops0 = server.stats().receiveDrops.load();
     const auto t0 = Clock::now();
     shared.measuring = true;
     std::cerr << "measuring " << o.seconds << " s...\n";
@@ -267,6 +268,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double cpu = server.stats().cpuSeconds.load() - cpu0;
     const double sent = static_cast<double>(server.stats().delivered.load() - sent0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the server reads its drop count every second
+    const auto drops = server.stats().receiveDrops.load() - drops0;
     shared.stop = true;
     for (auto& d : drivers) d.join();
 
@@ -285,6 +288,8 @@ int main(int argc, char** argv) {
         {"server_cores", cores},
         {"server_cores_per_1000_peers", cores * 1000.0 / std::max(1, shared.ready.load())},
         {"peers_per_core", cores > 0 ? shared.ready.load() / cores : 0.0},
+        {"server_receive_drops", drops},
+        {"server_receive_buffer_bytes", server.stats().receiveBufferBytes.load()},
     };
     std::cout << out.dump() << std::endl;
     server.stop();

@@ -92,6 +92,7 @@ void OnlineRoomClient::closeConnection() {
     peer_ = 0;
     peerConnected_ = false;
     welcomed_ = false;
+    following_ = false;
 }
 
 bool OnlineRoomClient::connectUsingSettings(const std::string& gameVersion) {
@@ -138,6 +139,22 @@ void OnlineRoomClient::setOfflineMode(bool on) {
 }
 
 void OnlineRoomClient::onLost(const std::string& reason, std::uint32_t code) {
+    // A lost connection goes back to the configured server.
+    if (!homeHost_.empty()) {
+        settings_.host = homeHost_;
+        settings_.port = homePort_;
+        homeHost_.clear();
+    }
+    if (following_) {
+        peer_ = 0;
+        peerConnected_ = false;
+        welcomed_ = false;
+        state_ = ClientState::Disconnected;
+        redirectFailed("the server of room \"" + sent_.name + "\" does not answer");
+        state_ = ClientState::Connecting;
+        reconnectAt_ = steadyNow();
+        return;
+    }
     const bool firstAttempt = !everWelcomed_;
     peer_ = 0;
     peerConnected_ = false;
@@ -240,8 +257,12 @@ void OnlineRoomClient::handleMessage(Reader& r) {
             state_ = ClientState::InLobby;
             engine::log::info("rooms: connected to " + settings_.host + ":" + std::to_string(settings_.port) +
                               " as actor " + std::to_string(local_.actorNumber));
-            announce([](RoomCallbacks& c) { c.onConnectedToMaster(); });
-            announce([](RoomCallbacks& c) { c.onJoinedLobby(); });
+            // Following a redirect, the game is entering a room, not the lobby.
+            if (!following_) {
+                announce([](RoomCallbacks& c) { c.onConnectedToMaster(); });
+                announce([](RoomCallbacks& c) { c.onJoinedLobby(); });
+            }
+            following_ = false;
             if (pending_.kind != Request::None && state_ == ClientState::InLobby) {
                 sendRoomRequest(pending_);
                 state_ = ClientState::Joining;
@@ -264,6 +285,12 @@ void OnlineRoomClient::handleMessage(Reader& r) {
             return;
         }
         case Msg::Joined: return enteredRoom(r);
+        case Msg::Redirect: {
+            const std::string host = r.s(kMaxNameBytes);
+            const int port = r.i32();
+            const std::string room = r.s(kMaxNameBytes);
+            return followRedirect(host, port, room);
+        }
         case Msg::Refused: {
             const int type = r.i32();
             const std::string reason = r.s(kMaxServerMessageBytes);
@@ -400,6 +427,8 @@ bool OnlineRoomClient::requestRoom(Request kind, const std::string& name, const 
 }
 
 void OnlineRoomClient::sendRoomRequest(const Pending& p) {
+    if (p.name != sent_.name || p.kind != sent_.kind) redirects_ = 0;
+    sent_ = p;
     if (p.kind == Request::Join) {
         Writer w(Msg::Join, 2);
         w.s(p.name).s(p.password);
@@ -424,6 +453,40 @@ bool OnlineRoomClient::createRoom(const std::string& name, const RoomOptions& op
 bool OnlineRoomClient::joinRoom(const std::string& name, const std::string& password) {
     if (offline_) return RoomClient::joinRoom(name, password);
     return requestRoom(Request::Join, name, RoomOptions{}, password);
+}
+
+// The room is held by another server of the same directory: go there and
+// ask again, with the same request and password, so that server's rules
+// decide. The lobby there shows the same rooms.
+void OnlineRoomClient::followRedirect(const std::string& host, int port, const std::string& room) {
+    if (state_ != ClientState::Joining || room != sent_.name || sent_.kind == Request::Create) {
+        engine::log::warn("rooms: ignored a redirect for room \"" + room + "\" that was not asked for");
+        return;
+    }
+    if (host.empty() || port <= 0 || port > 65535 || redirects_ >= 1)
+        return redirectFailed("the room service cannot say where room \"" + room + "\" is");
+    ++redirects_;
+    engine::log::info("rooms: room \"" + room + "\" is on " + host + ":" + std::to_string(port) + ", going there");
+    if (homeHost_.empty()) {
+        homeHost_ = settings_.host;
+        homePort_ = settings_.port;
+    }
+    // At once: the client's host has one peer slot.
+    if (host_ && peer_) host_->disconnectNow(peer_, 0);
+    peer_ = 0;
+    settings_.host = host;
+    settings_.port = port;
+    pending_ = sent_;
+    following_ = true;
+    if (!openConnection()) redirectFailed("cannot reach the server of room \"" + room + "\"");
+}
+
+void OnlineRoomClient::redirectFailed(const std::string& reason) {
+    engine::log::warn("rooms: join refused: " + reason);
+    following_ = false;
+    pending_ = {};
+    if (state_ == ClientState::Joining) state_ = ClientState::InLobby;
+    announce([&reason](RoomCallbacks& c) { c.onJoinRoomFailed(reason); });
 }
 
 void OnlineRoomClient::applyListChanges(Reader& r) {

@@ -107,6 +107,8 @@ private:
     void leaveRoomLocally();
     void sendOwnTransforms(double now);
     void applyListChanges(protocol::Reader& r);
+    void followRedirect(const std::string& host, int port, const std::string& room);
+    void redirectFailed(const std::string& reason);
 
     OnlineSettings settings_;
     std::unique_ptr<net::Host> host_;
@@ -117,6 +119,11 @@ private:
     bool wantOnline_ = false;
     std::string version_;
     Pending pending_;
+    Pending sent_;           // the room request the server is answering
+    bool following_ = false;  // connecting to the server a redirect named, for sent_
+    int redirects_ = 0;       // followed for sent_: one is enough, a second means servers disagree
+    std::string homeHost_;    // the configured server, where a lost connection returns to
+    int homePort_ = 0;
     double reconnectAt_ = 0.0;
     double reconnectDelay_ = 1.0;
     double clockOffset_ = 0.0;  // server time - local steady time

@@ -76,6 +76,7 @@ enum class Msg : int {
     ChatMessage = 65,       // message
     RoomListChanges = 66,   // [changed or new room info...], [gone room name...]
     PasswordChecked = 67,   // room name, accepted, reason
+    Redirect = 68,          // host, port, room name: the room is on that server
 };
 
 enum class PeerKind : int { Rooms = 0, Chat = 1 };

@@ -21,6 +21,17 @@ std::vector<GaugeHandle> watchRooms(const RoomServerStats& stats) {
     handles.push_back(r.counterFrom("airstrafe_room_cpu_seconds_total",
                                     "CPU time of the room service's thread",
                                     [&stats] { return stats.cpuSeconds.load(std::memory_order_relaxed); }));
+    handles.push_back(r.counterFrom("airstrafe_room_receive_drops_total",
+                                    "Datagrams the kernel dropped for a full receive buffer of the room socket",
+                                    read(stats.receiveDrops)));
+    handles.push_back(r.gauge("airstrafe_room_receive_buffer_bytes", "The room socket's receive buffer, as the kernel reports it",
+                              read(stats.receiveBufferBytes)));
+    handles.push_back(r.gauge("airstrafe_room_directory_up", "1 while the room directory is in use",
+                              [&stats] { return stats.directoryUp.load(std::memory_order_relaxed) ? 1.0 : 0.0; }));
+    handles.push_back(r.gauge("airstrafe_room_directory_remote_rooms", "Rooms of other room servers in the lobbies",
+                              read(stats.remoteRooms)));
+    handles.push_back(r.counterFrom("airstrafe_room_redirects_total", "Joins sent to the room server holding the room",
+                                    read(stats.redirected)));
     return handles;
 }
 

@@ -7,6 +7,7 @@
 #include "server/rooms/CleanText.h"
 #include "server/rooms/GameRules.h"
 #include "server/rooms/PasswordTries.h"
+#include "server/rooms/RoomDirectory.h"
 #include "server/rooms/RoomSession.h"
 
 #include <openssl/crypto.h>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -95,6 +97,29 @@ PasswordHash makeHash(const std::string& password) {
     return h;
 }
 
+// As the directory carries it: hex of salt then digest.
+std::string hexOf(const PasswordHash& h) {
+    if (!h.set) return {};
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : h.salt) out += {digits[b >> 4], digits[b & 15]};
+    for (unsigned char b : h.digest) out += {digits[b >> 4], digits[b & 15]};
+    return out;
+}
+
+PasswordHash hashFromHex(const std::string& hex) {
+    PasswordHash h;
+    if (hex.size() != 2 * (sizeof h.salt + sizeof h.digest)) return h;
+    const auto nibble = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+    for (std::size_t i = 0; i < sizeof h.salt + sizeof h.digest; ++i) {
+        const auto byte = static_cast<unsigned char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+        if (i < sizeof h.salt) h.salt[i] = byte;
+        else h.digest[i - sizeof h.salt] = byte;
+    }
+    h.set = true;
+    return h;
+}
+
 bool matches(const PasswordHash& h, const std::string& password) {
     if (!h.set) return true;
     unsigned char d[32];
@@ -124,6 +149,7 @@ struct Peer {
     PeerGuard acts{GuardLimits{.rate = rules::kActRate, .burst = rules::kActBurst}};  // calls that move another player
     bool warnedFlood = false;
     double finishedAt = -1e9;  // the last accepted "RaceFinish" naming itself
+    bool entering = false;     // waiting for the directory's word on a new room's name
 };
 
 struct Room {
@@ -153,6 +179,20 @@ struct RoomServer::State {
     double lastPrune = 0.0;
     ChatChannels chat;
     std::vector<Room*> movedRooms;  // rooms with moves this round
+    std::unique_ptr<RoomDirectory> directory;
+    std::map<std::string, RemoteRoom> remote;  // other servers' rooms, by roomKey
+    std::uint64_t remoteGeneration = 0;
+    struct PendingCreate {
+        PeerId peer = 0;
+        Msg request = Msg::Create;
+        std::string name;
+        rooms::RoomOptions options;
+        std::string password;
+        double askedAt = 0.0;
+    };
+    std::map<std::uint64_t, PendingCreate> pendingCreates;  // by claim
+    std::uint64_t lastClaim = 0;
+    double lastPublish = -1e9;
     int lastActor = 0;
     double now = 0.0;
 
@@ -190,21 +230,51 @@ bool RoomServer::start(const RoomServerOptions& options, std::string& error) {
     // answer the server itself sends (a room list).
     limits.maxPacketBytes = 64 * 1024;
     limits.maxWaitingBytes = 128 * 1024;
+    limits.socketBufferBytes = socketBufferFor(options);
     auto host = rooms::net::listen(options.host, options.port, limits, error);
     if (!host) return false;
     port_ = host->port();
+    const auto figures = host->socketFigures();
+    stats_.receiveBufferBytes = figures.receiveBufferBytes;
+    stats_.receiveDrops = 0;
+    // The kernel reports twice what it grants; less than asked means the
+    // system's ceiling (net.core.rmem_max) cut it.
+    const std::string sizes = "receive buffer " + std::to_string(figures.receiveBufferBytes / 2048) + " KiB, send " +
+                              std::to_string(figures.sendBufferBytes / 2048) + " KiB";
+    if (figures.receiveBufferBytes / 2 < limits.socketBufferBytes)
+        engine::log::warn("rooms: " + sizes + ", below the " + std::to_string(limits.socketBufferBytes / 1024) +
+                          " KiB asked: raise net.core.rmem_max and net.core.wmem_max or datagrams will be dropped");
+    else
+        engine::log::info("rooms: " + sizes);
     state_ = std::make_unique<State>(options.chatHistory);
     state_->host = std::move(host);
+    if (!options.directoryUrl.empty()) {
+        const std::string address =
+            options.publicAddress.empty() ? options.host + ":" + std::to_string(port_) : options.publicAddress;
+        if (options.publicAddress.empty() && (options.host == "0.0.0.0" || options.host.empty()))
+            engine::log::warn("rooms: no public address for the directory: other servers send clients to " + address);
+        state_->directory = std::make_unique<RoomDirectory>();
+        state_->directory->start({.url = options.directoryUrl,
+                                  .address = address,
+                                  .heartbeatSeconds = options.directoryHeartbeatSeconds,
+                                  .staleSeconds = options.directoryStaleSeconds});
+    }
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
     engine::log::info("rooms: serving on udp://" + options.host + ":" + std::to_string(port_));
     return true;
 }
 
+std::size_t RoomServer::socketBufferFor(const RoomServerOptions& options) {
+    if (options.socketBufferBytes > 0) return options.socketBufferBytes;
+    return std::max<std::size_t>(256 * 1024, options.maxPeers * 2048);
+}
+
 void RoomServer::stop() {
     if (!thread_.joinable()) return;
     stopping_ = true;
     thread_.join();
+    if (state_->directory) state_->directory->stop();
     state_.reset();
     engine::log::info("rooms: stopped");
 }
@@ -281,6 +351,7 @@ public:
             s_.lobbyLastSent[version] = s_.now;
             it = s_.lobbyDirty.erase(it);
         }
+        if (s_.directory) directoryTick();
         if (s_.now - s_.lastPrune > 10.0) {
             s_.passwordTries.prune(s_.now);
             s_.lastPrune = s_.now;
@@ -414,16 +485,16 @@ private:
         std::vector<rooms::RoomInfo> changed;
         std::vector<std::string> gone;
         for (const std::string& name : names) {
-            auto room = s_.rooms.find(roomKey(version, name));
             auto before = listed.find(name);
-            if (room == s_.rooms.end() || !room->second->visible) {
+            std::optional<rooms::RoomInfo> now = listing(version, name);
+            if (!now) {
                 if (before != listed.end()) {
                     gone.push_back(name);
                     listed.erase(before);
                 }
                 continue;
             }
-            rooms::RoomInfo info = infoOf(*room->second, true);
+            rooms::RoomInfo info = std::move(*now);
             if (before != listed.end() && sameListing(before->second, info)) continue;
             listed[name] = info;
             changed.push_back(std::move(info));
@@ -443,14 +514,31 @@ private:
         }
     }
 
+    // What a lobby shows of a room: this server's own, else another's from
+    // the directory; nothing for an invisible or unknown one.
+    std::optional<rooms::RoomInfo> listing(const std::string& version, const std::string& name) const {
+        const std::string key = roomKey(version, name);
+        if (auto room = s_.rooms.find(key); room != s_.rooms.end())
+            return room->second->visible ? std::optional(infoOf(*room->second, true)) : std::nullopt;
+        if (auto remote = s_.remote.find(key); remote != s_.remote.end() && remote->second.room.info.isVisible)
+            return remote->second.room.info;
+        return std::nullopt;
+    }
+
     const std::vector<std::uint8_t>& roomList(const std::string& version) {
         std::vector<rooms::RoomInfo> list;
         std::size_t bytes = 16;
         const std::string prefix = version + '\n';
-        for (auto it = s_.rooms.lower_bound(prefix); it != s_.rooms.end() && it->first.starts_with(prefix); ++it) {
-            const Room& room = *it->second;
-            if (!room.visible) continue;
-            rooms::RoomInfo info = infoOf(room, true);
+        // This server's rooms and the directory's, in name order.
+        std::set<std::string> names;
+        for (auto it = s_.rooms.lower_bound(prefix); it != s_.rooms.end() && it->first.starts_with(prefix); ++it)
+            names.insert(it->second->name);
+        for (auto it = s_.remote.lower_bound(prefix); it != s_.remote.end() && it->first.starts_with(prefix); ++it)
+            names.insert(it->second.room.info.name);
+        for (const std::string& name : names) {
+            std::optional<rooms::RoomInfo> listed = listing(version, name);
+            if (!listed) continue;
+            rooms::RoomInfo info = std::move(*listed);
             std::size_t size = info.name.size() + 24;
             for (const auto& [k, v] : info.customProperties) size += k.size() + v.size() + 4;
             if (bytes + size > kRoomListBytes) break;  // the rest stay unlisted until some close
@@ -489,12 +577,32 @@ private:
         const std::string password = r.s(kMaxValueBytes);
         if (p.kind != PeerKind::Rooms) return breakRule(p, request, "a chat connection cannot enter rooms", kStrikeRuleBreak);
         if (name.empty()) return refuse(p, request, "a room needs a name");
+        if (p.entering) return refuse(p, request, "already entering a room");
+        enterNamed(p, request, name, options, password, false);
+    }
+
+    // `claimed`: the directory has had its say on the name.
+    void enterNamed(Peer& p, Msg request, const std::string& name, const rooms::RoomOptions& options,
+                    const std::string& password, bool claimed) {
+        const bool mayJoin = request != Msg::Create;
+        const bool mayCreate = request != Msg::Join;
         if (p.room) return refuse(p, request, "already in room " + quoted(p.room->name));
 
         auto it = s_.rooms.find(roomKey(p.version, name));
         if (it == s_.rooms.end()) {
+            // A name is one room across the servers of a directory: the
+            // client is sent to the server that holds it, which checks the
+            // join again (password included).
+            if (auto remote = s_.remote.find(roomKey(p.version, name)); remote != s_.remote.end()) {
+                const rooms::RoomInfo& info = remote->second.room.info;
+                if (!mayJoin) return refuse(p, request, "a room named " + quoted(name) + " exists");
+                if (!info.isOpen) return refuse(p, request, "room " + quoted(name) + " is closed");
+                if (info.playerCount >= info.maxPlayers) return refuse(p, request, "room " + quoted(name) + " is full");
+                return redirect(p, remote->second, name);
+            }
             if (!mayCreate) return refuse(p, request, "no room named " + quoted(name));
             if (s_.rooms.size() >= o_.maxRooms) return refuse(p, request, "the server holds as many rooms as it can");
+            if (!claimed && s_.directory && s_.directory->up()) return claimName(p, request, name, options, password);
             return createRoom(p, name, options, password);
         }
         Room& room = *it->second;
@@ -505,25 +613,26 @@ private:
             return refuse(p, request, "room " + quoted(name) + " is full");
         }
         std::string why;
-        if (!passwordAccepted(p, room, password, why)) return refuse(p, request, why);
+        if (!passwordAccepted(p, room.password, room.name, password, why)) return refuse(p, request, why);
         joinRoom(p, room, false);
     }
 
     // Checks a room's password against the address's record of wrong
     // tries; `why` says why not.
-    bool passwordAccepted(Peer& p, const Room& room, const std::string& password, std::string& why) {
-        if (!room.password.set) return true;
+    bool passwordAccepted(Peer& p, const PasswordHash& hash, const std::string& room, const std::string& password,
+                          std::string& why) {
+        if (!hash.set) return true;
         const std::string address = PasswordTries::addressOf(p.address);
         if (const double wait = s_.passwordTries.waitFor(address, s_.now); wait > 0) {
             why = "too many wrong passwords; try again in " + std::to_string(static_cast<int>(std::ceil(wait))) + " s";
             return false;
         }
-        if (matches(room.password, password)) {
+        if (matches(hash, password)) {
             s_.passwordTries.right(address);
             return true;
         }
         s_.passwordTries.wrong(address, s_.now);
-        why = "wrong password for room " + quoted(room.name);
+        why = "wrong password for room " + quoted(room);
         engine::log::warn("rooms: refused: peer " + std::to_string(p.id) + " actor " + std::to_string(p.actor) + ": " + why);
         if (p.guard.strike(s_.now, kStrikePassword)) kick(p, "repeated rule breaking");
         return false;
@@ -537,11 +646,98 @@ private:
         auto it = s_.rooms.find(roomKey(p.version, name));
         bool ok = false;
         std::string why;
-        if (it == s_.rooms.end()) why = "no room named " + quoted(name);
-        else ok = passwordAccepted(p, *it->second, password, why);
+        if (it != s_.rooms.end()) {
+            ok = passwordAccepted(p, it->second->password, name, password, why);
+        } else if (auto remote = s_.remote.find(roomKey(p.version, name)); remote != s_.remote.end()) {
+            ok = passwordAccepted(p, hashFromHex(remote->second.room.passwordHash), name, password, why);
+        } else {
+            why = "no room named " + quoted(name);
+        }
         Writer w(Msg::PasswordChecked, 3);
         w.s(name).b(ok).s(why);
         send(p, w);
+    }
+
+    void redirect(Peer& p, const RemoteRoom& remote, const std::string& name) {
+        const auto colon = remote.address.rfind(':');
+        const int port = colon == std::string::npos ? 0 : std::atoi(remote.address.c_str() + colon + 1);
+        if (colon == std::string::npos || port <= 0 || port > 65535)
+            return refuse(p, Msg::Join, "room " + quoted(name) + " is on a server without an address");
+        ++stats_.redirected;
+        engine::log::info("rooms: actor " + std::to_string(p.actor) + " sent to " + remote.address + " for room " +
+                          quoted(name));
+        Writer w(Msg::Redirect, 3);
+        w.s(remote.address.substr(0, colon)).i(port).s(name);
+        send(p, w);
+    }
+
+    // A new room's name is asked of the directory first, so that two
+    // servers never make the same room; the answer comes within a
+    // database round trip (or the room is made here after 2 s without one).
+    void claimName(Peer& p, Msg request, const std::string& name, const rooms::RoomOptions& options,
+                   const std::string& password) {
+        const std::uint64_t id = ++s_.lastClaim;
+        s_.pendingCreates[id] = {p.id, request, name, options, password, s_.now};
+        p.entering = true;
+        DirectoryRoom room;
+        room.version = p.version;
+        room.info.name = name;
+        room.info.maxPlayers = options.maxPlayers <= 0 ? o_.maxRoomPlayers : std::min(options.maxPlayers, o_.maxRoomPlayers);
+        room.info.isOpen = options.isOpen;
+        room.info.isVisible = options.isVisible;
+        s_.directory->claim(id, std::move(room));
+    }
+
+    void settleClaim(std::uint64_t id, const NameClaim* answer) {
+        auto it = s_.pendingCreates.find(id);
+        if (it == s_.pendingCreates.end()) return;  // answered late, after the wait ran out
+        const RoomServer::State::PendingCreate pending = std::move(it->second);
+        s_.pendingCreates.erase(it);
+        auto peer = s_.peers.find(pending.peer);
+        if (peer == s_.peers.end()) return;
+        Peer& p = peer->second;
+        p.entering = false;
+        const std::string key = roomKey(p.version, pending.name);
+        if (answer && answer->verdict == NameClaim::Verdict::Ours) {
+            s_.remote.erase(key);  // a listing of a server gone since
+        } else if (answer && answer->holder) {
+            s_.remote[key] = *answer->holder;
+            lobbyChanged(p.version, pending.name);
+        }
+        try {
+            enterNamed(p, pending.request, pending.name, pending.options, pending.password, true);
+        } catch (const Kicked&) {
+        }
+    }
+
+    // Every heartbeat's share of a second: this server's rooms go to the
+    // directory, the others' come back, and lobbies hear what changed.
+    void directoryTick() {
+        for (const NameClaim& answer : s_.directory->claimAnswers()) settleClaim(answer.id, &answer);
+        std::vector<std::uint64_t> overdue;
+        for (const auto& [id, pending] : s_.pendingCreates)
+            if (s_.now - pending.askedAt > 2.0) overdue.push_back(id);
+        for (std::uint64_t id : overdue) settleClaim(id, nullptr);
+        if (s_.now - s_.lastPublish >= 0.25) {
+            s_.lastPublish = s_.now;
+            std::vector<DirectoryRoom> mine;
+            mine.reserve(s_.rooms.size());
+            for (const auto& [key, room] : s_.rooms)
+                mine.push_back(DirectoryRoom{room->version, infoOf(*room, true), hexOf(room->password)});
+            s_.directory->publish(std::move(mine));
+        }
+        stats_.directoryUp = s_.directory->up();
+        std::map<std::string, RemoteRoom> fresh;
+        if (!s_.directory->remoteRooms(s_.remoteGeneration, fresh)) return;
+        std::set<std::string> keys;
+        for (const auto& [key, r] : s_.remote) keys.insert(key);
+        for (const auto& [key, r] : fresh) keys.insert(key);
+        for (const std::string& key : keys) {
+            const auto newline = key.find('\n');
+            lobbyChanged(key.substr(0, newline), key.substr(newline + 1));
+        }
+        s_.remote = std::move(fresh);
+        stats_.remoteRooms = s_.remote.size();
     }
 
     void createRoom(Peer& p, const std::string& name, const rooms::RoomOptions& options, const std::string& password) {
@@ -562,6 +758,7 @@ private:
         room->creator = p.id;
         Room& r = *room;
         s_.rooms[roomKey(p.version, name)] = std::move(room);
+        s_.lastPublish = -1e9;
         stats_.rooms = s_.rooms.size();
         engine::log::info("rooms: room " + quoted(name) + " opened by actor " + std::to_string(p.actor) + " (version " +
                           quoted(p.version) + ", up to " + std::to_string(r.maxPlayers) + " players" +
@@ -988,6 +1185,9 @@ void RoomServer::run() {
     Service service(s, options_, stats_);
     rooms::net::Event ev;
     double lastCpu = 0.0;
+    double lastDropCheck = 0.0, lastDropWarning = -1e9;
+    const std::uint64_t dropsAtStart = s.host->socketFigures().drops;
+    std::uint64_t dropsWarned = 0;
     while (!stopping_) {
         // One round per tick: take in everything that came, answer, then
         // send every peer's queue at once. Sending once per tick rather than
@@ -1013,6 +1213,18 @@ void RoomServer::run() {
         if (s.now - lastCpu > 0.05) {
             stats_.cpuSeconds = threadCpuSeconds();
             lastCpu = s.now;
+        }
+        if (s.now - lastDropCheck > 1.0) {
+            lastDropCheck = s.now;
+            const std::uint64_t drops = s.host->socketFigures().drops - dropsAtStart;
+            stats_.receiveDrops = drops;
+            if (drops > dropsWarned && s.now - lastDropWarning > 10.0) {
+                engine::log::warn("rooms: the kernel dropped " + std::to_string(drops - dropsWarned) +
+                                  " datagrams for a full receive buffer (" + std::to_string(drops) +
+                                  " in all): raise --rooms-socket-buffer or serve fewer peers here");
+                dropsWarned = drops;
+                lastDropWarning = s.now;
+            }
         }
         std::this_thread::sleep_until(roundStart + std::chrono::microseconds(options_.tickMicroseconds));
     }

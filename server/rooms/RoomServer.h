@@ -34,6 +34,18 @@ struct RoomServerOptions {
     std::size_t maxRooms = 10000;
     std::size_t chatHistory = 50;  // lines kept per chat channel
     int tickMicroseconds = 10000;  // one receive-and-send round per tick: +10 ms at most, few datagrams
+    // The UDP socket's receive and send buffers. Peers keep sending while
+    // the thread sleeps out its round; what does not fit is lost. 0: 2 KiB
+    // per peer served (8 MiB at 4000), at least 256 KiB.
+    std::size_t socketBufferBytes = 0;
+    // One lobby across room servers: the shared PostgreSQL database
+    // (postgresql://...) that holds the room directory, "" for none.
+    std::string directoryUrl;
+    // HOST:PORT the other servers send clients to for this server's rooms
+    // (default: host:port bound, which must then be reachable by clients).
+    std::string publicAddress;
+    double directoryHeartbeatSeconds = 1.0;
+    double directoryStaleSeconds = 4.0;
     GuardLimits guard;
 };
 
@@ -46,6 +58,11 @@ struct RoomServerStats {
     std::atomic<std::uint64_t> peers{0};
     std::atomic<std::uint64_t> rooms{0};
     std::atomic<double> cpuSeconds{0.0};  // the service thread's own CPU time
+    std::atomic<std::uint64_t> receiveDrops{0};        // datagrams the kernel dropped for a full receive buffer
+    std::atomic<std::uint64_t> receiveBufferBytes{0};  // as the kernel reports it
+    std::atomic<bool> directoryUp{false};
+    std::atomic<std::uint64_t> remoteRooms{0};  // rooms of other servers in the lobbies
+    std::atomic<std::uint64_t> redirected{0};   // joins sent to another server
 };
 
 class RoomServer {
@@ -59,6 +76,8 @@ public:
     void stop();
     bool running() const { return thread_.joinable(); }
     int port() const { return port_; }
+    // What socketBufferBytes becomes for `maxPeers`.
+    static std::size_t socketBufferFor(const RoomServerOptions& options);
     std::string host() const { return options_.host; }
     const RoomServerStats& stats() const { return stats_; }
 

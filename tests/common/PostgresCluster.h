@@ -24,7 +24,10 @@ namespace testutil {
 
 class PostgresCluster {
 public:
-    PostgresCluster() { start(); }
+    PostgresCluster() { start(true); }
+    // Always a cluster of its own, never the run's (one that can be stopped).
+    struct Own {};
+    explicit PostgresCluster(Own) { start(false); }
     ~PostgresCluster() {
         if (running_ && !external_) run(bin_ + "/pg_ctl -D " + data() + " -m immediate -w stop >/dev/null 2>&1");
     }
@@ -32,6 +35,19 @@ public:
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
     bool available() const { return running_; }
+    // Stops and starts again on the same port (a cluster of its own only):
+    // for tests of what servers do while their database is away.
+    bool stop() {
+        if (external_ || !running_) return false;
+        running_ = run(bin_ + "/pg_ctl -D " + data() + " -m immediate -w stop >/dev/null 2>&1") != 0;
+        return !running_;
+    }
+    bool restart() {
+        if (external_ || running_) return running_;
+        running_ = run(bin_ + "/pg_ctl -D " + data() + " -o '" + options_ + "' -l " + folder_.path().string() +
+                       "/server.log -w start >/dev/null") == 0;
+        return running_;
+    }
     const std::string& reason() const { return reason_; }
     // A connection address for a database of its own (created on demand).
     std::string url(const std::string& database = "postgres") {
@@ -104,8 +120,8 @@ private:
         if (!bins.empty()) bin_ = bins.back().string();
     }
 
-    void start() {
-        if (useShared()) return;
+    void start(bool mayShare) {
+        if (mayShare && useShared()) return;
         std::vector<std::filesystem::path> bins;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ec))
@@ -136,9 +152,9 @@ private:
             return;
         }
         port_ = freePort();
-        const std::string options = "-p " + std::to_string(port_) + " -k " + dir +
-                                    " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200";
-        if (run(bin_ + "/pg_ctl -D " + data() + " -o '" + options + "' -l " + dir + "/server.log -w start >/dev/null") !=
+        options_ = "-p " + std::to_string(port_) + " -k " + dir +
+                   " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200";
+        if (run(bin_ + "/pg_ctl -D " + data() + " -o '" + options_ + "' -l " + dir + "/server.log -w start >/dev/null") !=
             0) {
             reason_ = "the PostgreSQL server did not start (see " + dir + "/server.log)";
             return;
@@ -150,6 +166,7 @@ private:
     std::string bin_;
     std::string asUser_;
     std::string reason_;
+    std::string options_;  // the server's start options
     int port_ = 0;
     bool running_ = false;
     bool external_ = false;  // the run's cluster, stopped by ctest

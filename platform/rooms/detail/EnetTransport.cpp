@@ -3,7 +3,10 @@
 #include "platform/rooms/detail/Transport.h"
 
 #include <enet/enet.h>
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace rooms::net {
@@ -23,6 +26,7 @@ public:
     EnetHost(ENetHost* host, const HostLimits& limits) : host_(host), thin_(limits.thinUnreliableOnSlowLinks) {
         host_->maximumPacketSize = limits.maxPacketBytes;
         host_->maximumWaitingData = limits.maxWaitingBytes;
+        if (limits.socketBufferBytes > 0) sizeBuffers(limits.socketBufferBytes);
     }
     ~EnetHost() override {
         for (auto& [id, peer] : peers_) enet_peer_reset(peer);
@@ -130,7 +134,31 @@ public:
         return p ? p->roundTripTime / 1000.0 : 0.0;
     }
 
+    SocketFigures socketFigures() const override {
+        SocketFigures f;
+        int value = 0;
+        socklen_t size = sizeof value;
+        if (::getsockopt(host_->socket, SOL_SOCKET, SO_RCVBUF, &value, &size) == 0) f.receiveBufferBytes = value;
+        size = sizeof value;
+        if (::getsockopt(host_->socket, SOL_SOCKET, SO_SNDBUF, &value, &size) == 0) f.sendBufferBytes = value;
+        std::uint32_t memory[SK_MEMINFO_VARS] = {0};
+        size = sizeof memory;
+        if (::getsockopt(host_->socket, SOL_SOCKET, SO_MEMINFO, memory, &size) == 0 && size > SK_MEMINFO_DROPS * 4)
+            f.drops = memory[SK_MEMINFO_DROPS];
+        return f;
+    }
+
 private:
+    // Past net.core.rmem_max/wmem_max only with CAP_NET_ADMIN (the FORCE
+    // options); otherwise the kernel caps the plain ones silently.
+    void sizeBuffers(std::size_t bytes) const {
+        const int value = static_cast<int>(std::min<std::size_t>(bytes, 1u << 30));
+        if (::setsockopt(host_->socket, SOL_SOCKET, SO_RCVBUFFORCE, &value, sizeof value) != 0)
+            ::setsockopt(host_->socket, SOL_SOCKET, SO_RCVBUF, &value, sizeof value);
+        if (::setsockopt(host_->socket, SOL_SOCKET, SO_SNDBUFFORCE, &value, sizeof value) != 0)
+            ::setsockopt(host_->socket, SOL_SOCKET, SO_SNDBUF, &value, sizeof value);
+    }
+
     static PeerId idOf(ENetPeer* p) { return static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(p->data)); }
     PeerId adopt(ENetPeer* p) {
         PeerId id = ++lastId_;

@@ -35,6 +35,17 @@ struct HostLimits {
     // ENet thins unreliable sends when a peer's round trip grows; load
     // tools that stand in for many devices turn that off.
     bool thinUnreliableOnSlowLinks = true;
+    // The socket's kernel buffers (receive and send); 0 keeps the system's
+    // default. A busy server's receive buffer fills while its thread sleeps
+    // out a round: what does not fit is dropped by the kernel.
+    std::size_t socketBufferBytes = 0;
+};
+
+// What the kernel says of the host's socket.
+struct SocketFigures {
+    std::size_t receiveBufferBytes = 0;  // as the kernel counts them (twice what was asked)
+    std::size_t sendBufferBytes = 0;
+    std::uint64_t drops = 0;  // datagrams dropped for a full receive buffer, since the socket opened
 };
 
 class Host {
@@ -57,6 +68,7 @@ public:
     virtual int port() const = 0;
     virtual std::string address(PeerId peer) const = 0;  // "a.b.c.d:port"
     virtual double roundTripSeconds(PeerId peer) const = 0;
+    virtual SocketFigures socketFigures() const { return {}; }
 };
 
 // A server host bound to host:port (port 0: any free port). nullptr with
