@@ -1,7 +1,8 @@
 // The few words of the game's own vocabulary the room service checks,
 // because a member's word alone cannot be trusted for them:
 // - "RaceFinish" on the race controller names a winner: only a racer (a
-//   peer with a player object) may send it, and only naming itself;
+//   peer with a player object) may send it, and only naming itself; so is
+//   "RaceReport", a racer's word that it had not finished;
 // - calls that act on another player's body (the slash's knock-up) come
 //   from a player near enough to have made them, and only a few a second;
 // - the "map" property once carried a race's password in the clear
@@ -16,6 +17,7 @@ namespace server::rules {
 
 inline constexpr std::string_view kPlayerResource = "FPSControllerBhop";
 inline constexpr std::string_view kRaceFinishCall = "RaceFinish";
+inline constexpr std::string_view kRaceReportCall = "RaceReport";
 inline constexpr std::string_view kMapProperty = "map";
 inline constexpr std::string_view kValProperty = "val";
 inline constexpr std::string_view kPrivateMarker = "private";

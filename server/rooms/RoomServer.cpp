@@ -1009,17 +1009,20 @@ private:
         return true;
     }
 
-    // "RaceFinish" names a winner: only a racer, naming itself.
-    bool mayFinish(Peer& p, const rooms::RpcArgs& args) {
+    // "RaceFinish" names a winner, "RaceReport" a racer that had not
+    // finished: only a racer, naming itself. A finish alone lets its racer
+    // restart the countdown.
+    bool maySpeakForRace(Peer& p, const std::string& call, const rooms::RpcArgs& args) {
+        const char* what = call == rules::kRaceFinishCall ? "a race finish" : "a race report";
         if (!playerBodyOf(p)) {
-            breakRule(p, Msg::Rpc, "a race finish from a peer without a player", kStrikeNotYours);
+            breakRule(p, Msg::Rpc, std::string(what) + " from a peer without a player", kStrikeNotYours);
             return false;
         }
         if (args.stringAt(0) != p.nickname) {
-            breakRule(p, Msg::Rpc, "a race finish naming another player", kStrikeNotYours);
+            breakRule(p, Msg::Rpc, std::string(what) + " naming another player", kStrikeNotYours);
             return false;
         }
-        p.finishedAt = s_.now;
+        if (call == rules::kRaceFinishCall) p.finishedAt = s_.now;
         return true;
     }
 
@@ -1054,7 +1057,8 @@ private:
             // The room's own objects (the race controller) have no owner:
             // every member speaks for them, to all or to the others.
             if (rpcTarget == rooms::RpcTarget::Owner) return refuse(p, Msg::Rpc, "a scene object has no owner");
-            if (name == rules::kRaceFinishCall && !mayFinish(p, args)) return;
+            if ((name == rules::kRaceFinishCall || name == rules::kRaceReportCall) && !maySpeakForRace(p, name, args))
+                return;
             to = membersBut(room, p.id);
         } else {
             auto it = room.objects.find(viewId);
@@ -1085,7 +1089,7 @@ private:
         const rooms::RpcArgs args = r.args();
         if (!p.room) return;  // a late sample after leaving: not worth a strike
         if (name.empty()) return breakRule(p, Msg::Cast, "a remote call without a name", kStrikeRuleBreak);
-        if (name == rules::kRaceFinishCall || rules::actsOnAnotherPlayer(name))
+        if (name == rules::kRaceFinishCall || name == rules::kRaceReportCall || rules::actsOnAnotherPlayer(name))
             return breakRule(p, Msg::Cast, "call " + quoted(name) + " cannot go to many", kStrikeRuleBreak);
         Room& room = *p.room;
         std::set<int> seen;

@@ -86,6 +86,10 @@ TEST_F(Trust, RaceResultsAndRoomPropertiesComeOnlyFromThePeerTheyConcern) {
     const Case cases[] = {
         {"a viewer's finish", &carol, [&] { carol->sendCall(kRaceController, "RaceFinish", RpcTarget::All, {std::string("carol"), std::string("1 s")}); }, false},
         {"a finish naming another", &bob, [&] { bob->sendCall(kRaceController, "RaceFinish", RpcTarget::All, {std::string("nobody_raced"), std::string("1 s")}); }, false},
+        // A racer's word that it had not finished: its own, like a finish, and no right to the countdown.
+        {"a viewer's report", &carol, [&] { carol->sendCall(kRaceController, "RaceReport", RpcTarget::All, {std::string("carol")}); }, false},
+        {"a report naming another", &bob, [&] { bob->sendCall(kRaceController, "RaceReport", RpcTarget::All, {std::string("alice")}); }, false},
+        {"a racer's own report", &bob, [&] { bob->sendCall(kRaceController, "RaceReport", RpcTarget::All, {std::string("bob")}); }, true},
         {"a member's countdown before its finish", &bob, [&] { bob->setCustomProperties({{"val", "20"}}); }, false},
         {"a viewer's map", &carol, [&] { carol->setCustomProperties({{"map", "bhop_cave:bhop_cave"}}); }, false},
         {"a racer's own finish", &bob, [&] { bob->sendCall(kRaceController, "RaceFinish", RpcTarget::All, {std::string("bob"), std::string("9.5 s")}); }, true},
@@ -96,19 +100,23 @@ TEST_F(Trust, RaceResultsAndRoomPropertiesComeOnlyFromThePeerTheyConcern) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t refusedBefore = refused.size();
-        const int finishes = heard(alice, "RaceFinish") + heard(carol, "RaceFinish");
+        const auto raceWords = [&] {
+            return heard(alice, "RaceFinish") + heard(carol, "RaceFinish") + heard(alice, "RaceReport") +
+                   heard(carol, "RaceReport");
+        };
+        const int finishes = raceWords();
         const std::string valBefore = val(carol);
         const auto titleBefore = carol->currentRoom()->customProperties.count("title");
         c.act();
         if (c.accepted) {
             EXPECT_TRUE(until([&] {
-                return heard(alice, "RaceFinish") + heard(carol, "RaceFinish") > finishes || val(carol) != valBefore;
+                return raceWords() > finishes || val(carol) != valBefore;
             }));
             EXPECT_EQ(refused.size(), refusedBefore);
         } else {
             EXPECT_TRUE(until([&] { return refused.size() > refusedBefore; }));
             settle(5);
-            EXPECT_EQ(heard(alice, "RaceFinish") + heard(carol, "RaceFinish"), finishes);
+            EXPECT_EQ(raceWords(), finishes);
             EXPECT_EQ(val(carol), valBefore);
             EXPECT_EQ(carol->currentRoom()->customProperties.count("title"), titleBefore);
         }
