@@ -476,7 +476,8 @@ def status_histogram(log_path):
         for line in f:
             m = line_re.search(line)
             if m:
-                counts[(m.group(1) + " " + m.group(2).split("?")[0], m.group(3))] += 1
+                path = re.sub(r"/[0-9a-f]{32}$", "/ID", m.group(2).split("?")[0])  # one line for all reports
+                counts[(m.group(1) + " " + path, m.group(3))] += 1
             elif line.startswith(("[warn]", "[error]")):
                 other[line.strip()[:160]] += 1
     return counts, other
