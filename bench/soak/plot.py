@@ -244,8 +244,14 @@ def main():
           [("SCORE REPORT", col["report_p99_ms"]), ("TOP 10", col["top10_p99_ms"])])
     panel(c, boxes[4], "P50 LATENCY (MS)", xs,
           [("SCORE REPORT", col["report_p50_ms"]), ("TOP 10", col["top10_p50_ms"])])
-    panel(c, boxes[5], "CLIENT CYCLES (TOTAL)", xs,
-          [("DONE", col["cycles_done"]), ("FAILED", col["cycles_failed"])])
+    if "race_cycles_done" in col:
+        failed = [a_ + b_ for a_, b_ in zip(col["cycles_failed"], col["race_cycles_failed"])]
+        panel(c, boxes[5], "CYCLES, HOSTILE ACTIONS (TOTAL)", xs,
+              [("DONE", col["cycles_done"]), ("FAILED", failed), ("RACES", col["race_cycles_done"]),
+               ("HOSTILE", col["hostile_done"])])
+    else:
+        panel(c, boxes[5], "CLIENT CYCLES (TOTAL)", xs,
+              [("DONE", col["cycles_done"]), ("FAILED", col["cycles_failed"])])
     with open(a.png, "wb") as f:
         f.write(c.png())
     print(verdict)
