@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -43,6 +44,12 @@ void raiseOpenFileLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Request bodies and replays of a few MB come and go on every HTTP
+    // thread. glibc raises its mmap threshold past the first one freed, so
+    // later ones stay in each thread's arena and the memory is never given
+    // back (a soak with refused 6 MB reports grew to 388 MB): a fixed
+    // threshold keeps big blocks mapped, and returned when freed.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     CLI::App cli{"airstrafe-server: remote configuration, server time and storage for airstrafe",
                  "airstrafe-server"};
     std::string dataDir;
