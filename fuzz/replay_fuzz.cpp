@@ -3,31 +3,16 @@
 // The read's memory is held to its bytes: the most heap it holds at once
 // stays within a few times the input (a frame that changes nothing costs
 // nothing), and the reader's own count agrees.
+#include "fuzz/PeakHeap.h"
 #include "run/replay/ReplayCodec.h"
 
-#include <sanitizer/allocator_interface.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 namespace {
-
-std::atomic<bool> watching{false};
-std::atomic<std::size_t> peak{0};
-
-void onMalloc(const volatile void*, std::size_t) {
-    if (!watching) return;
-    const std::size_t now = __sanitizer_get_current_allocated_bytes();
-    std::size_t seen = peak;
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
-}
-void onFree(const volatile void*) {}
-
-const int hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
 
 // The decoded header texts, a frame's carried state (20 touches, 8 named
 // axes, 64 named clicks) and the track's points (20 bytes for each 5 read).
@@ -38,15 +23,11 @@ std::size_t budget(std::size_t inputBytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    (void)hooked;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::size_t before = __sanitizer_get_current_allocated_bytes();
-    peak = before;
-    watching = true;
-    auto decoded = run::replay::decodeReplay(bytes);
-    watching = false;
-    if (peak - before > budget(size)) {
-        std::fprintf(stderr, "replay read of %zu bytes held %zu bytes at once\n", size, peak - before);
+    std::variant<run::replay::Replay, run::replay::ReplayError> decoded;
+    const std::size_t held = fuzzing::peakHeldBy([&] { decoded = run::replay::decodeReplay(bytes); });
+    if (held > budget(size)) {
+        std::fprintf(stderr, "replay read of %zu bytes held %zu bytes at once\n", size, held);
         std::abort();
     }
     if (auto* replay = std::get_if<run::replay::Replay>(&decoded)) {

@@ -5,6 +5,7 @@
 // body, and the most heap a report holds at once stays within a few times
 // its replay: nothing in the route decodes more than it was sent.
 #include "core/MapCatalogue.h"
+#include "fuzz/PeakHeap.h"
 #include "platform/engine/Log.h"
 #include "platform/prefs/IntArrayText.h"
 #include "run/replay/ReplayCodec.h"
@@ -13,11 +14,10 @@
 #include "server/ServerModules.h"
 #include "server/Storage.h"
 
-#include <sanitizer/allocator_interface.h>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
-#include <atomic>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,19 +26,6 @@
 #include <string>
 
 namespace {
-
-std::atomic<bool> watching{false};
-std::atomic<std::size_t> peak{0};
-
-void onMalloc(const volatile void*, std::size_t) {
-    if (!watching) return;
-    const std::size_t now = __sanitizer_get_current_allocated_bytes();
-    std::size_t seen = peak;
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
-}
-void onFree(const volatile void*) {}
-const int hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
 
 // A board entry of another player with a proven replay whose path reports
 // are held against: a straight run of 4 s.
@@ -117,7 +104,6 @@ void signIn(Backend& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    (void)hooked;
     Backend& b = backend();
     if (b.token.empty()) signIn(b);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -138,18 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   {"player_id", b.player},
                   {"replay", prefs::base64Encode(bytes)}};
     int status = 0;
-    const std::size_t before = __sanitizer_get_current_allocated_bytes();
-    peak = before;
-    watching = true;
-    const nlohmann::json answer = dispatch(req, status);
-    watching = false;
+    nlohmann::json answer;
+    const std::size_t held = fuzzing::peakHeldBy([&] { answer = dispatch(req, status); });
     if (status != 202 && status != 400 && status != 413 && status != 422 && status != 429 && status != 503) {
         std::fprintf(stderr, "report answered %d\n", status);
         std::abort();
     }
     if (!answer.is_object()) std::abort();
     if (std::getenv("REPORT_FUZZ_SHOW")) std::fprintf(stderr, "%d %s\n", status, answer.dump().c_str());
-    const std::size_t held = peak > before ? peak - before : 0;
     if (held > 8 * size + 1024 * 1024) {
         std::fprintf(stderr, "a report of a %zu-byte replay held %zu bytes at once\n", size, held);
         std::abort();

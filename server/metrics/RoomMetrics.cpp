@@ -6,7 +6,7 @@ namespace server::metrics {
 
 std::vector<GaugeHandle> watchRooms(const RoomServerStats& stats) {
     auto& r = Registry::global();
-    auto read = [&stats](const std::atomic<std::uint64_t>& figure) {
+    auto read = [](const std::atomic<std::uint64_t>& figure) {
         return [&figure] { return static_cast<double>(figure.load(std::memory_order_relaxed)); };
     };
     std::vector<GaugeHandle> handles;
