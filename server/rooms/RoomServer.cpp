@@ -231,6 +231,7 @@ bool RoomServer::start(const RoomServerOptions& options, std::string& error) {
     limits.maxPacketBytes = 64 * 1024;
     limits.maxWaitingBytes = 128 * 1024;
     limits.socketBufferBytes = socketBufferFor(options);
+    limits.thinUnreliableOnSlowLinks = options.thinUnreliableOnSlowLinks;
     auto host = rooms::net::listen(options.host, options.port, limits, error);
     if (!host) return false;
     port_ = host->port();

@@ -46,6 +46,10 @@ struct RoomServerOptions {
     std::string publicAddress;
     double directoryHeartbeatSeconds = 1.0;
     double directoryStaleSeconds = 4.0;
+    // ENet's throttle drops unreliable messages to a peer whose round trip
+    // grows: right for phones on bad links, wrong for a load test where one
+    // thread stands in for many devices.
+    bool thinUnreliableOnSlowLinks = true;
     GuardLimits guard;
 };
 

@@ -20,6 +20,10 @@ namespace {
 constexpr int kRaceController = 1;  // a scene object: no owner
 
 struct Trust : testutil::RoomFixture {
+    // This one thread plays a hundred devices: on a busy machine their
+    // acknowledgements lag, and the throttle would then thin the samples
+    // that the full-room test counts.
+    void customise(server::RoomServerOptions& o) override { o.thinUnreliableOnSlowLinks = false; }
     static int heard(const Peer& p, const std::string& name) {
         int n = 0;
         for (const auto& [id, c] : p.calls) n += c.name == name;
