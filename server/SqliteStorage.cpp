@@ -6,17 +6,13 @@
 #include "server/Storage.h"
 
 #include "platform/engine/Log.h"
+#include "platform/sqlite/SqliteFile.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -562,67 +558,7 @@ private:
 };
 
 
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identify(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino};
-}
-
-// A lock on the data folder: shared while a process opens the database,
-// exclusive while a broken file is replaced, so that two processes on one
-// folder (two clients with the built-in server) never move a fresh file, and
-// none still opening the old file takes the new one's WAL for its own (SQLite
-// names those files after the path).
-class FolderLock {
-public:
-    FolderLock(const std::filesystem::path& folder, bool exclusive)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
-
-// Moves the file and its WAL and shared-memory files (which SQLite would
-// otherwise replay into the fresh database) to "<path>.unreadable-<stamp>".
-bool moveAside(const std::string& path, std::string& aside) {
-    namespace fs = std::filesystem;
-    const std::string base = path + ".unreadable-" + utcStamp();
-    aside = base;
-    std::error_code ec;
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
-    fs::rename(path, aside, ec);
-    if (ec) return false;
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        std::error_code ignored;
-        if (fs::exists(path + suffix, ignored)) fs::rename(path + suffix, aside + suffix, ignored);
-    }
-    return true;
-}
-
-enum class Opened { Ok, Unreadable, Failed };
+using Opened = sqlitefile::Opened;
 
 constexpr std::int64_t kWalSizeLimit = 16 << 20;
 
@@ -638,26 +574,18 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
         return Opened::Failed;
     }
     sqlite3_busy_timeout(db, 5000);
-    auto unreadable = [](int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; };
 
     // The check reads every page's structure: a file cut short or written
     // over is found here, not by the first module that touches a bad page.
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
     std::string check;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        check = text ? reinterpret_cast<const char*>(text) : "";
-        rc = SQLITE_OK;
-    }
+    const int rc = sqlitefile::quickCheck(db, check);
     if (rc != SQLITE_OK) check = sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
     if (rc != SQLITE_OK || check != "ok") {
         error = path + ": " + (rc == SQLITE_OK ? "integrity check failed: " : "") + check.substr(0, 200);
         for (char& c : error)
             if (c == '\n') c = ' ';
         sqlite3_close_v2(db);
-        return rc == SQLITE_OK || unreadable(rc) ? Opened::Unreadable : Opened::Failed;
+        return rc == SQLITE_OK || sqlitefile::isUnreadableCode(rc) ? Opened::Unreadable : Opened::Failed;
     }
 
     auto storage = std::make_unique<SqliteStorage>(db, path);
@@ -688,30 +616,14 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
 }  // namespace
 
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path, std::string& error) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    FileIdentity seen;
     std::unique_ptr<SqliteStorage> storage;
-    Opened result;
-    {
-        FolderLock opening(folder, false);
-        seen = identify(path);
-        result = openChecked(path, storage, error);
-    }
-    if (result == Opened::Unreadable) {
-        FolderLock replacing(folder, true);
-        if (identify(path) != seen) {  // another process has already replaced it
-            result = openChecked(path, storage, error);
-        } else {
-            std::string aside;
-            if (!moveAside(path, aside)) {
-                error = "cannot use " + error + "; moving it aside failed too";
-                return nullptr;
-            }
-            engine::log::error("storage: " + error + "; moved it to " + aside + " and started an empty database");
-            result = openChecked(path, storage, error);
-        }
-    }
+    const Opened result = sqlitefile::openOrQuarantine(
+        path, [&] { return openChecked(path, storage, error); },
+        {.movedAside =
+             [&](const std::string& aside) {
+                 engine::log::error("storage: " + error + "; moved it to " + aside + " and started an empty database");
+             },
+         .moveFailed = [&] { error = "cannot use " + error + "; moving it aside failed too"; }});
     if (result != Opened::Ok) return nullptr;
     return storage;
 }
