@@ -7,6 +7,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/sqlite/SqliteFile.h"
+#include "server/WorkerPool.h"
 
 #include <sqlite3.h>
 
@@ -322,15 +323,9 @@ public:
     static constexpr std::size_t kMaxBatch = 256;
 
     explicit GroupWriter(std::unique_ptr<SqliteConnection> connection)
-        : connection_(std::move(connection)), direct_(*connection_), thread_([this] { run(); }) {}
-    ~GroupWriter() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
+        : connection_(std::move(connection)), direct_(*connection_), pool_(poolOptions(), [this](auto jobs, int) {
+              runJobs(jobs);
+          }) {}
     GroupWriter(const GroupWriter&) = delete;
     GroupWriter& operator=(const GroupWriter&) = delete;
 
@@ -341,19 +336,32 @@ public:
     // The writer holds its own reference while it signals, so the waiter
     // may drop the job as soon as it sees it done.
     void perform(const std::shared_ptr<Job>& job) {
-        if (std::this_thread::get_id() == thread_.get_id()) return runDirect(*job);
-        bool first;
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(job);
-            first = queue_.size() == 1;
-        }
-        if (first) wake_.notify_one();
+        if (pool_.onWorkerThread()) return runDirect(*job);
+        if (!pool_.submit(job)) return fail(*job, "the storage is closed");
         while (job->done.load(std::memory_order_acquire) == 0) job->done.wait(0, std::memory_order_acquire);
         if (job->thrown) std::rethrow_exception(job->thrown);
     }
 
 private:
+    using Pool = WorkerPool<std::shared_ptr<Job>>;
+
+    // One thread; every caller waits for its own job, so the queue is as
+    // long as the callers are many. What is queued at the end still runs.
+    static Pool::Options poolOptions() {
+        Pool::Options o;
+        o.threads = 1;
+        o.drainAtStop = true;
+        // A statement that runs alone goes on its own; the others in order,
+        // up to kMaxBatch, in one transaction.
+        o.batch = [](const std::deque<std::shared_ptr<Job>>& queue) {
+            if (queue.front()->alone) return std::size_t{1};
+            std::size_t n = 0;
+            while (n < queue.size() && n < kMaxBatch && !queue[n]->alone) ++n;
+            return n;
+        };
+        return o;
+    }
+
     void runDirect(Job& job) {
         if (job.body) {
             job.committed = direct_.transaction(*job.body);
@@ -362,38 +370,18 @@ private:
         }
     }
 
-    void run() {
-        std::vector<std::shared_ptr<Job>> batch;
-        std::vector<Job*> jobs;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, nothing left
-            batch.clear();
-            if (queue_.front()->alone) {
-                batch.push_back(queue_.front());
-                queue_.pop_front();
-            } else {
-                while (!queue_.empty() && !queue_.front()->alone && batch.size() < kMaxBatch) {
-                    batch.push_back(queue_.front());
-                    queue_.pop_front();
-                }
-            }
-            lock.unlock();
-            if (batch.front()->alone) {
-                Job& job = *batch.front();
-                job.result = connection_->run(job.sql, *job.params);
-            } else {
-                jobs.clear();
-                for (auto& job : batch) jobs.push_back(job.get());
-                runBatch(jobs.data(), jobs.size());
-            }
-            for (auto& job : batch) {
-                job->done.store(1, std::memory_order_release);
-                job->done.notify_one();
-            }
-            batch.clear();
-            lock.lock();
+    void runJobs(std::span<std::shared_ptr<Job>> batch) {
+        if (batch.front()->alone) {
+            Job& job = *batch.front();
+            job.result = connection_->run(job.sql, *job.params);
+        } else {
+            jobs_.clear();
+            for (auto& job : batch) jobs_.push_back(job.get());
+            runBatch(jobs_.data(), jobs_.size());
+        }
+        for (auto& job : batch) {
+            job->done.store(1, std::memory_order_release);
+            job->done.notify_one();
         }
     }
 
@@ -452,11 +440,8 @@ private:
 
     std::unique_ptr<SqliteConnection> connection_;
     WriterStorage direct_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<Job>> queue_;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::vector<Job*> jobs_;  // the batch being run, on the writer's thread
+    Pool pool_;               // stops first, running what is queued
 };
 
 // Connections for reads, taken one per statement: in WAL mode they read
