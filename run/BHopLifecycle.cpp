@@ -22,6 +22,7 @@
 #include "remote/ExcelParser.h"
 #include "run/PlayerAppearance.h"
 #include "run/RPCHandler.h"
+#include "run/RunRules.h"
 #include "run/RunTexts.h"
 #include "run/hud/obmanka.h"
 #include "run/raceController.h"
@@ -304,8 +305,7 @@ void BHopController::Finish() {
                           engine().scenes().active().name +
                           "\"; the finish counts with a minimum of 0 and pays 0 BP");
     const int rewardBP = bp.value_or(0);
-    // A time equal to the minimum is not valid.
-    const bool valid = Globals::Time > static_cast<float>(minTime.value_or(0));
+    const bool valid = run::finishCounts(Globals::Time, minTime);
 
     if (valid && chatManager && !inRace) chatManager->open();
     if (!inRace) finishRecords(valid);

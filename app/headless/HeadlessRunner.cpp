@@ -14,6 +14,7 @@
 #include "platform/rooms/RoomClient.h"
 #include "platform/ui/Graphic.h"
 #include "run/BHopController.h"
+#include "run/RunRules.h"
 #include "run/replay/ReplayRecorder.h"
 #include "run/BHopSpectator.h"
 #include "run/raceController.h"
@@ -111,7 +112,7 @@ void printProgress(std::ostream& out, double t, const BHopController* b, int dea
 }  // namespace
 
 bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSummary& out, std::string& error) {
-    const bool speedrun = o.mode != PlayMode::Classic;  // surf runs count as speedruns
+    const bool speedrun = run::boardModeOf(app::playModeName(o.mode)) == run::BoardMode::Speedrun;
     const std::string recordKey = speedrun ? o.map + core::keys::kSpeedRecordSuffix : o.map;
     const StoredProgress before = readProgress(recordKey);
 
@@ -260,9 +261,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     out.deaths = deaths;
     out.time = finishClock;
     out.minTime = out.finished ? minTime : minTimeOf(e, o.map, speedrun);
-    // The finish's own test: a time equal to the minimum does not count; a
-    // map without a number in the configuration counts from 0.
-    out.valid = out.finished && finishClock > static_cast<float>(out.minTime.value_or(0));
+    out.valid = out.finished && run::finishCounts(finishClock, out.minTime);
     out.recordBefore = before.record;
     out.recordAfter = after.record;
     out.bpBefore = before.bp;

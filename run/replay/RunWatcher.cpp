@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "platform/engine/Engine.h"
 #include "run/BHopController.h"
+#include "run/RunRules.h"
 
 #include <cmath>
 
@@ -56,7 +57,7 @@ bool RunWatcher::afterFrame() {
     std::optional<int> minTime;
     if (player)
         if (auto* b = player->getComponent<BHopController>()) minTime = b->minimumTime();
-    result_.valid = clockBefore_ > static_cast<float>(minTime.value_or(0));
+    result_.valid = run::finishCounts(clockBefore_, minTime);
     result_.splits = splits_;
     result_.track = track_;
     finishFrame_ = frames_ - 1;

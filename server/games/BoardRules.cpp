@@ -1,6 +1,7 @@
 #include "server/games/BoardRules.h"
 
 #include "core/MapCatalogue.h"
+#include "core/RunRules.h"
 #include "core/Settings.h"
 #include "remote/ConfigParser.h"
 #include "server/ConfigModule.h"
@@ -60,7 +61,7 @@ std::optional<std::int64_t> BoardRules::minScoreMs(const std::string& board) {
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
     if (value.empty() || ec != std::errc() || end != value.data() + value.size() || seconds < 0)
         return std::nullopt;
-    return seconds * 1000;
+    return core::minScoreMillis(seconds);
 }
 
 }  // namespace server::games
