@@ -2,6 +2,7 @@
 #include "run/replay/FreshAttempt.h"
 
 #include "core/Globals.h"
+#include "multiplayer/RaceRules.h"
 #include "multiplayer/RoomModel.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -32,9 +33,6 @@ constexpr char kRaceReport[] = "RaceReport";
 // bounds a peer that hangs, and still ends before the next race's
 // countdown (30 s from the first finish) freezes the racers.
 constexpr float kResultWait = 20.0f;
-constexpr double kFreezeBelow = 5.0;      // seconds left when the racers freeze
-constexpr double kStartShownBelow = 0.2;  // seconds left when the countdown reads "START"
-constexpr double kLateBy = 1.0;           // a host this late for the start watches instead
 
 ui::Text* textOf(const engine::ObjectRef& o) {
     engine::GameObject* g = o.get();
@@ -57,9 +55,6 @@ void showMessage(engine::ObjectRef& o, const std::string& text) {
         t->text = text;
         t->color.a = 1.0f;
     }
-}
-std::string wholeSecondsUp(double seconds) {
-    return std::to_string(static_cast<long long>(std::ceil(seconds)));
 }
 void addFirstOrLast(std::vector<std::string>& list, const std::string& nickname, bool local) {
     if (local)
@@ -100,6 +95,10 @@ void raceController::start() {
     }
     subscription_ = rooms::client().subscribe(*this);
     if (rooms::client().inRoom()) onJoinedRoom();
+}
+
+multiplayer::race::RaceClock raceController::raceClock() const {
+    return {racetimer, maxtime, ranFrom_};
 }
 
 bool raceController::isHost() const {
@@ -220,26 +219,26 @@ void raceController::update() {
 
 
     if (!host) return;
+    namespace race = multiplayer::race;
     if (racebegan) {
+        const race::RaceClock clock = raceClock();
         racingtimemain = 0.0f;
         if (!client.inRoom()) return;
         const double now = client.serverTime();
-        racetimer2 = now - racetimer;
-        const double remaining = maxtime - racetimer2;
+        racetimer2 = race::secondsSinceVal(clock, now);
         const bool others = client.playerCount() > 1;
-        // The race just run has no new "val" yet (its winner's write is on
-        // its way): its old clock would read as a start missed long ago.
-        if (racetimer == ranFrom_) return;
+        if (race::awaitingNewVal(clock)) return;
         if (raceUIs[kCountdownText]) {
-            const bool frozen = remaining < kFreezeBelow && others;
+            const double remaining = race::secondsToStart(clock, now);
+            const bool frozen = race::frozen(remaining, others);
             RaceReady(frozen);
-            if (frozen)
-                setText(raceUIs[kCountdownText], remaining < kStartShownBelow ? "START" : wholeSecondsUp(remaining));
-            else
-                setText(raceUIs[kCountdownText], "Race starts in: " + wholeSecondsUp(remaining));
+            setText(raceUIs[kCountdownText], race::countdownText(remaining, frozen));
         }
-        if (racetimer2 > maxtime) {
-            if (racetimer2 > maxtime + kLateBy) {
+        switch (race::startCall(clock, now, others)) {
+            case race::StartCall::Wait: break;
+            case race::StartCall::Begin: RaceBegin(); break;
+            case race::StartCall::Restart: restartWaitingPhase(); break;
+            case race::StartCall::Watch:
                 engine::log::info("race: arrived after the start; watching this race");
                 if (obmanka* relay = e.findObjectOfType<obmanka>(true)) {
                     relay->changeMode();
@@ -248,16 +247,13 @@ void raceController::update() {
                     Globals::isMP_SpectatorView = true;
                     client.leaveRoom();
                 }
-            } else if (others) {
-                RaceBegin();
-            } else {
-                restartWaitingPhase();
-            }
+                break;
         }
         return;
     }
     if (curplayers.size() == 1) RaceWinnerSet(curplayers.front(), run::secondsText(Globals::Time), -1);
-    racingtimemain = static_cast<float>(client.serverTime() - racetimer - maxtime);
+    // After a lone racer's win above, the clock of the new waiting phase.
+    racingtimemain = race::runningSeconds(raceClock(), client.serverTime());
 }
 
 void raceController::RaceReady(bool frozen) {

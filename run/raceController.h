@@ -12,6 +12,7 @@
 // back at the start after a finish that does not count.
 #pragma once
 
+#include "multiplayer/RaceRules.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/rooms/RoomCallbacks.h"
@@ -111,6 +112,8 @@ private:
     void announceResult();
     void restartWaitingPhase();
     bool isHost() const;
+    // The clock's numbers for the race rules (multiplayer/RaceRules.h).
+    multiplayer::race::RaceClock raceClock() const;
 
     rooms::Subscription subscription_;
 };
