@@ -4,6 +4,7 @@
 #include "app/headless/BotDriver.h"
 #include "app/headless/TouchControls.h"
 #include "core/Globals.h"
+#include "core/LocalPlayer.h"
 #include "core/MapCatalogue.h"
 #include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
@@ -31,8 +32,7 @@ namespace {
 
 using app::PlayMode;
 
-// The object the scene manager creates for the local player.
-constexpr char kLocalPlayer[] = "playa_local";
+constexpr const char* kLocalPlayer = core::kLocalPlayerName;
 // Frames between the local player appearing and the first input: the HUD
 // relay hands over the HUD and runs the run set-up, which clears the touch
 // counters, so a press before it would be forgotten.

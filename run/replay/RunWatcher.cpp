@@ -1,6 +1,7 @@
 #include "run/replay/RunWatcher.h"
 
 #include "core/Globals.h"
+#include "core/LocalPlayer.h"
 #include "platform/engine/Engine.h"
 #include "run/BHopController.h"
 #include "run/RunRules.h"
@@ -8,10 +9,6 @@
 #include <cmath>
 
 namespace run::replay {
-
-namespace {
-constexpr char kLocalPlayer[] = "playa_local";
-}
 
 void RunWatcher::reset() {
     result_ = ReplayResult{};
@@ -40,7 +37,7 @@ bool RunWatcher::afterFrame() {
         lastCheckpoint_ = Globals::lastRespawn;
         splits_.push_back({Globals::lastRespawn, Globals::lastTime});
     }
-    engine::GameObject* player = engine_.find(kLocalPlayer);
+    engine::GameObject* player = engine_.find(core::kLocalPlayerName);
     if (player && !Globals::Dead && (track_.empty() || clock >= track_.back().time + kTrackStep)) {
         const engine::Transform& t = player->transform();
         const engine::vec3 f = t.forward();
