@@ -10,6 +10,9 @@
 
 namespace core {
 
+// The configuration key of each map's least time, seconds per column.
+inline constexpr char kMinTimeKey[] = "Min time";
+
 // A finish counts when its time is above the map's "Min time" (seconds): a
 // time equal to the minimum does not count, and a map with no number in the
 // configuration counts from 0.

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr char kMinTimeKey[] = "Min time";
 constexpr char kRewardKey[] = "Bunny Points";
 constexpr int kPrimaryMouseButton = 0;
 constexpr int kRaceRewardFactor = 2;  // a race win pays twice the map's reward
@@ -270,7 +269,7 @@ std::optional<int> BHopController::configNumber(const char* key) const {
 }
 
 std::optional<int> BHopController::minimumTime() const {
-    return configNumber(kMinTimeKey);
+    return configNumber(run::kMinTimeKey);
 }
 std::optional<int> BHopController::reward() const {
     return configNumber(kRewardKey);

@@ -10,6 +10,7 @@ namespace run {
 using core::BoardMode;
 using core::boardModeOf;
 using core::finishCounts;
+using core::kMinTimeKey;
 using core::scoreMillis;
 
 }  // namespace run

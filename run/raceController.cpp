@@ -159,14 +159,22 @@ std::string raceController::rosterText() const {
 
 void raceController::update() {
     if (!Globals::isRace) return;
-    engine::Engine& e = engine();
-    rooms::RoomClient& client = rooms::client();
-    const float dt = e.time().deltaTime();
+    const engine::Time& time = engine().time();
     // The displays run on real time: a racer waiting for its first touch
     // (paused) still sees the roster and the messages change.
-    const float uiDt = e.time().unscaledDeltaTime();
+    const float dt = time.deltaTime(), uiDt = time.unscaledDeltaTime();
     const bool host = isHost();
+    showRoster(uiDt, host);
+    collectResult(dt, uiDt, host);
+    fadeNotice(uiDt);
+    if (!host) return;
+    if (racebegan)
+        waitForStart();
+    else
+        runRace();
+}
 
+void raceController::showRoster(float uiDt, bool host) {
     show(raceUIs[kPlayerCountText], true);
     if (host && racebegan) show(raceUIs[kCountdownText], true);
 
@@ -178,7 +186,7 @@ void raceController::update() {
         racestartedwinact = 0;
     }
 
-    if (client.inRoom() && raceUIs[kPlayerCountText]) {
+    if (rooms::client().inRoom() && raceUIs[kPlayerCountText]) {
         updtaeinfotimer += uiDt;
         if (updtaeinfotimer > 1.0f) {
             const std::size_t count = curplayers.size() + curspectators.size();
@@ -188,7 +196,9 @@ void raceController::update() {
             if (count > 0) updtaeinfotimer = 0.0f;
         }
     }
+}
 
+void raceController::collectResult(float dt, float uiDt, bool host) {
     if (host && localresettimer > 0.0f) {
         localresettimer -= dt;
         if (localresettimer < 1.0f) {
@@ -204,56 +214,59 @@ void raceController::update() {
     }
 
     if (host && !collecting_ && Globals::raceresettime > 0.0f && raceUIs[kCountdownText]) {
-        e.time().setTimeScale(1.0);
+        engine().time().setTimeScale(1.0);
         Globals::raceresettime -= dt;
         if (Globals::raceresettime < 1.0f) announceResult();
     }
+}
 
-    if (shown(raceUIs[kNoticeText]))
-        if (ui::Text* notice = textOf(raceUIs[kNoticeText])) {
-            if (notice->color.a > 0.0f)
-                notice->color.a = std::max(0.0f, notice->color.a - uiDt * animatespeed);
-            else
-                show(raceUIs[kNoticeText], false);
-        }
-
-
-    if (!host) return;
-    namespace race = multiplayer::race;
-    if (racebegan) {
-        const race::RaceClock clock = raceClock();
-        racingtimemain = 0.0f;
-        if (!client.inRoom()) return;
-        const double now = client.serverTime();
-        racetimer2 = race::secondsSinceVal(clock, now);
-        const bool others = client.playerCount() > 1;
-        if (race::awaitingNewVal(clock)) return;
-        if (raceUIs[kCountdownText]) {
-            const double remaining = race::secondsToStart(clock, now);
-            const bool frozen = race::frozen(remaining, others);
-            RaceReady(frozen);
-            setText(raceUIs[kCountdownText], race::countdownText(remaining, frozen));
-        }
-        switch (race::startCall(clock, now, others)) {
-            case race::StartCall::Wait: break;
-            case race::StartCall::Begin: RaceBegin(); break;
-            case race::StartCall::Restart: restartWaitingPhase(); break;
-            case race::StartCall::Watch:
-                engine::log::info("race: arrived after the start; watching this race");
-                if (obmanka* relay = e.findObjectOfType<obmanka>(true)) {
-                    relay->changeMode();
-                } else {
-                    Globals::isMP_SpectatorHost = false;
-                    Globals::isMP_SpectatorView = true;
-                    client.leaveRoom();
-                }
-                break;
-        }
-        return;
+void raceController::fadeNotice(float uiDt) {
+    if (!shown(raceUIs[kNoticeText])) return;
+    if (ui::Text* notice = textOf(raceUIs[kNoticeText])) {
+        if (notice->color.a > 0.0f)
+            notice->color.a = std::max(0.0f, notice->color.a - uiDt * animatespeed);
+        else
+            show(raceUIs[kNoticeText], false);
     }
+}
+
+void raceController::waitForStart() {
+    namespace race = multiplayer::race;
+    rooms::RoomClient& client = rooms::client();
+    const race::RaceClock clock = raceClock();
+    racingtimemain = 0.0f;
+    if (!client.inRoom()) return;
+    const double now = client.serverTime();
+    racetimer2 = race::secondsSinceVal(clock, now);
+    const bool others = client.playerCount() > 1;
+    if (race::awaitingNewVal(clock)) return;
+    if (raceUIs[kCountdownText]) {
+        const double remaining = race::secondsToStart(clock, now);
+        const bool frozen = race::frozen(remaining, others);
+        RaceReady(frozen);
+        setText(raceUIs[kCountdownText], race::countdownText(remaining, frozen));
+    }
+    switch (race::startCall(clock, now, others)) {
+        case race::StartCall::Wait: break;
+        case race::StartCall::Begin: RaceBegin(); break;
+        case race::StartCall::Restart: restartWaitingPhase(); break;
+        case race::StartCall::Watch:
+            engine::log::info("race: arrived after the start; watching this race");
+            if (obmanka* relay = engine().findObjectOfType<obmanka>(true)) {
+                relay->changeMode();
+            } else {
+                Globals::isMP_SpectatorHost = false;
+                Globals::isMP_SpectatorView = true;
+                client.leaveRoom();
+            }
+            break;
+    }
+}
+
+void raceController::runRace() {
     if (curplayers.size() == 1) RaceWinnerSet(curplayers.front(), run::secondsText(Globals::Time), -1);
     // After a lone racer's win above, the clock of the new waiting phase.
-    racingtimemain = race::runningSeconds(raceClock(), client.serverTime());
+    racingtimemain = multiplayer::race::runningSeconds(raceClock(), rooms::client().serverTime());
 }
 
 void raceController::RaceReady(bool frozen) {

@@ -112,6 +112,14 @@ private:
     void announceResult();
     void restartWaitingPhase();
     bool isHost() const;
+    // The frame step, in order: the roster and count, the result being
+    // collected or announced, the message fade, then (a racer's copy only)
+    // the waiting phase or the race.
+    void showRoster(float uiDt, bool host);
+    void collectResult(float dt, float uiDt, bool host);
+    void fadeNotice(float uiDt);
+    void waitForStart();
+    void runRace();
     // The clock's numbers for the race rules (multiplayer/RaceRules.h).
     multiplayer::race::RaceClock raceClock() const;
 

@@ -64,7 +64,7 @@ std::optional<int> minTimeOf(engine::Engine& e, const std::string& map, bool spe
     auto* reader = e.findObjectOfType<remote::ExcelParser>();
     if (!reader) return std::nullopt;
     const int column = speedrun ? core::speedrunColumn(position) : core::classicColumn(position);
-    return wholeNumber(reader->GetValueByKey("Min time", column));
+    return wholeNumber(reader->GetValueByKey(run::kMinTimeKey, column));
 }
 
 std::string textOf(const engine::ObjectRef& o) {

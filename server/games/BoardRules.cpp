@@ -51,7 +51,7 @@ std::optional<std::int64_t> BoardRules::minScoreMs(const std::string& board) {
             minTimes_.clear();
             if (text) {
                 for (const auto& key : remote::parseConfiguration(*text).keys)
-                    if (key.keyname == "Min time") minTimes_ = key.values;
+                    if (key.keyname == core::kMinTimeKey) minTimes_ = key.values;
             }
         }
         if (info->column >= 0 && static_cast<std::size_t>(info->column) < minTimes_.size())
