@@ -5,6 +5,7 @@
 #include "run/RunComponents.h"
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
+#include "core/PrefDefaults.h"
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "frontend/LeaderboardScreen.h"
@@ -59,15 +60,7 @@ namespace {
 void seedFirstLaunchSettings() {
     using namespace core::keys;
     prefs::PreferenceStore& s = prefs::store();
-    if (!s.hasKey(kSensitivity)) s.setFloat(kSensitivity, 3.0f);
-    if (!s.hasKey(kFieldOfView)) s.setFloat(kFieldOfView, 60.0f);
-    if (!s.hasKey(kCameraTilt)) s.setFloat(kCameraTilt, 30.0f);
-    if (!s.hasKey(kUseSwipe)) {
-        s.setInt(kUseSwipe, 1);
-        s.setInt(kUseGyro, 0);
-    }
-    if (!s.hasKey(kShowHands)) s.setInt(kShowHands, 1);
-    if (!s.hasKey(kEnableSpeed)) s.setInt(kEnableSpeed, 1);
+    core::seedPrefDefaults(s, core::kSeedSession);
     if (s.getInt(kUseButtons) != 1 && s.getInt(kUseJoystick) != 1) {
         s.setInt(kUseButtons, 1);
         s.setInt(kUseJoystick, 0);
@@ -109,10 +102,7 @@ std::unique_ptr<services::GameServices> makeGameServices(const std::string& stor
 // Frames run until the answer or the time limit; failure is not an error.
 void signIn(engine::Engine& e, double timeoutSeconds) {
     prefs::PreferenceStore& s = prefs::store();
-    if (!s.hasKey(core::keys::kUseGPGS)) {
-        s.setInt(core::keys::kUseGPGS, 1);
-        s.save();
-    }
+    if (core::seedPrefDefaults(s, core::kSeedSignIn)) s.save();
     if (s.getInt(core::keys::kUseGPGS) != 1) return;
     bool answered = false;
     services::gameServices().authenticate([&answered](bool ok) {

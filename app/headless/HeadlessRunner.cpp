@@ -4,6 +4,7 @@
 #include "app/headless/BotDriver.h"
 #include "app/headless/TouchControls.h"
 #include "core/Globals.h"
+#include "core/LocalPlayer.h"
 #include "core/MapCatalogue.h"
 #include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
@@ -14,6 +15,7 @@
 #include "platform/rooms/RoomClient.h"
 #include "platform/ui/Graphic.h"
 #include "run/BHopController.h"
+#include "run/RunRules.h"
 #include "run/replay/ReplayRecorder.h"
 #include "run/BHopSpectator.h"
 #include "run/raceController.h"
@@ -30,8 +32,7 @@ namespace {
 
 using app::PlayMode;
 
-// The object the scene manager creates for the local player.
-constexpr char kLocalPlayer[] = "playa_local";
+constexpr const char* kLocalPlayer = core::kLocalPlayerName;
 // Frames between the local player appearing and the first input: the HUD
 // relay hands over the HUD and runs the run set-up, which clears the touch
 // counters, so a press before it would be forgotten.
@@ -63,7 +64,7 @@ std::optional<int> minTimeOf(engine::Engine& e, const std::string& map, bool spe
     auto* reader = e.findObjectOfType<remote::ExcelParser>();
     if (!reader) return std::nullopt;
     const int column = speedrun ? core::speedrunColumn(position) : core::classicColumn(position);
-    return wholeNumber(reader->GetValueByKey("Min time", column));
+    return wholeNumber(reader->GetValueByKey(run::kMinTimeKey, column));
 }
 
 std::string textOf(const engine::ObjectRef& o) {
@@ -111,7 +112,7 @@ void printProgress(std::ostream& out, double t, const BHopController* b, int dea
 }  // namespace
 
 bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSummary& out, std::string& error) {
-    const bool speedrun = o.mode != PlayMode::Classic;  // surf runs count as speedruns
+    const bool speedrun = run::boardModeOf(app::playModeName(o.mode)) == run::BoardMode::Speedrun;
     const std::string recordKey = speedrun ? o.map + core::keys::kSpeedRecordSuffix : o.map;
     const StoredProgress before = readProgress(recordKey);
 
@@ -260,9 +261,7 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     out.deaths = deaths;
     out.time = finishClock;
     out.minTime = out.finished ? minTime : minTimeOf(e, o.map, speedrun);
-    // The finish's own test: a time equal to the minimum does not count; a
-    // map without a number in the configuration counts from 0.
-    out.valid = out.finished && finishClock > static_cast<float>(out.minTime.value_or(0));
+    out.valid = out.finished && run::finishCounts(finishClock, out.minTime);
     out.recordBefore = before.record;
     out.recordAfter = after.record;
     out.bpBefore = before.bp;
