@@ -32,7 +32,6 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 namespace app {
 

@@ -52,30 +52,7 @@ std::optional<int> minTimeOf(engine::Engine& e, const std::string& map, bool spe
 
 // The run's summary: what the frames did and what they changed in the store.
 RunSummary summarize(engine::Engine& e, const HeadlessOptions& o, bool speedrun, const std::string& recordKey,
-                     const StoredProgress& before, const FrameTally& tally) {
-    const auto& [frame, deaths, finishClock, minTime, finishedOnline, restarts] = tally;  // FrameTally's order
-    const StoredProgress after = readProgress(recordKey);
-    RunSummary out;
-    out.map = o.map;
-    out.mode = app::playModeName(o.mode);
-    out.finished = Globals::Finish || finishedOnline;
-    out.deaths = deaths;
-    out.time = finishClock;
-    out.minTime = out.finished ? minTime : minTimeOf(e, o.map, speedrun);
-    // The finish's own test: a time equal to the minimum does not count; a
-    // map without a number in the configuration counts from 0.
-    out.valid = out.finished && finishClock > static_cast<float>(out.minTime.value_or(0));
-    out.recordBefore = before.record;
-    out.recordAfter = after.record;
-    out.bpBefore = before.bp;
-    out.bpAfter = after.bp;
-    out.rankBefore = before.rank;
-    out.rankAfter = after.rank;
-    out.leaderboard = speedrun ? core::set_MapIDSpeed(o.map) : core::set_MapID(o.map);
-    out.simulatedSeconds = static_cast<double>(frame) * o.frameSeconds;
-    out.restarts = restarts;
-    return out;
-}
+                     const StoredProgress& before, const FrameTally& tally);
 
 }  // namespace
 
@@ -116,5 +93,35 @@ bool playHeadless(app::ClientSession& session, const HeadlessOptions& o, RunSumm
     touch.attach(nullptr);
     return true;
 }
+
+namespace {
+
+RunSummary summarize(engine::Engine& e, const HeadlessOptions& o, bool speedrun, const std::string& recordKey,
+                     const StoredProgress& before, const FrameTally& tally) {
+    const auto& [frame, deaths, finishClock, minTime, finishedOnline, restarts] = tally;  // FrameTally's order
+    const StoredProgress after = readProgress(recordKey);
+    RunSummary out;
+    out.map = o.map;
+    out.mode = app::playModeName(o.mode);
+    out.finished = Globals::Finish || finishedOnline;
+    out.deaths = deaths;
+    out.time = finishClock;
+    out.minTime = out.finished ? minTime : minTimeOf(e, o.map, speedrun);
+    // The finish's own test: a time equal to the minimum does not count; a
+    // map without a number in the configuration counts from 0.
+    out.valid = out.finished && finishClock > static_cast<float>(out.minTime.value_or(0));
+    out.recordBefore = before.record;
+    out.recordAfter = after.record;
+    out.bpBefore = before.bp;
+    out.bpAfter = after.bp;
+    out.rankBefore = before.rank;
+    out.rankAfter = after.rank;
+    out.leaderboard = speedrun ? core::set_MapIDSpeed(o.map) : core::set_MapID(o.map);
+    out.simulatedSeconds = static_cast<double>(frame) * o.frameSeconds;
+    out.restarts = restarts;
+    return out;
+}
+
+}  // namespace
 
 }  // namespace headless

@@ -33,7 +33,8 @@ OnlineObserver::OnlineObserver(const OnlineOptions& role, OnlineActOptions acts,
 
 void OnlineObserver::beforeFrame(long long frame) {
     // Keep pace with the server's clock.
-    std::this_thread::sleep_until(wallStart_ + std::chrono::duration<double>(static_cast<double>(frame) * frameSeconds_));
+    const std::chrono::duration<double> due(static_cast<double>(frame) * frameSeconds_);
+    std::this_thread::sleep_until(wallStart_ + due);
     if (const rooms::RoomInfo* room = rooms::client().currentRoom()) roomName_ = room->name;
 }
 
