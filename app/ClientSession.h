@@ -129,8 +129,9 @@ struct ServicesOptions {
 //     if (!session.open(error) || !session.signIn(20.0, error)) ...   // one line on stderr
 //     session.gameServices().loadScores(board, query, [&](const auto& r) { ... answered = true; });
 //     engine::pumpUntil(session.engine(), [&] { return answered; }, 20.0);
-// Members go in reverse: the provider, the web client and the engine, with
-// the answers still queued for the main thread, then the backend.
+// Destroying it drops the answers still queued for the main thread, then
+// lets go of the provider, the web client and the engine, and stops the
+// backend last.
 class ServicesSession {
 public:
     explicit ServicesSession(ServicesOptions options = {});
