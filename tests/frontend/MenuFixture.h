@@ -21,6 +21,7 @@
 #include "scenes/MenuScene.h"
 #include "scenes/SceneRegistry.h"
 #include "tests/common/Found.h"
+#include "tests/common/GlobalsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,6 @@ protected:
         prefs::installStore(prefs::PreferenceStore::open(""));
         services::setGraphics(nullptr);
         Globals::haveInternet = false;  // the menu's reader uses the stored copy
-        clearModeFlags();
         auto fake = std::make_unique<FakeGameServices>();
         provider = fake.get();
         previousProvider_ = services::setGameServices(std::move(fake));
@@ -71,8 +71,6 @@ protected:
         services::setGameServices(std::move(previousProvider_));
         services::setGraphics(nullptr);
         prefs::installStore(prefs::PreferenceStore::open(""));
-        clearModeFlags();
-        Globals::haveInternet = true;
     }
 
 public:
@@ -103,6 +101,7 @@ public:
         return testutil::found(at(path).getComponent<ui::Text>(), path + " has no text").text;
     }
 
+    testutil::GlobalsGuard globals_;  // no mode chosen, the first tab
     engine::Engine engine;
     FakeGameServices* provider = nullptr;
 

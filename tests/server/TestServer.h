@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "server/ServerModules.h"
 #include "tests/common/PostgresCluster.h"
+#include "tests/common/RunUntil.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -99,13 +100,7 @@ private:
 // sleeps between frames let the network work; the limit is generous so a
 // loaded machine only makes the test slower.
 inline bool runFramesUntil(engine::Engine& e, const std::function<bool()>& done, double seconds = 20.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        e.runFrame(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return runUntil(e, done, FrameBudget::wall(seconds, std::chrono::milliseconds(2)));
 }
 
 }  // namespace testutil
