@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The race controller on the scene's "RaceController" object. There is no
 // referee: every racer's copy derives one race clock from the room property
 // "val" and the server time, counts the waiting phase down, freezes the
