@@ -34,18 +34,13 @@ struct Result {
 
 inline std::string quote(const std::string& s) { return testutil::shellQuote(s); }
 
-// What the game sees of the tester's own environment is taken away: no
-// configuration URL, settings or store of theirs.
-inline const std::vector<std::string> kUnsetForPrograms = {"AIRSTRAFE_CONFIG_URL", "AIRSTRAFE_SETTINGS",
-                                                           "AIRSTRAFE_PREFS"};
-
 inline Result resultOf(const testutil::ProgramOutput& o) { return {o.exitCode, o.out, o.errLines()}; }
 
 // Runs `airstrafe COMMAND ARGS...` in the workspace's own data folder;
 // COMMAND may be two words ("replay verify").
 inline Result run(const Workspace& ws, const std::string& command, const std::vector<std::string>& args) {
     testutil::ProgramCall call;
-    call.unsetEnv = kUnsetForPrograms;
+    call.unsetEnv = {"AIRSTRAFE_CONFIG_URL", "AIRSTRAFE_SETTINGS", "AIRSTRAFE_PREFS"};
     call.env = {{"XDG_DATA_HOME", ws.file("data")}, {"XDG_CONFIG_HOME", ws.file("config")}};
     call.args = {AIRSTRAFE_PROGRAM};
     std::istringstream words(command);

@@ -12,8 +12,8 @@
 #include "platform/services/DeviceCredential.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
-#include "tests/common/ServerProcess.h"
 #include "tests/common/RunUntil.h"
+#include "tests/common/ServerProcess.h"
 #include "tests/common/TempDir.h"
 #include "tests/e2e/PlayProgram.h"
 

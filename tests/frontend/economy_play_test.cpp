@@ -24,9 +24,9 @@
 #include "platform/ui/Rect.h"
 #include "run/HandSkins.h"
 #include "run/PlayerAppearance.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/GlobalsGuard.h"
 #include "tests/common/RunUntil.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

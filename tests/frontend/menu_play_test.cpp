@@ -14,8 +14,8 @@
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/Toggle.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/RunUntil.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

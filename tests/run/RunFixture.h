@@ -30,6 +30,8 @@ inline constexpr double kFrame = 1.0 / 60.0;
 
 // Declared first so it outlives everything else.
 struct Modes {
+    testutil::GlobalsGuard globals;
+
     explicit Modes(Mode m) {
         Globals::isSpeedrun = m != Mode::Classic;
         Globals::isSurfMode = m == Mode::Surf;
@@ -37,8 +39,6 @@ struct Modes {
         input::get().reset();
     }
     ~Modes() { input::get().reset(); }
-
-    testutil::GlobalsGuard globals;
 };
 
 struct RunWorld {
