@@ -11,6 +11,7 @@
 #include "core/modeManager.h"
 #include "frontend/bundles/BundleScenes.h"
 #include "frontend/bundles/MapsUpdater.h"
+#include "frontend/screens/ScreenRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
@@ -175,7 +176,8 @@ bool ClientSession::open(std::string& error) {
     services::setChatClientFactory([host = services.roomHost, port = services.roomPort] {
         return std::make_unique<rooms::OnlineChatClient>(host, port, [] { return Globals::nickname; });
     });
-    scenes::registerScenes(e, options_.mapsDir);
+    scenes::registerScreens(e);
+    scenes::registerMapScenes(e, options_.mapsDir);
     frontend::registerBundleScenes(e);
     run::registerRunComponents(e);
     e.scenes().setBuildList(core::sceneBuildList());

@@ -4,7 +4,7 @@
 // segment that is the best ever is marked in gold ("Best segment!"), as the
 // run screen marks it. A map without a kept run says so.
 //
-// The card's widgets are scene data (scenes/StatisticsSplitsCard.cpp builds
+// The card's widgets are scene data (frontend/screens/StatisticsSplitsCard.cpp builds
 // them); where the kept runs come from is handed in as `lookup`.
 #pragma once
 

@@ -7,7 +7,7 @@
 // statistics panel, loading a map, the settings handlers, the links, leaving
 // the game and the chat monitor.
 //
-// Widgets are scene data (scenes/MenuScene.cpp wires them); every field
+// Widgets are scene data (frontend/screens/MenuScene.cpp wires them); every field
 // may be empty, and an empty one is skipped.
 #pragma once
 

@@ -2,7 +2,7 @@
 // player resources with the engine and the attach hooks that put the scene
 // manager, the HUD relay, the race controller, the configuration reader,
 // the frame counter and the level triggers on every map scene. Call it
-// after scenes::registerScenes; calling it again replaces the hooks.
+// after scenes::registerMapScenes; calling it again replaces the hooks.
 #pragma once
 
 namespace engine {

@@ -2,12 +2,9 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "scenes/AuthScene.h"
-#include "scenes/LaunchScene.h"
 #include "scenes/MapLoader.h"
 #include "scenes/MapNames.h"
 #include "scenes/MapSceneBuilder.h"
-#include "scenes/MenuScene.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,13 +44,9 @@ bool buildMapSceneFromFile(engine::Engine& e, const std::string& mapsDir, const 
     return true;
 }
 
-void registerScenes(engine::Engine& e, const std::string& mapsDir) {
+void registerMapScenes(engine::Engine& e, const std::string& mapsDir) {
     std::string dir = mapsDir.empty() ? defaultMapsDir() : mapsDir;
-    auto& sm = e.scenes();
-    sm.registerBuilder(core::kLaunchScene, [](engine::Engine& en) { buildLaunchScene(en); });
-    sm.registerBuilder(core::kAuthScene, [](engine::Engine& en) { buildAuthScene(en); });
-    sm.registerBuilder(core::kMenuScene, [](engine::Engine& en) { buildMenuScene(en); });
-    sm.setFallbackBuilder(
+    e.scenes().setFallbackBuilder(
         [dir](engine::Engine& en, const std::string& name) { return buildMapSceneFromFile(en, dir, name); },
         [dir](const std::string& name) { return isMapName(name) && loadMapFile(dir + "/" + name + ".json").ok(); });
 }

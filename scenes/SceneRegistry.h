@@ -1,6 +1,7 @@
-// Registers the scene builders with an engine: "launch", "auth" and "menu"
-// (the front end), and the fallback that builds a catalogue map's scene
-// from its data file.
+// The map path's scene registry: the fallback builder that makes a catalogue
+// map's scene from its data file, and where those files live. The front
+// end's screens ("launch", "auth", "menu") register apart
+// (frontend/screens/ScreenRegistry.h); the program wires both.
 #pragma once
 
 #include <filesystem>
@@ -19,8 +20,9 @@ std::string defaultMapsDir();
 // PROGRAM's ../share/airstrafe/maps when that folder exists, else "".
 std::string installedMapsDir(const std::filesystem::path& program);
 
-// mapsDir empty: defaultMapsDir().
-void registerScenes(engine::Engine& e, const std::string& mapsDir = {});
+// Every catalogue map's scene, built from MAPSDIR's files at load time
+// (empty: defaultMapsDir()).
+void registerMapScenes(engine::Engine& e, const std::string& mapsDir = {});
 
 // Builds a map's scene into the engine now (the fallback does this at load
 // time); false with an error line naming the file and field when the file

@@ -8,6 +8,8 @@
 #include "frontend/OptionsManager.h"
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
+#include "frontend/screens/MenuScene.h"
+#include "frontend/screens/ScreenRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Graphics.h"
@@ -18,7 +20,6 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
-#include "scenes/MenuScene.h"
 #include "scenes/SceneRegistry.h"
 #include "tests/common/Found.h"
 #include "tests/common/GlobalsGuard.h"
@@ -65,7 +66,8 @@ protected:
         auto fake = std::make_unique<FakeGameServices>();
         provider = fake.get();
         previousProvider_ = services::setGameServices(std::move(fake));
-        scenes::registerScenes(engine);
+        scenes::registerScreens(engine);
+        scenes::registerMapScenes(engine);
     }
     ~MenuTest() override {
         services::setGameServices(std::move(previousProvider_));

@@ -7,6 +7,7 @@
 
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
+#include "frontend/screens/ScreenRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -167,7 +168,8 @@ struct SceneWorld {
         storeConfiguration({{kClassicColumn, "10"}, {kSpeedColumn, "8"}},
                            {{kClassicColumn, "25"}, {kSpeedColumn, "40"}});
         maps.write(kMapScene);
-        scenes::registerScenes(engine, maps.dir.string());
+        scenes::registerScreens(engine);
+        scenes::registerMapScenes(engine, maps.dir.string());
         run::registerRunComponents(engine);
         engine.scenes().setBuildList(core::sceneBuildList());
     }

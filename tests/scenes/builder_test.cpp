@@ -1,3 +1,4 @@
+#include "frontend/screens/ScreenRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Collider.h"
@@ -52,7 +53,8 @@ TEST(MapScene, HasTheNamedHudObjectsTheGameLooksUp) {
     Engine e;
     TempMaps maps;
     maps.write("bhop_blocks", kMap);
-    registerScenes(e, maps.dir.string());
+    registerScreens(e);
+    registerMapScenes(e, maps.dir.string());
     ASSERT_TRUE(e.scenes().loadNow("bhop_blocks"));
 
     for (const char* path : {"gameCanvas", "gameCanvas/startText", "SecondsText", "CanvasChat", "GameManager", "HUD",
@@ -132,7 +134,8 @@ TEST(MapScene, ChatCanvasFromTheMenuIsCarriedNotDuplicated) {
     Engine e;
     TempMaps maps;
     maps.write("bhop_blocks", kMap);
-    registerScenes(e, maps.dir.string());
+    registerScreens(e);
+    registerMapScenes(e, maps.dir.string());
     ASSERT_TRUE(e.scenes().loadNow("menu"));
     ObjectRef chat(e.find("CanvasChat"));
     ASSERT_TRUE(chat);
@@ -160,7 +163,8 @@ TEST(MapScene, ItsGeometryCarriesAndKillsThroughTheRealPhysics) {
     physics::PhysicsWorld world(e);
     TempMaps maps;
     maps.write("bhop_blocks", kMap);
-    registerScenes(e, maps.dir.string());
+    registerScreens(e);
+    registerMapScenes(e, maps.dir.string());
     ASSERT_TRUE(e.scenes().loadNow("bhop_blocks"));
     physics::RaycastHit hit;
     ASSERT_TRUE(world.raycast({0, 5, 0}, {0, -1, 0}, 20.0f, hit));

@@ -1,4 +1,4 @@
-#include "scenes/MenuWidgets.h"
+#include "frontend/screens/MenuWidgets.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"

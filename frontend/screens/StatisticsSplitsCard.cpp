@@ -1,9 +1,9 @@
-#include "scenes/StatisticsSplitsCard.h"
+#include "frontend/screens/StatisticsSplitsCard.h"
 
+#include "frontend/screens/MenuWidgets.h"
 #include "platform/engine/Engine.h"
 #include "run/replay/BestReplays.h"
 #include "run/replay/SplitRules.h"
-#include "scenes/MenuWidgets.h"
 
 namespace scenes {
 

@@ -1,8 +1,8 @@
-#include "scenes/AuthScene.h"
+#include "frontend/screens/AuthScene.h"
 
 #include "frontend/authManager.h"
+#include "frontend/screens/MenuWidgets.h"
 #include "platform/engine/Engine.h"
-#include "scenes/MenuWidgets.h"
 
 namespace scenes {
 

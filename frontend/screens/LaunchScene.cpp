@@ -1,8 +1,8 @@
-#include "scenes/LaunchScene.h"
+#include "frontend/screens/LaunchScene.h"
 
 #include "frontend/chatOn.h"
+#include "frontend/screens/MenuWidgets.h"
 #include "platform/engine/Engine.h"
-#include "scenes/MenuWidgets.h"
 
 namespace scenes {
 

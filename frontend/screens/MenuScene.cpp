@@ -1,4 +1,4 @@
-#include "scenes/MenuScene.h"
+#include "frontend/screens/MenuScene.h"
 
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
@@ -25,6 +25,8 @@
 #include "frontend/menuBackKey.h"
 #include "frontend/menuManager.h"
 #include "frontend/platformManager.h"
+#include "frontend/screens/MenuWidgets.h"
+#include "frontend/screens/StatisticsSplitsCard.h"
 #include "multiplayer/RoomScreens.h"
 #include "multiplayer/multiplayerManager.h"
 #include "platform/engine/Engine.h"
@@ -41,8 +43,6 @@
 #include "remote/cloudsaveManager.h"
 #include "run/controls/KeyActions.h"
 #include "run/controls/MouseSensitivity.h"
-#include "scenes/MenuWidgets.h"
-#include "scenes/StatisticsSplitsCard.h"
 
 #include <algorithm>
 #include <memory>
