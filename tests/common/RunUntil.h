@@ -58,4 +58,10 @@ inline bool runFrameThenUntil(engine::Engine& e, const std::function<bool()>& do
     return runUntil(e, done, rest);
 }
 
+// The network tests' wait: 60 Hz frames with a short real sleep after each,
+// until `done` holds or `seconds` of real time pass.
+inline bool runFramesUntil(engine::Engine& e, const std::function<bool()>& done, double seconds = 20.0) {
+    return runUntil(e, done, FrameBudget::wall(seconds, std::chrono::milliseconds(2)));
+}
+
 }  // namespace testutil

@@ -96,11 +96,4 @@ private:
     std::string database_;
 };
 
-// Runs 60 Hz frames until `done` holds or `seconds` of real time pass. Real
-// sleeps between frames let the network work; the limit is generous so a
-// loaded machine only makes the test slower.
-inline bool runFramesUntil(engine::Engine& e, const std::function<bool()>& done, double seconds = 20.0) {
-    return runUntil(e, done, FrameBudget::wall(seconds, std::chrono::milliseconds(2)));
-}
-
 }  // namespace testutil
