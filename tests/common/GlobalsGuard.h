@@ -31,16 +31,37 @@ struct GlobalsState {
     int difficulty = 0;
 
     static GlobalsState current() {
-        return {Globals::haveInternet,       Globals::nickname,        Globals::points,
-                Globals::CasesI_count,       Globals::CasesII_count,   Globals::CasesIII_count,
-                Globals::CasesIV_count,      Globals::AutoR,           Globals::isOffline,
-                Globals::isRace,             Globals::isSpeedrun,      Globals::isSurfMode,
-                Globals::isMP_SpectatorHost, Globals::isMP_SpectatorView, Globals::Time,
-                Globals::Dead,               Globals::Finish,          Globals::inGame,
-                Globals::lastRespawn,        Globals::lastTime,        Globals::raceRoomName,
-                Globals::raceMap,            Globals::racePass,        Globals::raceWName,
-                Globals::raceWTime,          Globals::raceresettime,   Globals::MP_SpectatorViewRoom,
-                Globals::MP_SpectatorViewMap, Globals::difficulty};
+        return {
+            .haveInternet = Globals::haveInternet,
+            .nickname = Globals::nickname,
+            .points = Globals::points,
+            .CasesI_count = Globals::CasesI_count,
+            .CasesII_count = Globals::CasesII_count,
+            .CasesIII_count = Globals::CasesIII_count,
+            .CasesIV_count = Globals::CasesIV_count,
+            .AutoR = Globals::AutoR,
+            .isOffline = Globals::isOffline,
+            .isRace = Globals::isRace,
+            .isSpeedrun = Globals::isSpeedrun,
+            .isSurfMode = Globals::isSurfMode,
+            .isMP_SpectatorHost = Globals::isMP_SpectatorHost,
+            .isMP_SpectatorView = Globals::isMP_SpectatorView,
+            .Time = Globals::Time,
+            .Dead = Globals::Dead,
+            .Finish = Globals::Finish,
+            .inGame = Globals::inGame,
+            .lastRespawn = Globals::lastRespawn,
+            .lastTime = Globals::lastTime,
+            .raceRoomName = Globals::raceRoomName,
+            .raceMap = Globals::raceMap,
+            .racePass = Globals::racePass,
+            .raceWName = Globals::raceWName,
+            .raceWTime = Globals::raceWTime,
+            .raceresettime = Globals::raceresettime,
+            .MP_SpectatorViewRoom = Globals::MP_SpectatorViewRoom,
+            .MP_SpectatorViewMap = Globals::MP_SpectatorViewMap,
+            .difficulty = Globals::difficulty,
+        };
     }
     void apply() const {
         Globals::haveInternet = haveInternet;

@@ -22,10 +22,10 @@ inline std::string shellQuote(const std::string& s) {
 }
 
 struct ProgramCall {
-    std::vector<std::string> args;                                 // the program first
-    std::vector<std::string> unsetEnv;                             // names taken out of its environment
-    std::vector<std::pair<std::string, std::string>> env;          // names set for it
-    std::string errFile;                                           // where stderr goes; empty: the test log
+    std::vector<std::string> args;                         // the program first
+    std::vector<std::string> unsetEnv;                     // names taken out of its environment
+    std::vector<std::pair<std::string, std::string>> env;  // names set for it
+    std::string errFile;                                   // where stderr goes; empty: the test log
 };
 
 struct ProgramOutput {

@@ -14,8 +14,8 @@ namespace testutil {
 inline constexpr double kFrameSeconds = 1.0 / 60.0;
 
 struct FrameBudget {
-    int frames = -1;                           // simulated frames at most; negative: no frame limit
-    double wallSeconds = -1.0;                 // real time at most; negative: no time limit
+    int frames = -1;                             // simulated frames at most; negative: no frame limit
+    double wallSeconds = -1.0;                   // real time at most; negative: no time limit
     std::chrono::milliseconds sleepPerFrame{0};  // a real pause after each frame lets the network work
     double dt = kFrameSeconds;
 
@@ -51,7 +51,9 @@ inline bool runUntil(engine::Engine& e, const std::function<bool()>& done, const
 
 // The same with one frame run before `done` is first asked: the run
 // fixtures' waits always move the world on, even when `done` already holds.
-inline bool runFrameThenUntil(engine::Engine& e, const std::function<bool()>& done, const FrameBudget& budget) {
+inline bool runFrameThenUntil(engine::Engine& e, const std::function<bool()>& done,
+                              const FrameBudget& budget) {
+    if (budget.frames == 0) return false;
     e.runFrame(budget.dt);
     FrameBudget rest = budget;
     if (rest.frames > 0) --rest.frames;
