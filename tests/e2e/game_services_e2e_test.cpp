@@ -130,7 +130,8 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
         bool answered = false;
         services::gameServices().authenticate([&](bool ok) { answered = ok; });
         auto runUntil = [&](const std::function<bool()>& done) {
-            return testutil::runUntil(e, done, testutil::FrameBudget::wall(60.0, std::chrono::milliseconds(1)));
+            using std::chrono::milliseconds;
+            return testutil::runUntil(e, done, testutil::FrameBudget::wall(60.0, milliseconds(1)));
         };
         ASSERT_TRUE(runUntil([&] { return answered; }));
 
