@@ -25,7 +25,7 @@
 #include "platform/services/Services.h"
 #include "remote/ClientSecrets.h"
 #include "remote/ExcelParser.h"
-#include "remote/LocalBackend.h"
+#include "app/LocalBackend.h"
 #include "scenes/MapNames.h"
 #include "scenes/SceneRegistry.h"
 
@@ -39,7 +39,7 @@ namespace app {
 // Members in construction order; destroyed in reverse, so the input and the
 // web client let go of the engine before it goes, and the backend stops last.
 struct ClientSession::Parts {
-    remote::LocalBackend backend;
+    LocalBackend backend;
     std::optional<engine::Engine> engine;
     std::optional<http::Client> http;
     std::optional<physics::PhysicsWorld> physics;

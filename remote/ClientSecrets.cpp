@@ -1,9 +1,8 @@
 #include "remote/ClientSecrets.h"
 
+#include "core/SecretNames.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Paths.h"
-#include "server/CloudPrefsModule.h"
-#include "server/CloudSaveModule.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,8 +32,8 @@ void loadClientSecrets(const std::string& dataDir) {
                 auto it = doc.find(name);
                 return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
             };
-            loaded.cloudSaveKey = read(server::kCloudSaveSecretName);
-            loaded.cloudPrefsPassword = read(server::kCloudPrefsPasswordName);
+            loaded.cloudSaveKey = read(core::secrets::kCloudSaveSecretName);
+            loaded.cloudPrefsPassword = read(core::secrets::kCloudPrefsPasswordName);
         } else {
             engine::log::warn("remote: " + file.string() + " is not a JSON object; cloud services get no secrets");
         }

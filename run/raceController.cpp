@@ -133,6 +133,12 @@ void raceController::restartWaitingPhase() {
 void raceController::playerArrived(const std::string& nickname, bool local) {
     removeFirst(curspectators, nickname);
     addFirstOrLast(curplayers, nickname, local);
+    // A racer whose player reaches us only after the start (late on a slow
+    // link) runs this race too: its word is awaited like everyone's. Not
+    // once the result is being collected: a player arriving then waits for
+    // the next race and has no word on this one.
+    if (!racers_.empty() && !collecting_ && std::find(racers_.begin(), racers_.end(), nickname) == racers_.end())
+        racers_.push_back(nickname);
 }
 void raceController::spectatorArrived(const std::string& nickname, bool local) {
     removeFirst(curplayers, nickname);

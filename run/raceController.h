@@ -72,6 +72,8 @@ public:
     void CheaterInform(int inftype);
     // The "RaceFinish" handler (the sender runs it at once).
     void RaceFinish(const std::string& winnername, const std::string& winnertime);
+    // The countdown is over: the running phase begins for the racers in the roster.
+    void RaceBegin();
 
     // Roster: a player object or a viewer object started or went away.
     void playerArrived(const std::string& nickname, bool local);
@@ -108,7 +110,6 @@ private:
     void resultComplete();
     std::string ownNickname() const;
     void RaceReady(bool frozen);
-    void RaceBegin();
     void announceResult();
     void restartWaitingPhase();
     bool isHost() const;

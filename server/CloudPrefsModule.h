@@ -8,6 +8,7 @@
 // docs/cloud.md describes the answers for operators.
 #pragma once
 
+#include "core/SecretNames.h"
 #include "server/Quotas.h"
 #include "server/ServerModule.h"
 
@@ -17,7 +18,7 @@
 namespace server {
 
 inline constexpr char kCloudPrefsPath[] = "/cloudprefs/";
-inline constexpr char kCloudPrefsPasswordName[] = "cloud_prefs_password";
+using core::secrets::kCloudPrefsPasswordName;
 
 // Bytes; percent-encoded, the whole address stays within the 8 KB the HTTP layer reads.
 inline constexpr std::size_t kCloudPrefsMaxValue = 2 * 1024;

@@ -10,6 +10,7 @@
 // own values.
 #pragma once
 
+#include "core/SecretNames.h"
 #include "server/Quotas.h"
 #include "server/ServerModule.h"
 #include "server/TextChecks.h"
@@ -21,9 +22,9 @@
 namespace server {
 
 inline constexpr char kCloudSavePath[] = "/cloudsave/";
-// secrets.json names: the key every client sends, and the key of the hash
-// that turns user name + id into the account key.
-inline constexpr char kCloudSaveSecretName[] = "cloud_save_secret_key";
+// secrets.json names: the key every client sends (shared with the client),
+// and the key of the hash that turns user name + id into the account key.
+using core::secrets::kCloudSaveSecretName;
 inline constexpr char kCloudSaveAccountKeyName[] = "cloud_save_account_key";
 
 // Limits of one request's texts, bytes.

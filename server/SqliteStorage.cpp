@@ -6,17 +6,14 @@
 #include "server/Storage.h"
 
 #include "platform/engine/Log.h"
+#include "platform/sqlite/SqliteFile.h"
+#include "server/WorkerPool.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -326,15 +323,9 @@ public:
     static constexpr std::size_t kMaxBatch = 256;
 
     explicit GroupWriter(std::unique_ptr<SqliteConnection> connection)
-        : connection_(std::move(connection)), direct_(*connection_), thread_([this] { run(); }) {}
-    ~GroupWriter() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
+        : connection_(std::move(connection)), direct_(*connection_), pool_(poolOptions(), [this](auto jobs, int) {
+              runJobs(jobs);
+          }) {}
     GroupWriter(const GroupWriter&) = delete;
     GroupWriter& operator=(const GroupWriter&) = delete;
 
@@ -345,19 +336,32 @@ public:
     // The writer holds its own reference while it signals, so the waiter
     // may drop the job as soon as it sees it done.
     void perform(const std::shared_ptr<Job>& job) {
-        if (std::this_thread::get_id() == thread_.get_id()) return runDirect(*job);
-        bool first;
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(job);
-            first = queue_.size() == 1;
-        }
-        if (first) wake_.notify_one();
+        if (pool_.onWorkerThread()) return runDirect(*job);
+        if (!pool_.submit(job)) return fail(*job, "the storage is closed");
         while (job->done.load(std::memory_order_acquire) == 0) job->done.wait(0, std::memory_order_acquire);
         if (job->thrown) std::rethrow_exception(job->thrown);
     }
 
 private:
+    using Pool = WorkerPool<std::shared_ptr<Job>>;
+
+    // One thread; every caller waits for its own job, so the queue is as
+    // long as the callers are many. What is queued at the end still runs.
+    static Pool::Options poolOptions() {
+        Pool::Options o;
+        o.threads = 1;
+        o.drainAtStop = true;
+        // A statement that runs alone goes on its own; the others in order,
+        // up to kMaxBatch, in one transaction.
+        o.batch = [](const std::deque<std::shared_ptr<Job>>& queue) {
+            if (queue.front()->alone) return std::size_t{1};
+            std::size_t n = 0;
+            while (n < queue.size() && n < kMaxBatch && !queue[n]->alone) ++n;
+            return n;
+        };
+        return o;
+    }
+
     void runDirect(Job& job) {
         if (job.body) {
             job.committed = direct_.transaction(*job.body);
@@ -366,38 +370,18 @@ private:
         }
     }
 
-    void run() {
-        std::vector<std::shared_ptr<Job>> batch;
-        std::vector<Job*> jobs;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, nothing left
-            batch.clear();
-            if (queue_.front()->alone) {
-                batch.push_back(queue_.front());
-                queue_.pop_front();
-            } else {
-                while (!queue_.empty() && !queue_.front()->alone && batch.size() < kMaxBatch) {
-                    batch.push_back(queue_.front());
-                    queue_.pop_front();
-                }
-            }
-            lock.unlock();
-            if (batch.front()->alone) {
-                Job& job = *batch.front();
-                job.result = connection_->run(job.sql, *job.params);
-            } else {
-                jobs.clear();
-                for (auto& job : batch) jobs.push_back(job.get());
-                runBatch(jobs.data(), jobs.size());
-            }
-            for (auto& job : batch) {
-                job->done.store(1, std::memory_order_release);
-                job->done.notify_one();
-            }
-            batch.clear();
-            lock.lock();
+    void runJobs(std::span<std::shared_ptr<Job>> batch) {
+        if (batch.front()->alone) {
+            Job& job = *batch.front();
+            job.result = connection_->run(job.sql, *job.params);
+        } else {
+            jobs_.clear();
+            for (auto& job : batch) jobs_.push_back(job.get());
+            runBatch(jobs_.data(), jobs_.size());
+        }
+        for (auto& job : batch) {
+            job->done.store(1, std::memory_order_release);
+            job->done.notify_one();
         }
     }
 
@@ -456,11 +440,8 @@ private:
 
     std::unique_ptr<SqliteConnection> connection_;
     WriterStorage direct_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<Job>> queue_;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::vector<Job*> jobs_;  // the batch being run, on the writer's thread
+    Pool pool_;               // stops first, running what is queued
 };
 
 // Connections for reads, taken one per statement: in WAL mode they read
@@ -562,67 +543,7 @@ private:
 };
 
 
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identify(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino};
-}
-
-// A lock on the data folder: shared while a process opens the database,
-// exclusive while a broken file is replaced, so that two processes on one
-// folder (two clients with the built-in server) never move a fresh file, and
-// none still opening the old file takes the new one's WAL for its own (SQLite
-// names those files after the path).
-class FolderLock {
-public:
-    FolderLock(const std::filesystem::path& folder, bool exclusive)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
-
-// Moves the file and its WAL and shared-memory files (which SQLite would
-// otherwise replay into the fresh database) to "<path>.unreadable-<stamp>".
-bool moveAside(const std::string& path, std::string& aside) {
-    namespace fs = std::filesystem;
-    const std::string base = path + ".unreadable-" + utcStamp();
-    aside = base;
-    std::error_code ec;
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
-    fs::rename(path, aside, ec);
-    if (ec) return false;
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        std::error_code ignored;
-        if (fs::exists(path + suffix, ignored)) fs::rename(path + suffix, aside + suffix, ignored);
-    }
-    return true;
-}
-
-enum class Opened { Ok, Unreadable, Failed };
+using Opened = sqlitefile::Opened;
 
 constexpr std::int64_t kWalSizeLimit = 16 << 20;
 
@@ -638,26 +559,18 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
         return Opened::Failed;
     }
     sqlite3_busy_timeout(db, 5000);
-    auto unreadable = [](int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; };
 
     // The check reads every page's structure: a file cut short or written
     // over is found here, not by the first module that touches a bad page.
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
     std::string check;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        check = text ? reinterpret_cast<const char*>(text) : "";
-        rc = SQLITE_OK;
-    }
+    const int rc = sqlitefile::quickCheck(db, check);
     if (rc != SQLITE_OK) check = sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
     if (rc != SQLITE_OK || check != "ok") {
         error = path + ": " + (rc == SQLITE_OK ? "integrity check failed: " : "") + check.substr(0, 200);
         for (char& c : error)
             if (c == '\n') c = ' ';
         sqlite3_close_v2(db);
-        return rc == SQLITE_OK || unreadable(rc) ? Opened::Unreadable : Opened::Failed;
+        return rc == SQLITE_OK || sqlitefile::isUnreadableCode(rc) ? Opened::Unreadable : Opened::Failed;
     }
 
     auto storage = std::make_unique<SqliteStorage>(db, path);
@@ -688,30 +601,14 @@ Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out,
 }  // namespace
 
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path, std::string& error) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    FileIdentity seen;
     std::unique_ptr<SqliteStorage> storage;
-    Opened result;
-    {
-        FolderLock opening(folder, false);
-        seen = identify(path);
-        result = openChecked(path, storage, error);
-    }
-    if (result == Opened::Unreadable) {
-        FolderLock replacing(folder, true);
-        if (identify(path) != seen) {  // another process has already replaced it
-            result = openChecked(path, storage, error);
-        } else {
-            std::string aside;
-            if (!moveAside(path, aside)) {
-                error = "cannot use " + error + "; moving it aside failed too";
-                return nullptr;
-            }
-            engine::log::error("storage: " + error + "; moved it to " + aside + " and started an empty database");
-            result = openChecked(path, storage, error);
-        }
-    }
+    const Opened result = sqlitefile::openOrQuarantine(
+        path, [&] { return openChecked(path, storage, error); },
+        {.movedAside =
+             [&](const std::string& aside) {
+                 engine::log::error("storage: " + error + "; moved it to " + aside + " and started an empty database");
+             },
+         .moveFailed = [&] { error = "cannot use " + error + "; moving it aside failed too"; }});
     if (result != Opened::Ok) return nullptr;
     return storage;
 }

@@ -8,7 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
 #include "remote/ConfigParser.h"
-#include "remote/LocalBackend.h"
+#include "app/LocalBackend.h"
 #include "remote/RemoteEnvironment.h"
 
 #include <nlohmann/json.hpp>
@@ -65,7 +65,7 @@ int fetch(std::string url, double timeoutSeconds) {
         return 2;
     }
     engine::log::setStderr(false);  // stdout is JSON; errors go to stderr below
-    remote::LocalBackend backend;
+    app::LocalBackend backend;
     if (url.empty()) {
         std::string error;
         if (!backend.ensure(error)) {

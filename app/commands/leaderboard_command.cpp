@@ -22,7 +22,7 @@
 #include "platform/prefs/StoreLocation.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
-#include "remote/LocalBackend.h"
+#include "app/LocalBackend.h"
 #include "run/RunTexts.h"
 #include "run/replay/ReplayCodec.h"
 
@@ -92,7 +92,7 @@ int withProvider(
 
     const std::string storePath = a.store.empty() ? prefs::defaultStorePath() : a.store;
     prefs::installProgramStore(storePath);
-    remote::LocalBackend backend;
+    app::LocalBackend backend;
     std::string error;
     if (!backend.ensure(error)) return fail(kRefused, "cannot start the built-in server: " + error);
 

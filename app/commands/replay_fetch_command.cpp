@@ -13,7 +13,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
-#include "remote/LocalBackend.h"
+#include "app/LocalBackend.h"
 #include "run/replay/ReplayCodec.h"
 
 #include <nlohmann/json.hpp>
@@ -76,7 +76,7 @@ int fetch(const FetchArgs& a) {
         return fail(kUsage, "--mode must be classic or speedrun");
     if (board.empty()) return fail(kUsage, "the map \"" + a.map + "\" has no leaderboards");
 
-    remote::LocalBackend backend;
+    app::LocalBackend backend;
     std::string error;
     if (!backend.ensure(error)) return fail(kFailed, "cannot start the built-in server: " + error);
     engine::Engine e;

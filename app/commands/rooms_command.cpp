@@ -13,7 +13,7 @@
 #include "platform/engine/Log.h"
 #include "platform/rooms/OnlineRoomClient.h"
 #include "platform/services/Services.h"
-#include "remote/LocalBackend.h"
+#include "app/LocalBackend.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +39,7 @@ bool splitHostPort(const std::string& text, std::string& host, int& port) {
 
 int listRooms(const std::string& server, double timeoutSeconds) {
     engine::log::setStderr(false);  // stdout is JSON
-    remote::LocalBackend backend;
+    app::LocalBackend backend;
     if (server.empty()) {
         std::string error;
         if (!backend.ensure(error)) {

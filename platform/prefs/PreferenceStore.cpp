@@ -7,15 +7,11 @@
 
 #include "platform/engine/Log.h"
 #include "platform/prefs/IntArrayText.h"
+#include "platform/sqlite/SqliteFile.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -27,74 +23,7 @@ namespace {
 constexpr int kApplicationId = 0x41535046;  // "ASPF"
 constexpr int kFormatVersion = 1;
 
-enum class OpenResult { Ok, Unreadable, Failed };
-
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
-bool isUnreadableCode(int code) {
-    int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// Moves the file (and any journal that belongs to it, which SQLite would
-// otherwise replay into the fresh store) to "<path>.unreadable-<UTC stamp>".
-bool moveAside(const std::string& path, std::string& aside) {
-    namespace fs = std::filesystem;
-    std::string base = path + ".unreadable-" + utcStamp();
-    aside = base;
-    std::error_code ec;
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
-    fs::rename(path, aside, ec);
-    if (ec) return false;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        std::error_code ignored;
-        if (fs::exists(path + suffix, ignored)) fs::rename(path + suffix, aside + suffix, ignored);
-    }
-    return true;
-}
-
-// Which file a path names, to tell whether another process replaced it.
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identify(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino};
-}
-
-// A lock on the store's folder: shared while a process opens the store,
-// exclusive while a broken file is replaced. SQLite names a file's journal
-// after its path, so a process still opening the old file after the rename
-// would take the new store's journal for its own and roll it back into the
-// old file, destroying the bytes that were kept; the shared lock keeps
-// every such open out of the replacement.
-class FolderLock {
-public:
-    FolderLock(const std::filesystem::path& folder, bool exclusive)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
+using OpenResult = sqlitefile::Opened;
 
 }  // namespace
 
@@ -133,18 +62,6 @@ struct PreferenceStore::Db {
         sqlite3_finalize(stmt);
         return rc;
     }
-
-    int quickCheck(std::string& result) {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &stmt, nullptr);
-        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            result = text ? reinterpret_cast<const char*>(text) : "";
-            rc = SQLITE_OK;
-        }
-        sqlite3_finalize(stmt);
-        return rc;
-    }
 };
 
 PreferenceStore::~PreferenceStore() = default;
@@ -162,7 +79,7 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
     auto fail = [&](int code) {
         reason = db->error();
         if (!sqlite3_get_autocommit(db->handle)) db->exec("ROLLBACK");
-        return isUnreadableCode(code) ? OpenResult::Unreadable : OpenResult::Failed;
+        return sqlitefile::isUnreadableCode(code) ? OpenResult::Unreadable : OpenResult::Failed;
     };
 
     // The look at the file and the set-up of a new one form one write
@@ -205,7 +122,7 @@ OpenResult PreferenceStore::Db::open(const std::string& path, std::unique_ptr<Db
         return OpenResult::Failed;
     } else {
         std::string check;
-        if ((rc = db->quickCheck(check)) != SQLITE_OK) return fail(rc);
+        if ((rc = sqlitefile::quickCheck(db->handle, check)) != SQLITE_OK) return fail(rc);
         if (check != "ok") {
             db->exec("ROLLBACK");
             // The report lists every bad page; its first lines say enough.
@@ -280,36 +197,15 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::string& path) 
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 
-    const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
     std::string reason;
-    FileIdentity seen;
-    OpenResult result;
-    {
-        FolderLock opening(folder, false);
-        seen = identify(path);
-        result = Db::open(path, s->db_, s->values_, reason);
-    }
-    if (result == OpenResult::Unreadable) {
-        // Another process may have found the same broken file and already
-        // replaced it: under the folder's lock, move the file aside only if
-        // it is still the one that was read, and make the fresh store before
-        // letting go, so that the other process sees a whole new store.
-        FolderLock replacing(folder, true);
-        if (identify(path) != seen) {
-            result = Db::open(path, s->db_, s->values_, reason);
-        } else {
-            std::string aside;
-            if (moveAside(path, aside)) {
-                engine::log::warn("Preference store " + path + " could not be read (" + reason +
-                                  "); moved it to " + aside + " and started an empty store");
-                result = Db::open(path, s->db_, s->values_, reason);
-            } else {
-                reason += "; moving it aside failed too";
-                result = OpenResult::Failed;
-            }
-        }
-        if (result == OpenResult::Unreadable) result = OpenResult::Failed;  // never a second move
-    }
+    const OpenResult result = sqlitefile::openOrQuarantine(
+        path, [&] { return Db::open(path, s->db_, s->values_, reason); },
+        {.movedAside =
+             [&](const std::string& aside) {
+                 engine::log::warn("Preference store " + path + " could not be read (" + reason + "); moved it to " +
+                                   aside + " and started an empty store");
+             },
+         .moveFailed = [&] { reason += "; moving it aside failed too"; }});
     if (result != OpenResult::Ok) {
         engine::log::error("Preference store " + path + " could not be opened (" + reason +
                            "); settings and progress are kept in memory only and will not be saved");

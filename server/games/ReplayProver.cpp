@@ -289,14 +289,30 @@ void ReplayProver::forget(int pid) {
 }
 
 ReplayProver::ReplayProver(ProverOptions options, Done done) : options_(std::move(options)), done_(std::move(done)) {
+    if (options_.warm)
+        for (int i = 0; i <= options_.workers; ++i) warm_.push_back(std::make_unique<WarmProcess>(options_, *this));
+    WorkerPool<ProofJob>::Options pool;
+    pool.threads = options_.workers;
+    pool.maxQueued = options_.queue;
+    if (options_.take) {
+        // Proofs waiting in the shared database: looked for while idle.
+        pool.fetch = [this]() -> std::optional<ProofJob> {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) return std::nullopt;
+            }
+            return options_.take();
+        };
+        pool.fetchIdle = std::chrono::duration<double>(options_.idleSeconds);
+    }
+    pool_ = std::make_unique<WorkerPool<ProofJob>>(std::move(pool), [this](std::span<ProofJob> jobs, int worker) {
+        for (const ProofJob& job : jobs) work(job, worker);
+    });
     pendingGauge_ = metrics::Registry::global().gauge(
         "airstrafe_proofs_pending", "Score proofs waiting for a verifier or being verified", [this] {
             std::lock_guard lock(mutex_);
-            return static_cast<double>(queue_.size() + running_.size());
+            return static_cast<double>(pool_->queued() + running_.size());
         });
-    if (options_.warm)
-        for (int i = 0; i <= options_.workers; ++i) warm_.push_back(std::make_unique<WarmProcess>(options_, *this));
-    for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 
 ReplayProver::~ReplayProver() {
@@ -304,57 +320,28 @@ ReplayProver::~ReplayProver() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        queue_.clear();
         for (int pid : running_) ::kill(-pid, SIGKILL);
     }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    pool_->stop();  // drops the queued jobs and waits for the killed ones
     warm_.clear();  // their processes are killed and reaped
 }
 
-bool ReplayProver::submit(ProofJob job) {
+bool ReplayProver::submit(ProofJob job) { return pool_->submit(std::move(job)); }
+
+std::size_t ReplayProver::waiting() const { return pool_->queued(); }
+
+void ReplayProver::work(const ProofJob& job, int worker) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ || queue_.size() >= options_.queue) return false;
-        queue_.push_back(std::move(job));
+        if (stopping_) return;  // taken as the stop began
     }
-    wake_.notify_one();
-    return true;
-}
-
-std::size_t ReplayProver::waiting() const {
-    std::lock_guard lock(mutex_);
-    return queue_.size();
-}
-
-void ReplayProver::work(int worker) {
-    for (;;) {
-        ProofJob job;
-        if (options_.take) {
-            // Proofs waiting in the shared database: looked for while idle.
-            std::optional<ProofJob> taken = options_.take();
-            if (!taken) {
-                std::unique_lock lock(mutex_);
-                wake_.wait_for(lock, std::chrono::duration<double>(options_.idleSeconds), [this] { return stopping_; });
-                if (stopping_) return;
-                continue;
-            }
-            job = std::move(*taken);
-        } else {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        const ProofVerdict verdict = prove(job, options_.warm ? warm_[static_cast<std::size_t>(worker)].get() : nullptr);
-        countVerdict(verdict.proven);
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;  // killed by the stop, not judged
-        }
-        if (done_) done_(job, verdict);
+    const ProofVerdict verdict = prove(job, options_.warm ? warm_[static_cast<std::size_t>(worker)].get() : nullptr);
+    countVerdict(verdict.proven);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;  // killed by the stop, not judged
     }
+    if (done_) done_(job, verdict);
 }
 
 ProofVerdict ReplayProver::prove(const ProofJob& job) {

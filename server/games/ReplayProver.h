@@ -11,11 +11,10 @@
 // configuration, the verifier's temporary files), removed whatever happens.
 #pragma once
 
+#include "server/WorkerPool.h"
 #include "server/metrics/Metrics.h"
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,7 +22,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace server::games {
@@ -79,7 +77,7 @@ public:
     class WarmProcess;
 
 private:
-    void work(int worker);
+    void work(const ProofJob& job, int worker);
     ProofVerdict prove(const ProofJob& job, WarmProcess* warm);
     ProofVerdict proveCold(const ProofJob& job, const std::string& folder);
     // Verifier processes to kill when the prover stops.
@@ -89,13 +87,11 @@ private:
     ProverOptions options_;
     Done done_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<ProofJob> queue_;
     std::set<int> running_;  // process ids of verifiers
     bool stopping_ = false;
     std::vector<std::unique_ptr<WarmProcess>> warm_;  // one per worker, and one for prove()'s callers
     std::mutex callerWarmMutex_;
-    std::vector<std::thread> threads_;
+    std::unique_ptr<WorkerPool<ProofJob>> pool_;  // started once the verifiers are
     metrics::GaugeHandle pendingGauge_;  // reset first in the destructor: it reads the queue
 };
 

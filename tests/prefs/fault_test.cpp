@@ -7,13 +7,14 @@
 
 #include "platform/engine/Log.h"
 #include "tests/common/FaultyVfs.h"
+#include "tests/common/StorageFaults.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <functional>
+#include <vector>
 
 using prefs::PreferenceStore;
 
@@ -22,11 +23,7 @@ namespace {
 class StoreFaults : public ::testing::Test {
 protected:
     void TearDown() override { vfs_.clear(); }
-    bool noneMovedAside() const {
-        for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-            if (e.path().string().find(".unreadable-") != std::string::npos) return false;
-        return true;
-    }
+    bool noneMovedAside() const { return testutil::movedAsideFiles(dir_.path()).empty(); }
     testutil::FaultyVfs& vfs_ = testutil::FaultyVfs::get();
     testutil::TempDir dir_;
     std::string path_ = dir_.file("prefs.sqlite");
@@ -35,18 +32,13 @@ protected:
 }  // namespace
 
 TEST_F(StoreFaults, AFailedSaveLosesNothingAndTheNextOneWritesEverything) {
-    struct Case {
-        const char* what;
-        std::function<void(testutil::FaultyVfs&)> arm;
-    };
-    const Case cases[] = {
-        {"full disk", [](testutil::FaultyVfs& v) { v.failWrites(SQLITE_FULL); }},
-        {"I/O error", [](testutil::FaultyVfs& v) { v.failWrites(SQLITE_IOERR); }},
-        {"I/O error mid-transaction", [](testutil::FaultyVfs& v) { v.failWrites(SQLITE_IOERR, 3); }},
-        {"sync fails", [](testutil::FaultyVfs& v) { v.failSyncs(SQLITE_IOERR_FSYNC); }},
-        {"read-only folder", [](testutil::FaultyVfs& v) { v.refuseNewFiles(); }},
-    };
-    for (const Case& c : cases) {
+    // The store syncs at each commit and makes a new journal for each
+    // transaction: a failing sync and a folder that takes no new file fail
+    // its saves too.
+    std::vector<testutil::DiskFault> cases = testutil::failingWrites(3);
+    cases.push_back({"sync fails", [](testutil::FaultyVfs& v) { v.failSyncs(SQLITE_IOERR_FSYNC); }});
+    cases.push_back({"read-only folder", [](testutil::FaultyVfs& v) { v.refuseNewFiles(); }});
+    for (const testutil::DiskFault& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(path_);
         auto game = PreferenceStore::open(path_);

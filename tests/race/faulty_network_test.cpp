@@ -123,7 +123,7 @@ TEST(FaultyNetworkRace, EightRacersAgreeOnOneWinnerPaidOnceThroughDelayAndLoss) 
             }
         }
         // A racer whose connection the faults broke (ENet gives up on a peer
-        // after 10 s without an answer) takes no part in the result; every
+        // after 10 s without an answer) or never made takes no part in the result; every
         // racer that stayed in the room must agree on it.
         std::map<std::string, int> winners;
         int wins = 0, paid = 0, bpPaid = 0, heard = 0, dropped = 0;
@@ -143,7 +143,9 @@ TEST(FaultyNetworkRace, EightRacersAgreeOnOneWinnerPaidOnceThroughDelayAndLoss) 
                 time = r.summary["time"].is_number() ? std::to_string(r.summary["time"].get<double>()) : "none";
             }
             wins += race["won"].get<int>();
-            if (r.log.find("rooms: connection lost") != std::string::npos) {
+            // Lost on the way, or never through: ENet's connect gives up too.
+            if (r.log.find("rooms: connection lost") != std::string::npos ||
+                r.log.find("rooms: connecting failed") != std::string::npos) {
                 ++dropped;
                 continue;
             }

@@ -8,7 +8,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ExcelParser.h"
-#include "remote/LocalBackend.h"
+#include "app/LocalBackend.h"
 #include "remote/RemoteEnvironment.h"
 #include "remote/StoredConfig.h"
 #include "tests/server/TestServer.h"
@@ -215,15 +215,15 @@ TEST(LocalBackend, RunsTheServerInProcessOnlyWhenNoneIsConfigured) {
     testutil::TempFolder data;
     {
         core::settings().services.configBaseUrl = "http://127.0.0.1:1/";
-        remote::LocalBackend configured;
+        app::LocalBackend configured;
         std::string error;
         ASSERT_TRUE(configured.ensure(error, data.path().string())) << error;
         EXPECT_FALSE(configured.embedded());
         EXPECT_EQ(remote::configUrl(), "http://127.0.0.1:1/configurations/configs.bcf");
     }
     core::reloadSettings();
-    ASSERT_FALSE(remote::serverConfigured()) << "the built-in address is a placeholder";
-    remote::LocalBackend backend;
+    ASSERT_FALSE(app::serverConfigured()) << "the built-in address is a placeholder";
+    app::LocalBackend backend;
     std::string error;
     ASSERT_TRUE(backend.ensure(error, data.path().string())) << error;
     ASSERT_TRUE(backend.embedded());

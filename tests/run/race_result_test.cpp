@@ -2,8 +2,9 @@
 // for each racer's word on the race (its finish, or its report that it had
 // not finished) and announces the smallest time (then the smallest
 // nickname); the winner's own copy is paid once; a racer that leaves is not
-// waited for, a silent one only up to the limit; a word delivered after the
-// result is ignored.
+// waited for, a silent one only up to the limit; a racer whose player reached
+// us after the start is waited for too; a word delivered after the result is
+// ignored.
 #include "SceneFixture.h"
 
 #include "platform/rooms/NetworkIdentity.h"
@@ -41,6 +42,7 @@ TEST(RaceResult, EveryRacersWordDecidesOneWinnerPaidOnce) {
         const char* winner;  // nullptr: us
         const char* time;
         float announcedBy;   // seconds after our finish
+        const char* late = nullptr;  // a racer whose player object reached us after the start
     } cases[] = {
         {"a better finish 3.5 s late", {{1.0f, "cleo", ""}, {3.5f, "bert", "19.5 s"}}, "bert", "19.5 s", 3.6f},
         {"a worse finish", {{0.5f, "cleo", ""}, {1.0f, "bert", "21 s"}}, nullptr, "20 s", 1.1f},
@@ -50,6 +52,8 @@ TEST(RaceResult, EveryRacersWordDecidesOneWinnerPaidOnce) {
         {"a silent racer is waited for up to the limit", {{1.0f, "bert", "21 s"}}, nullptr, "20 s", wait + 0.1f},
         {"a word after the result is ignored", {{0.5f, "cleo", ""}, {0.5f, "bert", ""}, {3.0f, "bert", "19 s"}},
          nullptr, "20 s", 0.6f},
+        {"a racer whose player reached us after the start", {{0.5f, "cleo", ""}, {3.5f, "bert", "19.5 s"}}, "bert",
+         "19.5 s", 3.6f, "bert"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -62,10 +66,12 @@ TEST(RaceResult, EveryRacersWordDecidesOneWinnerPaidOnce) {
         w.firstTouch();
         raceController& race = *w.engine.findObjectOfType<raceController>();
         race.curplayers = {Globals::nickname, "bert", "cleo"};  // the three racers of the race
+        if (c.late) std::erase(race.curplayers, std::string(c.late));
         const raceController::Tally before = raceController::tally;
         // 20 s into the running phase by the room's clock.
-        race.racebegan = false;
         race.racetimer = rooms::client().serverTime() - race.maxtime - 20.0;
+        race.RaceBegin();
+        if (c.late) race.playerArrived(c.late, false);
         w.frames(1);
         ASSERT_NEAR(Globals::Time, 20.0f, 0.05f);
         Globals::Time = 20.0f;  // "20 s" on the clock text

@@ -5,12 +5,13 @@
 #include "platform/http/HttpClient.h"
 #include "server/Storage.h"
 #include "tests/common/FaultyVfs.h"
+#include "tests/common/StorageFaults.h"
 #include "tests/server/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <functional>
+#include <filesystem>
 
 namespace {
 
@@ -32,16 +33,7 @@ protected:
 }  // namespace
 
 TEST_F(StorageFaults, FailedWritesAreErrorsAndLoseNothingCommitted) {
-    struct Case {
-        const char* what;
-        std::function<void(testutil::FaultyVfs&)> arm;
-    };
-    const Case cases[] = {
-        {"full disk", [](testutil::FaultyVfs& v) { v.failWrites(SQLITE_FULL); }},
-        {"I/O error", [](testutil::FaultyVfs& v) { v.failWrites(SQLITE_IOERR); }},
-        {"I/O error mid-transaction", [](testutil::FaultyVfs& v) { v.failWrites(SQLITE_IOERR, 1); }},
-    };
-    for (const Case& c : cases) {
+    for (const testutil::DiskFault& c : testutil::failingWrites(1)) {
         SCOPED_TRACE(c.what);
         testutil::TempFolder folder;
         const std::string path = (folder.path() / "server.sqlite3").string();
@@ -81,8 +73,7 @@ TEST_F(StorageFaults, AReadOnlyFolderIsAClearErrorAtOpen) {
     vfs_.clear();
     EXPECT_FALSE(s);
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-        EXPECT_EQ(e.path().string().find(".unreadable-"), std::string::npos) << e.path();
+    for (const auto& aside : testutil::movedAsideFiles(folder.path())) ADD_FAILURE() << "moved aside: " << aside;
 }
 
 // While the disk is full the server still answers what needs no writing.

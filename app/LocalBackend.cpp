@@ -1,11 +1,11 @@
-#include "remote/LocalBackend.h"
+#include "app/LocalBackend.h"
 
 #include "core/Settings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Paths.h"
 #include "server/EmbeddedServer.h"
 
-namespace remote {
+namespace app {
 
 bool serverConfigured() {
     const std::string& url = core::settings().services.configBaseUrl;
@@ -37,4 +37,4 @@ void LocalBackend::stop() {
 }
 bool LocalBackend::embedded() const { return server_->running(); }
 
-}  // namespace remote
+}  // namespace app

@@ -5,7 +5,7 @@
 // from the built-in default (a user settings file or AIRSTRAFE_CONFIG_URL);
 // the built-in address is only the layout's placeholder.
 //
-//     remote::LocalBackend backend;
+//     app::LocalBackend backend;
 //     std::string error;
 //     if (!backend.ensure(error)) { ... }   // settings now reach a backend
 //     ...                                   // the destructor stops it
@@ -21,7 +21,7 @@ namespace server {
 class EmbeddedServer;
 }
 
-namespace remote {
+namespace app {
 
 // True when the settings name a remote-configuration server of their own.
 bool serverConfigured();
@@ -47,4 +47,4 @@ private:
     std::optional<core::ServiceAddresses> before_;  // set while we point the settings at ours
 };
 
-}  // namespace remote
+}  // namespace app
