@@ -5,6 +5,7 @@
 #include "run/RunComponents.h"
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
+#include "core/PrefDefaults.h"
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "frontend/LeaderboardScreen.h"
@@ -14,6 +15,7 @@
 #include "frontend/screens/ScreenRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PumpUntil.h"
 #include "platform/http/HttpClient.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -32,7 +34,6 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 namespace app {
 
@@ -59,15 +60,7 @@ namespace {
 void seedFirstLaunchSettings() {
     using namespace core::keys;
     prefs::PreferenceStore& s = prefs::store();
-    if (!s.hasKey(kSensitivity)) s.setFloat(kSensitivity, 3.0f);
-    if (!s.hasKey(kFieldOfView)) s.setFloat(kFieldOfView, 60.0f);
-    if (!s.hasKey(kCameraTilt)) s.setFloat(kCameraTilt, 30.0f);
-    if (!s.hasKey(kUseSwipe)) {
-        s.setInt(kUseSwipe, 1);
-        s.setInt(kUseGyro, 0);
-    }
-    if (!s.hasKey(kShowHands)) s.setInt(kShowHands, 1);
-    if (!s.hasKey(kEnableSpeed)) s.setInt(kEnableSpeed, 1);
+    core::seedPrefDefaults(s, core::kSeedSession);
     if (s.getInt(kUseButtons) != 1 && s.getInt(kUseJoystick) != 1) {
         s.setInt(kUseButtons, 1);
         s.setInt(kUseJoystick, 0);
@@ -81,11 +74,7 @@ void downloadConfiguration(engine::Engine& e, double timeoutSeconds) {
     engine::GameObject& holder = e.createObject("ExcelParser_menu");
     auto& reader = holder.addComponent<remote::ExcelParser>();
     reader.mapparser = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!reader.downloadEnded && std::chrono::steady_clock::now() < deadline) {
-        e.runFrame(1.0 / 60.0);
-        if (!reader.downloadEnded) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    engine::pumpUntil(e, [&reader] { return reader.downloadEnded; }, timeoutSeconds);
     if (!reader.readstate)
         engine::log::warn("play: no configuration downloaded in time; the map reads the stored copy");
     e.destroy(holder);
@@ -96,35 +85,35 @@ void downloadConfiguration(engine::Engine& e, double timeoutSeconds) {
 // built-in one when none is configured) and the device credential kept
 // beside the preference store, so every store of one data folder is one
 // account.
-std::unique_ptr<services::GameServices> makeGameServices(const std::string& storePath) {
+// Without a store: no credential, which public reads do not need.
+services::OnlineGameServicesOptions gameServicesOptions(const std::string* storePath) {
     services::OnlineGameServicesOptions options;
     options.baseUrl = core::settings().services.gameServicesUrl;
     if (!options.baseUrl.empty() && options.baseUrl.back() != '/') options.baseUrl += '/';
-    const std::string store = storePath.empty() ? prefs::defaultStorePath() : storePath;
-    options.credentialDir = std::filesystem::absolute(store).parent_path();
-    return std::make_unique<services::OnlineGameServices>(std::move(options));
+    if (storePath) {
+        const std::string store = storePath->empty() ? prefs::defaultStorePath() : *storePath;
+        options.credentialDir = std::filesystem::absolute(store).parent_path();
+    }
+    return options;
+}
+
+std::unique_ptr<services::GameServices> makeGameServices(const std::string& storePath) {
+    return std::make_unique<services::OnlineGameServices>(gameServicesOptions(&storePath));
 }
 
 // The sign-in scene's share: "useGPGS" seeded 1, and a sign-in when it is 1.
 // Frames run until the answer or the time limit; failure is not an error.
 void signIn(engine::Engine& e, double timeoutSeconds) {
     prefs::PreferenceStore& s = prefs::store();
-    if (!s.hasKey(core::keys::kUseGPGS)) {
-        s.setInt(core::keys::kUseGPGS, 1);
-        s.save();
-    }
+    if (core::seedPrefDefaults(s, core::kSeedSignIn)) s.save();
     if (s.getInt(core::keys::kUseGPGS) != 1) return;
     bool answered = false;
     services::gameServices().authenticate([&answered](bool ok) {
         answered = true;
         if (ok) Globals::nickname = services::gameServices().userName();
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!answered && std::chrono::steady_clock::now() < deadline) {
-        e.runFrame(1.0 / 60.0);
-        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!answered) engine::log::warn("play: no sign-in answer in time; playing signed out");
+    if (!engine::pumpUntil(e, [&answered] { return answered; }, timeoutSeconds))
+        engine::log::warn("play: no sign-in answer in time; playing signed out");
 }
 
 }  // namespace
@@ -228,11 +217,9 @@ bool ClientSession::loadBundleMap(const std::string& scene, std::string& error) 
     auto* found = broker.gameObject().getComponent<frontend::BundleMapStarter>();
     auto& starter = found ? *found : broker.gameObject().addComponent<frontend::BundleMapStarter>();
     starter.UpdateCurMap("maps/" + scene);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.bundleTimeoutSeconds);
-    while (e.scenes().active().name != scene && !starter.failed && std::chrono::steady_clock::now() < deadline) {
-        e.runFrame(0.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Frames of no time: the wait for the download adds nothing to the clocks the run starts from.
+    engine::pumpUntil(e, [&] { return e.scenes().active().name == scene || starter.failed; },
+                      options_.bundleTimeoutSeconds, {.frameSeconds = 0.0, .pause = std::chrono::milliseconds(1)});
     if (starter.failed) {
         error = "cannot download map \"" + scene + "\": " + starter.error;
         return false;
@@ -270,13 +257,11 @@ void ClientSession::close() {
     if (parts_->http) {
         services::MainThreadQueue& queue = services::mainThread();
         const auto start = std::chrono::steady_clock::now();
-        const auto deadline = start + std::chrono::seconds(5);
         auto waiting = [&] { return parts_->http->inFlight() > 0 || queue.pending() > 0; };
-        while (waiting() && std::chrono::steady_clock::now() < deadline) {
+        engine::pumpUntil([&] {
             parts_->http->poll();
             queue.flush();
-            if (waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        }, [&] { return !waiting(); }, 5.0);
         if (waiting())
             engine::log::warn("session: closing with " + std::to_string(parts_->http->inFlight()) +
                               " requests still unanswered; what they carried may not have arrived");
@@ -294,5 +279,69 @@ void ClientSession::close() {
     parts_->backend.stop();
     input::get().reset();
 }
+
+// Construction order; destroyed in reverse, so the provider and the web
+// client let go of the engine before it goes, and the backend stops last.
+struct ServicesSession::Parts {
+    app::LocalBackend backend;
+    std::optional<engine::Engine> engine;
+    std::optional<http::Client> http;
+    std::optional<services::OnlineGameServices> gameServices;
+    std::string gameServicesUrl;
+};
+
+ServicesSession::ServicesSession(ServicesOptions options)
+    : options_(std::move(options)), parts_(std::make_unique<Parts>()) {}
+
+ServicesSession::~ServicesSession() {
+    // Answers still queued would reach callbacks whose command has returned.
+    if (parts_->engine) services::mainThread().clear();
+}
+
+bool ServicesSession::open(std::string& error) {
+    if (options_.account) prefs::installProgramStore(options_.storePath.empty() ? prefs::defaultStorePath()
+                                                                                : options_.storePath);
+    if (options_.builtInBackend && !parts_->backend.ensure(error)) {
+        error = "cannot start the built-in server: " + error;
+        return false;
+    }
+    switch (options_.parts) {
+        case ServiceParts::Backend: break;
+        case ServiceParts::Web: parts_->http.emplace(); break;
+        case ServiceParts::GameServices: {
+            parts_->engine.emplace();
+            parts_->http.emplace(*parts_->engine);
+            services::OnlineGameServicesOptions provider =
+                gameServicesOptions(options_.account ? &options_.storePath : nullptr);
+            parts_->gameServicesUrl = provider.baseUrl;
+            parts_->gameServices.emplace(std::move(provider));
+            break;
+        }
+    }
+    return true;
+}
+
+bool ServicesSession::signIn(double seconds, std::string& error) {
+    // Shared with the callback, which a late answer may still call.
+    struct Answer {
+        bool given = false, ok = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    gameServices().authenticate([answer](bool ok) { *answer = {true, ok}; });
+    if (!engine::pumpUntil(engine(), [&answer] { return answer->given; }, seconds)) {
+        error = "no sign-in answer from " + parts_->gameServicesUrl;
+        return false;
+    }
+    if (!answer->ok) {
+        error = "cannot sign in at " + parts_->gameServicesUrl;
+        return false;
+    }
+    return true;
+}
+
+engine::Engine& ServicesSession::engine() { return *parts_->engine; }
+http::Client& ServicesSession::http() { return *parts_->http; }
+services::OnlineGameServices& ServicesSession::gameServices() { return *parts_->gameServices; }
+const std::string& ServicesSession::gameServicesUrl() const { return parts_->gameServicesUrl; }
 
 }  // namespace app

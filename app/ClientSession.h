@@ -15,6 +15,10 @@
 //     app::ClientSession session({.storePath = path});
 //     std::string error;
 //     if (!session.open(error) || !session.loadMap("bhop_first", app::PlayMode::Classic, error)) ...
+//
+// Commands that only talk to the services (a board, a replay, the lobby,
+// the configuration) open a ServicesSession instead: the same server and
+// account, without a map, scenes or anything installed for game code.
 #pragma once
 
 #include "app/PlayMode.h"
@@ -28,6 +32,12 @@ class Engine;
 }
 namespace input {
 class ScriptedInput;
+}
+namespace http {
+class Client;
+}
+namespace services {
+class OnlineGameServices;
 }
 
 namespace app {
@@ -92,6 +102,58 @@ private:
     SessionOptions options_;
     std::unique_ptr<Parts> parts_;
     double closeWaitSeconds_ = 0.0;
+};
+
+// How much of the client a ServicesSession builds, each level on the last.
+enum class ServiceParts {
+    Backend,       // the settings reach a server; the caller brings its own client (a room client)
+    Web,           // + a web client the caller polls or waits on
+    GameServices,  // + an engine whose frames drive the web client, and the game-services provider
+};
+
+struct ServicesOptions {
+    ServiceParts parts = ServiceParts::GameServices;
+    // Starts the built-in backend when the settings name no server. Off:
+    // the caller was given a server of its own (an address argument).
+    bool builtInBackend = true;
+    // The account of a preference store: the store at `storePath` (empty:
+    // --store default) becomes the program's, and the provider signs in with
+    // the device credential beside it. Off: no store and no credential, for
+    // what anyone may read (a board's proven replays).
+    bool account = false;
+    std::string storePath{};
+};
+
+//     app::ServicesSession session({.account = true, .storePath = store});
+//     std::string error;
+//     if (!session.open(error) || !session.signIn(20.0, error)) ...   // one line on stderr
+//     session.gameServices().loadScores(board, query, [&](const auto& r) { ... answered = true; });
+//     engine::pumpUntil(session.engine(), [&] { return answered; }, 20.0);
+// Destroying it drops the answers still queued for the main thread, then
+// lets go of the provider, the web client and the engine, and stops the
+// backend last.
+class ServicesSession {
+public:
+    explicit ServicesSession(ServicesOptions options = {});
+    ~ServicesSession();
+    ServicesSession(const ServicesSession&) = delete;
+    ServicesSession& operator=(const ServicesSession&) = delete;
+
+    // False with `error` ("cannot start the built-in server: ...").
+    bool open(std::string& error);
+    // Signs in with the account, running frames at most `seconds`. False
+    // with `error` ("no sign-in answer from URL", "cannot sign in at URL").
+    bool signIn(double seconds, std::string& error);
+
+    engine::Engine& engine();                      // ServiceParts::GameServices
+    http::Client& http();                          // ServiceParts::Web and up
+    services::OnlineGameServices& gameServices();  // ServiceParts::GameServices
+    const std::string& gameServicesUrl() const;    // the provider's address, for messages
+
+private:
+    struct Parts;
+    ServicesOptions options_;
+    std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace app

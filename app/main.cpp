@@ -3,6 +3,7 @@
 // itself (app/CommandRegistry.h); main only parses and dispatches.
 #include "app/CommandRegistry.h"
 #include "app/GameWindow.h"
+#include "app/RenderLook.h"
 
 #include <algorithm>
 #include <iostream>
@@ -15,6 +16,7 @@ std::vector<CommandEntry>& commandRegistry() {
 }  // namespace app
 
 int main(int argc, char** argv) {
+    app::installRenderLook();  // before any command opens a window
     CLI::App cli{"airstrafe: a first-person bunny-hop game and its tools.\n"
                  "Without a command it starts the game in a window: sign-in, the menu, every map.",
                  "airstrafe"};

@@ -8,4 +8,8 @@ int rankPictureIndex(int rank) {
     return kRankPictureCount - 1;
 }
 
+std::string rankPictureName(int index) {
+    return "rank_" + std::string(index < 10 ? "0" : "") + std::to_string(index);
+}
+
 }  // namespace core

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace core {
 
@@ -18,5 +19,7 @@ inline constexpr std::array<int, kRankPictureCount - 1> kRankTierBounds = {
 
 // Index 0..23 into the rank pictures; negative counts show picture 0.
 int rankPictureIndex(int rank);
+// The name of rank picture `index`: "rank_00" .. "rank_23".
+std::string rankPictureName(int index);
 
 }  // namespace core

@@ -25,6 +25,16 @@ std::string generalNumber(float value) {
     return std::string(text, end);
 }
 
+ModeHandler modeForMapButton(MapList list, bool surfOn) {
+    switch (list) {
+        case MapList::SPClassic: return &modeManager::setMode_Offline;
+        case MapList::SPSpeed: return surfOn ? &modeManager::setMode_Surf : &modeManager::setMode_Speedrun;
+        case MapList::MPClassic: return &modeManager::setMode_MP_Spectator;
+        case MapList::MPSpeed: return surfOn ? &modeManager::setMode_SurfMP : &modeManager::setMode_MP_SpectatorWatch;
+    }
+    return &modeManager::setMode_Offline;
+}
+
 ReopenPlan reopenPlan(const ModeFlags& f) {
     ReopenPlan p;
     if (!f.isOffline && !f.isMP_SpectatorHost && !f.isMP_SpectatorView) {

@@ -5,6 +5,8 @@
 // synchronisation.
 #pragma once
 
+#include "core/modeManager.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +56,13 @@ struct SyncIdentifierLists {
     std::vector<std::string> mapids, mapnames, iosmapids;
 };
 SyncIdentifierLists syncIdentifierLists(const std::vector<std::string>& map_names);
+
+// The four map lists of the menu.
+enum class MapList { SPClassic, SPSpeed, MPClassic, MPSpeed };
+// The mode a map button of `list` sets, with the list's "Surf" toggle on or
+// off (the classic lists have none): one of modeManager's handlers.
+using ModeHandler = void (modeManager::*)();
+ModeHandler modeForMapButton(MapList list, bool surfOn);
 
 // The statistics labels: the speed name of every label (empty for a label
 // that is not a map's scene name).

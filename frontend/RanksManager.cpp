@@ -19,6 +19,6 @@ const std::string& RanksManager::rank_img(int rank) const {
 std::array<std::string, core::kRankPictureCount> RanksManager::defaultRankPictures() {
     std::array<std::string, core::kRankPictureCount> names;
     for (std::size_t i = 0; i < names.size(); ++i)
-        names[i] = "rank_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        names[i] = core::rankPictureName(static_cast<int>(i));
     return names;
 }

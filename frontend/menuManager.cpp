@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MapCatalogue.h"
+#include "core/PrefDefaults.h"
 #include "core/PrefKeys.h"
 #include "core/Settings.h"
 #include "frontend/MenuPlaces.h"
@@ -30,13 +31,6 @@ void setActive(const engine::ObjectRef& o, bool on) {
 
 void setText(const engine::Ref<ui::Text>& t, const std::string& text) {
     if (ui::Text* label = t.get()) label->text = text;
-}
-
-void seedInt(const char* key, int value) {
-    if (!prefs::store().hasKey(key)) prefs::store().setInt(key, value);
-}
-void seedFloat(const char* key, float value) {
-    if (!prefs::store().hasKey(key)) prefs::store().setFloat(key, value);
 }
 
 // The toggles of the settings page and their keys, in the start-up's order.
@@ -74,34 +68,7 @@ void menuManager::start() {
     reopenPanels();
 }
 
-void menuManager::seedDefaults() {
-    prefs::PreferenceStore& s = prefs::store();
-    seedFloat(kSensitivity, 3.0f);
-    seedFloat(kFieldOfView, 60.0f);
-    seedFloat(kCameraTilt, 30.0f);
-    seedInt(kShowHands, 1);
-    seedInt(kShowFPS, 0);
-    seedInt(kCurrInvID, 1);
-    seedInt(kCurrInvIDGloves, 1);
-    seedInt(kCurrInvSlot, 0);
-    seedInt(kCurrInvSlotGloves, 0);
-    seedInt(kInvKnivesCount, 1);
-    seedInt(kInvGlovesCount, 1);
-    if (!s.hasKey(kKnivesSlotsID)) s.setIntArray(kKnivesSlotsID, defaultInv);
-    if (!s.hasKey(kGlovesSlotsID)) s.setIntArray(kGlovesSlotsID, defaultInv);
-    seedInt(kQuality, 2);
-    seedInt(kEnableChat, 0);
-    if (!s.hasKey(kUseSwipe)) {
-        s.setInt(kUseSwipe, 1);
-        s.setInt(kUseGyro, 0);
-    }
-    seedInt(kUseGyro, 0);
-    seedInt(kEnableSound, 0);
-    seedInt(kEnableSoundSp1, 0);
-    seedInt(kEnableSpeed, 1);
-    seedInt(kEnableVibro, 0);
-    seedInt(kEnableAutoR, 0);
-}
+void menuManager::seedDefaults() { core::seedPrefDefaults(prefs::store(), core::kSeedMenu); }
 
 void menuManager::loadSettingsWidgets() {
     const prefs::PreferenceStore& s = prefs::store();

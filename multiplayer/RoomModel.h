@@ -6,6 +6,8 @@
 // screens call them.
 #pragma once
 
+#include "core/LocalPlayer.h"
+
 #include "platform/rooms/RoomTypes.h"
 
 #include <optional>
@@ -29,7 +31,7 @@ inline constexpr int kOnlineRoomMaxPlayers = 100;
 // --- Networked objects ---
 inline constexpr const char* kPlayerResource = "FPSControllerBhop";
 inline constexpr const char* kSpectatorResource = "FPSControllerSpectator";
-inline constexpr const char* kLocalPlayerName = "playa_local";
+inline constexpr const char* kLocalPlayerName = core::kLocalPlayerName;
 inline constexpr const char* kLocalSpectatorName = "spectator_local";
 
 // --- Remote calls: the complete vocabulary ---

@@ -1,14 +1,12 @@
 #include "remote/CloudTransfer.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/PumpUntil.h"
 #include "platform/ui/WidgetFactory.h"
 #include "remote/CloudSaveUi.h"
 #include "remote/cloudsaveManager.h"
 
 #include <nlohmann/json.hpp>
-
-#include <chrono>
-#include <thread>
 
 namespace remote {
 
@@ -45,13 +43,10 @@ CloudTransferResult runCloudTransfer(engine::Engine& e, const CloudTransferOptio
             if (options.onCaption) options.onCaption(caption);
         }
     };
-    report();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
-    while (ref && ref->running && std::chrono::steady_clock::now() < deadline) {
-        e.runFrame(1.0 / 60.0);
+    engine::pumpUntil(e, [&] {
         report();
-        if (ref && ref->running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return !(ref && ref->running);
+    }, options.timeoutSeconds, {.pause = std::chrono::milliseconds(1)});
     if (cloudsaveManager* m = ref.get()) {
         result.finished = !m->running;
         result.errors = m->failedTransfers;

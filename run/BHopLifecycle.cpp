@@ -22,6 +22,7 @@
 #include "remote/ExcelParser.h"
 #include "run/PlayerAppearance.h"
 #include "run/RPCHandler.h"
+#include "run/RunRules.h"
 #include "run/RunTexts.h"
 #include "run/hud/obmanka.h"
 #include "run/raceController.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr char kMinTimeKey[] = "Min time";
 constexpr char kRewardKey[] = "Bunny Points";
 constexpr int kPrimaryMouseButton = 0;
 constexpr int kRaceRewardFactor = 2;  // a race win pays twice the map's reward
@@ -269,7 +269,7 @@ std::optional<int> BHopController::configNumber(const char* key) const {
 }
 
 std::optional<int> BHopController::minimumTime() const {
-    return configNumber(kMinTimeKey);
+    return configNumber(run::kMinTimeKey);
 }
 std::optional<int> BHopController::reward() const {
     return configNumber(kRewardKey);
@@ -304,8 +304,7 @@ void BHopController::Finish() {
                           engine().scenes().active().name +
                           "\"; the finish counts with a minimum of 0 and pays 0 BP");
     const int rewardBP = bp.value_or(0);
-    // A time equal to the minimum is not valid.
-    const bool valid = Globals::Time > static_cast<float>(minTime.value_or(0));
+    const bool valid = run::finishCounts(Globals::Time, minTime);
 
     if (valid && chatManager && !inRace) chatManager->open();
     if (!inRace) finishRecords(valid);

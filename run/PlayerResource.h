@@ -6,6 +6,8 @@
 // "FPSControllerSpectator" for viewers.
 #pragma once
 
+#include "core/LocalPlayer.h"
+
 namespace engine {
 class Engine;
 }
@@ -14,7 +16,7 @@ namespace run {
 
 inline constexpr char kPlayerResource[] = "FPSControllerBhop";
 inline constexpr char kSpectatorResource[] = "FPSControllerSpectator";
-inline constexpr char kLocalPlayerName[] = "playa_local";  // the owner's copy
+inline constexpr const char* kLocalPlayerName = core::kLocalPlayerName;  // the owner's copy
 inline constexpr char kLocalSpectatorName[] = "spectator_local";
 inline constexpr char kFirstPersonChild[] = "FirstPersonCharacter";
 inline constexpr char kMainCameraTag[] = "MainCamera";  // the camera billboards face

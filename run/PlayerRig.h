@@ -4,6 +4,8 @@
 // "Player". Used by scene builders, `sim`, tests and benchmarks alike.
 #pragma once
 
+#include "core/LocalPlayer.h"
+
 #include "platform/engine/Math.h"
 
 #include <string>
@@ -20,7 +22,7 @@ inline constexpr char kPlayerTag[] = "Player";
 inline constexpr float kCameraHeight = 0.7f;  // eye above the capsule's centre
 
 struct PlayerRigOptions {
-    std::string name = "playa_local";
+    std::string name = core::kLocalPlayerName;
     engine::vec3 position{0.0f};  // capsule centre
     float yawDegrees = 0.0f;
     bool isLocal = true;

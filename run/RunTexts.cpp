@@ -40,10 +40,4 @@ float roundedRecord(float seconds) {
     return static_cast<float>(std::nearbyint(static_cast<double>(seconds) * 100.0) / 100.0);
 }
 
-std::int64_t scoreMillis(float seconds) {
-    const float ms = seconds * 1000.0f;  // single precision, as the board expects
-    if (!std::isfinite(ms)) return 0;
-    return static_cast<std::int64_t>(std::trunc(ms));
-}
-
 }  // namespace run

@@ -1,6 +1,8 @@
 // Number texts of the run HUD, in one culture-independent form ("." as the
-// decimal point), and the rounding of records and scores.
+// decimal point), and the rounding of records.
 #pragma once
+
+#include "run/RunRules.h"  // scoreMillis, which the texts of scores pair with
 
 #include <cstdint>
 #include <string>
@@ -20,7 +22,5 @@ std::string floatText(float value);
 
 // A record as stored: rounded to 2 decimals, halves to even.
 float roundedRecord(float seconds);
-// Leaderboard score: seconds x 1000 in single precision, truncated toward zero.
-std::int64_t scoreMillis(float seconds);
 
 }  // namespace run

@@ -2,6 +2,7 @@
 #include "run/replay/FreshAttempt.h"
 
 #include "core/Globals.h"
+#include "multiplayer/RaceRules.h"
 #include "multiplayer/RoomModel.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -32,9 +33,6 @@ constexpr char kRaceReport[] = "RaceReport";
 // bounds a peer that hangs, and still ends before the next race's
 // countdown (30 s from the first finish) freezes the racers.
 constexpr float kResultWait = 20.0f;
-constexpr double kFreezeBelow = 5.0;      // seconds left when the racers freeze
-constexpr double kStartShownBelow = 0.2;  // seconds left when the countdown reads "START"
-constexpr double kLateBy = 1.0;           // a host this late for the start watches instead
 
 ui::Text* textOf(const engine::ObjectRef& o) {
     engine::GameObject* g = o.get();
@@ -57,9 +55,6 @@ void showMessage(engine::ObjectRef& o, const std::string& text) {
         t->text = text;
         t->color.a = 1.0f;
     }
-}
-std::string wholeSecondsUp(double seconds) {
-    return std::to_string(static_cast<long long>(std::ceil(seconds)));
 }
 void addFirstOrLast(std::vector<std::string>& list, const std::string& nickname, bool local) {
     if (local)
@@ -100,6 +95,10 @@ void raceController::start() {
     }
     subscription_ = rooms::client().subscribe(*this);
     if (rooms::client().inRoom()) onJoinedRoom();
+}
+
+multiplayer::race::RaceClock raceController::raceClock() const {
+    return {racetimer, maxtime, ranFrom_};
 }
 
 bool raceController::isHost() const {
@@ -166,14 +165,22 @@ std::string raceController::rosterText() const {
 
 void raceController::update() {
     if (!Globals::isRace) return;
-    engine::Engine& e = engine();
-    rooms::RoomClient& client = rooms::client();
-    const float dt = e.time().deltaTime();
+    const engine::Time& time = engine().time();
     // The displays run on real time: a racer waiting for its first touch
     // (paused) still sees the roster and the messages change.
-    const float uiDt = e.time().unscaledDeltaTime();
+    const float dt = time.deltaTime(), uiDt = time.unscaledDeltaTime();
     const bool host = isHost();
+    showRoster(uiDt, host);
+    collectResult(dt, uiDt, host);
+    fadeNotice(uiDt);
+    if (!host) return;
+    if (racebegan)
+        waitForStart();
+    else
+        runRace();
+}
 
+void raceController::showRoster(float uiDt, bool host) {
     show(raceUIs[kPlayerCountText], true);
     if (host && racebegan) show(raceUIs[kCountdownText], true);
 
@@ -185,7 +192,7 @@ void raceController::update() {
         racestartedwinact = 0;
     }
 
-    if (client.inRoom() && raceUIs[kPlayerCountText]) {
+    if (rooms::client().inRoom() && raceUIs[kPlayerCountText]) {
         updtaeinfotimer += uiDt;
         if (updtaeinfotimer > 1.0f) {
             const std::size_t count = curplayers.size() + curspectators.size();
@@ -195,7 +202,9 @@ void raceController::update() {
             if (count > 0) updtaeinfotimer = 0.0f;
         }
     }
+}
 
+void raceController::collectResult(float dt, float uiDt, bool host) {
     if (host && localresettimer > 0.0f) {
         localresettimer -= dt;
         if (localresettimer < 1.0f) {
@@ -211,59 +220,59 @@ void raceController::update() {
     }
 
     if (host && !collecting_ && Globals::raceresettime > 0.0f && raceUIs[kCountdownText]) {
-        e.time().setTimeScale(1.0);
+        engine().time().setTimeScale(1.0);
         Globals::raceresettime -= dt;
         if (Globals::raceresettime < 1.0f) announceResult();
     }
+}
 
-    if (shown(raceUIs[kNoticeText]))
-        if (ui::Text* notice = textOf(raceUIs[kNoticeText])) {
-            if (notice->color.a > 0.0f)
-                notice->color.a = std::max(0.0f, notice->color.a - uiDt * animatespeed);
-            else
-                show(raceUIs[kNoticeText], false);
-        }
-
-
-    if (!host) return;
-    if (racebegan) {
-        racingtimemain = 0.0f;
-        if (!client.inRoom()) return;
-        const double now = client.serverTime();
-        racetimer2 = now - racetimer;
-        const double remaining = maxtime - racetimer2;
-        const bool others = client.playerCount() > 1;
-        // The race just run has no new "val" yet (its winner's write is on
-        // its way): its old clock would read as a start missed long ago.
-        if (racetimer == ranFrom_) return;
-        if (raceUIs[kCountdownText]) {
-            const bool frozen = remaining < kFreezeBelow && others;
-            RaceReady(frozen);
-            if (frozen)
-                setText(raceUIs[kCountdownText], remaining < kStartShownBelow ? "START" : wholeSecondsUp(remaining));
-            else
-                setText(raceUIs[kCountdownText], "Race starts in: " + wholeSecondsUp(remaining));
-        }
-        if (racetimer2 > maxtime) {
-            if (racetimer2 > maxtime + kLateBy) {
-                engine::log::info("race: arrived after the start; watching this race");
-                if (obmanka* relay = e.findObjectOfType<obmanka>(true)) {
-                    relay->changeMode();
-                } else {
-                    Globals::isMP_SpectatorHost = false;
-                    Globals::isMP_SpectatorView = true;
-                    client.leaveRoom();
-                }
-            } else if (others) {
-                RaceBegin();
-            } else {
-                restartWaitingPhase();
-            }
-        }
-        return;
+void raceController::fadeNotice(float uiDt) {
+    if (!shown(raceUIs[kNoticeText])) return;
+    if (ui::Text* notice = textOf(raceUIs[kNoticeText])) {
+        if (notice->color.a > 0.0f)
+            notice->color.a = std::max(0.0f, notice->color.a - uiDt * animatespeed);
+        else
+            show(raceUIs[kNoticeText], false);
     }
+}
+
+void raceController::waitForStart() {
+    namespace race = multiplayer::race;
+    rooms::RoomClient& client = rooms::client();
+    const race::RaceClock clock = raceClock();
+    racingtimemain = 0.0f;
+    if (!client.inRoom()) return;
+    const double now = client.serverTime();
+    racetimer2 = race::secondsSinceVal(clock, now);
+    const bool others = client.playerCount() > 1;
+    if (race::awaitingNewVal(clock)) return;
+    if (raceUIs[kCountdownText]) {
+        const double remaining = race::secondsToStart(clock, now);
+        const bool frozen = race::frozen(remaining, others);
+        RaceReady(frozen);
+        setText(raceUIs[kCountdownText], race::countdownText(remaining, frozen));
+    }
+    switch (race::startCall(clock, now, others)) {
+        case race::StartCall::Wait: break;
+        case race::StartCall::Begin: RaceBegin(); break;
+        case race::StartCall::Restart: restartWaitingPhase(); break;
+        case race::StartCall::Watch:
+            engine::log::info("race: arrived after the start; watching this race");
+            if (obmanka* relay = engine().findObjectOfType<obmanka>(true)) {
+                relay->changeMode();
+            } else {
+                Globals::isMP_SpectatorHost = false;
+                Globals::isMP_SpectatorView = true;
+                client.leaveRoom();
+            }
+            break;
+    }
+}
+
+void raceController::runRace() {
     if (curplayers.size() == 1) RaceWinnerSet(curplayers.front(), run::secondsText(Globals::Time), -1);
-    racingtimemain = static_cast<float>(client.serverTime() - racetimer - maxtime);
+    // After a lone racer's win above, the clock of the new waiting phase.
+    racingtimemain = multiplayer::race::runningSeconds(raceClock(), rooms::client().serverTime());
 }
 
 void raceController::RaceReady(bool frozen) {

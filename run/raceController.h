@@ -13,6 +13,7 @@
 // back at the start after a finish that does not count.
 #pragma once
 
+#include "multiplayer/RaceRules.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/rooms/RoomCallbacks.h"
@@ -113,6 +114,16 @@ private:
     void announceResult();
     void restartWaitingPhase();
     bool isHost() const;
+    // The frame step, in order: the roster and count, the result being
+    // collected or announced, the message fade, then (a racer's copy only)
+    // the waiting phase or the race.
+    void showRoster(float uiDt, bool host);
+    void collectResult(float dt, float uiDt, bool host);
+    void fadeNotice(float uiDt);
+    void waitForStart();
+    void runRace();
+    // The clock's numbers for the race rules (multiplayer/RaceRules.h).
+    multiplayer::race::RaceClock raceClock() const;
 
     rooms::Subscription subscription_;
 };

@@ -11,17 +11,16 @@
 #include "maps/bundle/MapBundle.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PumpUntil.h"
 #include "scenes/MapLoader.h"
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -69,18 +68,17 @@ int runFetch(const FetchArgs& a) {
     auto& queue = holder.addComponent<frontend::LoadBundle>();
     auto& result = holder.addComponent<FetchResult>();
     queue.AddToQueue("maps/" + a.map, {&result});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(a.timeout);
     std::size_t shown = 0;
-    while (!result.done && std::chrono::steady_clock::now() < deadline) {
-        e.runFrame(1.0 / 60.0);
+    auto doneShowingProgress = [&] {
         if (queue.receivedBytes() != shown) {
             shown = queue.receivedBytes();
             const long long total = queue.expectedBytes();
             std::cerr << "bundle fetch: " << shown << (total >= 0 ? " of " + std::to_string(total) : std::string())
                       << " bytes\n";
         }
-        if (!result.done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return result.done;
+    };
+    engine::pumpUntil(e, doneShowingProgress, a.timeout, {.pause = std::chrono::milliseconds(1)});
     if (!result.done) result.error = "timed out after " + std::to_string(static_cast<int>(a.timeout)) + " s";
     const bool ok = result.bundle != nullptr;
     if (ok) std::cerr << "bundle fetch: " << result.bundle->bytes << " bytes " << (result.bundle->fromCache ? "from the cache" : "downloaded") << "\n";

@@ -7,15 +7,13 @@
 // Exit codes: 0 every step answered, 1 otherwise (or the session cannot start).
 #include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/PumpUntil.h"
 #include "platform/services/Services.h"
 #include "remote/CloudTransfer.h"
 
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -27,12 +25,7 @@ struct CloudArgs {
 
 // The provider signs in on later frames; give it a moment.
 bool waitForSignIn(engine::Engine& e, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!services::gameServices().isSignedIn() && std::chrono::steady_clock::now() < deadline) {
-        e.runFrame(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return services::gameServices().isSignedIn();
+    return engine::pumpUntil(e, [] { return services::gameServices().isSignedIn(); }, seconds);
 }
 
 int runCloud(bool save, const CloudArgs& args) {

@@ -4,11 +4,11 @@
 // saw ("error" without one). Exit codes: 0 done, 1 file or network error
 // (an answer beyond 1 MiB included), 2 the file does not parse or breaks a
 // limit (the keys so far are printed, then one error line on stderr).
+#include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
 #include "remote/ConfigParser.h"
-#include "app/LocalBackend.h"
 #include "remote/RemoteEnvironment.h"
 
 #include <nlohmann/json.hpp>
@@ -65,16 +65,13 @@ int fetch(std::string url, double timeoutSeconds) {
         return 2;
     }
     engine::log::setStderr(false);  // stdout is JSON; errors go to stderr below
-    app::LocalBackend backend;
-    if (url.empty()) {
-        std::string error;
-        if (!backend.ensure(error)) {
-            std::cerr << "config fetch: cannot start the built-in server: " << error << "\n";
-            return 1;
-        }
-        url = remote::configUrl();
+    app::ServicesSession session({.parts = app::ServiceParts::Web, .builtInBackend = url.empty()});
+    if (std::string error; !session.open(error)) {
+        std::cerr << "config fetch: " << error << "\n";
+        return 1;
     }
-    http::Client client;
+    if (url.empty()) url = remote::configUrl();
+    http::Client& client = session.http();
     http::Options options;
     options.timeoutSeconds = timeoutSeconds;
     options.maxAnswerBytes = remote::kMaxConfigAnswerBytes;

@@ -13,29 +13,23 @@
 //          "own"}; exit 0 when the server took it, 1 (and one line on
 //          stderr) when it refused it or could not be reached.
 // A map without leaderboards or an unknown mode exits 2.
+#include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
 #include "core/MapCatalogue.h"
-#include "core/Settings.h"
-#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "platform/http/HttpClient.h"
-#include "platform/prefs/StoreLocation.h"
+#include "platform/engine/PumpUntil.h"
 #include "platform/services/OnlineGameServices.h"
-#include "platform/services/Services.h"
-#include "app/LocalBackend.h"
 #include "run/RunTexts.h"
 #include "run/replay/ReplayCodec.h"
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -56,17 +50,6 @@ struct LeaderboardArgs {
 
 json rowJson(const services::ScoreRow& row) {
     return {{"rank", row.rank}, {"name", row.name}, {"score_ms", row.scoreMs}};
-}
-
-// Runs frames until `done` holds; false when the answer takes too long.
-bool runUntil(engine::Engine& e, const bool& done, double seconds = kAnswerSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        e.runFrame(1.0 / 60.0);
-        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 int fail(int code, const std::string& message) {
@@ -90,30 +73,10 @@ int withProvider(
         return fail(kUsage, "unknown map \"" + a.map + "\" (airstrafe maps lists them)");
     if (board.empty()) return fail(kUsage, "the map \"" + a.map + "\" has no leaderboards");
 
-    const std::string storePath = a.store.empty() ? prefs::defaultStorePath() : a.store;
-    prefs::installProgramStore(storePath);
-    app::LocalBackend backend;
+    app::ServicesSession session({.account = true, .storePath = a.store});
     std::string error;
-    if (!backend.ensure(error)) return fail(kRefused, "cannot start the built-in server: " + error);
-
-    engine::Engine e;
-    http::Client client(e);
-    services::OnlineGameServicesOptions options;
-    options.baseUrl = core::settings().services.gameServicesUrl;
-    if (!options.baseUrl.empty() && options.baseUrl.back() != '/') options.baseUrl += '/';
-    options.credentialDir = std::filesystem::absolute(storePath).parent_path();
-    services::OnlineGameServices provider(options);
-
-    bool answered = false, signedIn = false;
-    provider.authenticate([&](bool ok) {
-        answered = true;
-        signedIn = ok;
-    });
-    if (!runUntil(e, answered)) return fail(kRefused, "no sign-in answer from " + options.baseUrl);
-    if (!signedIn) return fail(kRefused, "cannot sign in at " + options.baseUrl);
-    const int code = run(e, provider, board);
-    services::mainThread().clear();
-    return code;
+    if (!session.open(error) || !session.signIn(kAnswerSeconds, error)) return fail(kRefused, error);
+    return run(session.engine(), session.gameServices(), board);
 }
 
 int show(const LeaderboardArgs& a) {
@@ -126,7 +89,8 @@ int show(const LeaderboardArgs& a) {
                                 result = r;
                                 answered = true;
                             });
-        if (!runUntil(e, answered)) return fail(kRefused, "no answer for board " + board);
+        if (!engine::pumpUntil(e, [&] { return answered; }, kAnswerSeconds))
+            return fail(kRefused, "no answer for board " + board);
         if (!result.valid) return fail(kRefused, "the board " + board + " could not be loaded");
         json scores = json::array();
         for (const auto& row : result.rows) scores.push_back(rowJson(row));
@@ -160,7 +124,8 @@ int submit(LeaderboardArgs a) {
             answered = true;
         });
         // The verdict on a replay can wait for the server's queue: a longer wait.
-        if (!runUntil(e, answered, kVerdictSeconds)) return fail(kRefused, "no answer for board " + board);
+        if (!engine::pumpUntil(e, [&] { return answered; }, kVerdictSeconds))
+            return fail(kRefused, "no answer for board " + board);
         json out{{"board", board},
                  {"score_ms", a.ms},
                  {"status", result.accepted ? "accepted" : "refused"},

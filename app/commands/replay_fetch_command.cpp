@@ -6,24 +6,19 @@
 // on stderr when the board has no such entry or replay, 2 for bad arguments.
 #include "app/commands/replay_fetch_command.h"
 
+#include "app/ClientSession.h"
 #include "core/MapCatalogue.h"
-#include "core/Settings.h"
-#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "platform/http/HttpClient.h"
+#include "platform/engine/PumpUntil.h"
 #include "platform/services/OnlineGameServices.h"
-#include "platform/services/Services.h"
-#include "app/LocalBackend.h"
 #include "run/replay/ReplayCodec.h"
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -76,29 +71,18 @@ int fetch(const FetchArgs& a) {
         return fail(kUsage, "--mode must be classic or speedrun");
     if (board.empty()) return fail(kUsage, "the map \"" + a.map + "\" has no leaderboards");
 
-    app::LocalBackend backend;
+    app::ServicesSession session;  // a board's replays are public: no account
     std::string error;
-    if (!backend.ensure(error)) return fail(kFailed, "cannot start the built-in server: " + error);
-    engine::Engine e;
-    http::Client client(e);
-    services::OnlineGameServicesOptions options;
-    options.baseUrl = core::settings().services.gameServicesUrl;
-    if (!options.baseUrl.empty() && options.baseUrl.back() != '/') options.baseUrl += '/';
-    services::OnlineGameServices provider(options);
+    if (!session.open(error)) return fail(kFailed, error);
 
     bool answered = false;
     services::OnlineGameServices::FetchedReplay got;
-    provider.fetchReplay(board, a.rank, [&](const services::OnlineGameServices::FetchedReplay& r) {
+    session.gameServices().fetchReplay(board, a.rank, [&](const services::OnlineGameServices::FetchedReplay& r) {
         got = r;
         answered = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kAnswerSeconds);
-    while (!answered && std::chrono::steady_clock::now() < deadline) {
-        e.runFrame(1.0 / 60.0);
-        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    services::mainThread().clear();
-    if (!answered) return fail(kFailed, "no answer from " + options.baseUrl);
+    if (!engine::pumpUntil(session.engine(), [&] { return answered; }, kAnswerSeconds))
+        return fail(kFailed, "no answer from " + session.gameServicesUrl());
     if (!got.ok) return fail(kFailed, got.message + " (" + got.code + ")");
     const auto decoded = run::replay::decodeReplay(got.replay);
     if (const auto* bad = std::get_if<run::replay::ReplayError>(&decoded))

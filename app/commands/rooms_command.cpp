@@ -7,13 +7,14 @@
 // Default server: the settings' room service, or the built-in one when the
 // settings name no server (its lobby starts empty). Exit codes: 0 done, 1 the
 // service cannot be reached, 2 bad arguments.
+#include "app/ClientSession.h"
 #include "app/CommandRegistry.h"
 #include "core/Settings.h"
 #include "multiplayer/RoomModel.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PumpUntil.h"
 #include "platform/rooms/OnlineRoomClient.h"
 #include "platform/services/Services.h"
-#include "app/LocalBackend.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -39,13 +39,10 @@ bool splitHostPort(const std::string& text, std::string& host, int& port) {
 
 int listRooms(const std::string& server, double timeoutSeconds) {
     engine::log::setStderr(false);  // stdout is JSON
-    app::LocalBackend backend;
-    if (server.empty()) {
-        std::string error;
-        if (!backend.ensure(error)) {
-            std::cerr << "rooms list: cannot start the built-in server: " << error << "\n";
-            return 1;
-        }
+    app::ServicesSession session({.parts = app::ServiceParts::Backend, .builtInBackend = server.empty()});
+    if (std::string error; !session.open(error)) {
+        std::cerr << "rooms list: " << error << "\n";
+        return 1;
     }
     std::string host = core::settings().services.roomHost;
     int port = core::settings().services.roomPort;
@@ -64,12 +61,12 @@ int listRooms(const std::string& server, double timeoutSeconds) {
     rooms::Subscription sub = client.subscribe(listener);
     client.setNickName("rooms-list");
     client.connectUsingSettings(multiplayer::kGameVersion);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!listener.listed && listener.failed.empty() && std::chrono::steady_clock::now() < deadline) {
+    auto poll = [&client] {
         client.poll();
         services::mainThread().flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    };
+    engine::pumpUntil(poll, [&listener] { return listener.listed || !listener.failed.empty(); }, timeoutSeconds,
+                      std::chrono::milliseconds(5));
     if (!listener.listed) {
         std::cerr << "rooms list: " << host << ":" << port << ": "
                   << (listener.failed.empty() ? "no answer in time" : listener.failed) << "\n";

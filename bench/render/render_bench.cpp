@@ -11,6 +11,7 @@
 // run, game_share = game / frame, and cpu_ms: the median CPU time per frame
 // of the whole process, the renderer's worker threads included. On a shared
 // machine the wall times follow the load; cpu_ms is the work itself.
+#include "app/RenderLook.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/DemoScene.h"
@@ -66,6 +67,7 @@ void frameCost(benchmark::State& state, const char* map, int quality) {
     services::graphics().setQualityLevel(quality, true);
     services::graphics().setShadows(true);
     services::graphics().setAntiAliasing(0);
+    app::installRenderLook();
     render::WindowConfig config;
     config.width = 1280;
     config.height = 720;

@@ -4,6 +4,7 @@
 //
 //   tests/render/with_display.sh build/default/bench/render/render_gallery
 //       --map bhop_sand --look surf --quality 2 --out docs/look_surf_q2.png
+#include "app/RenderLook.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -45,6 +46,7 @@ void aimAt(engine::GameObject& camera, const glm::vec3& start, const glm::vec3& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    app::installRenderLook();
     CLI::App app{"Save a screenshot of a map at a quality level"};
     std::string map = "bhop_first", look = "start", out = "shot.png";
     int quality = 2, width = 1280, height = 720, samples = 0;

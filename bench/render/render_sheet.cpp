@@ -7,6 +7,7 @@
 //
 //   tests/render/with_display.sh build/default/bench/render/render_sheet --out docs/themes.png
 //   tests/render/with_display.sh build/default/bench/render/render_sheet --look finish --out docs/themes_finish.png
+#include "app/RenderLook.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/DesktopClient.h"
@@ -130,6 +131,7 @@ void label(render::Image& sheet, int x, int y, const std::string& text, int scal
 }  // namespace
 
 int main(int argc, char** argv) {
+    app::installRenderLook();
     CLI::App app{"Save a contact sheet of every map's start"};
     std::string out = "themes.png", look = "start";
     int quality = 2, columns = 6, tileWidth = 320, tileHeight = 180;

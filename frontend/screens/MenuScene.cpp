@@ -14,6 +14,7 @@
 #include "frontend/ChatMonitorPage.h"
 #include "frontend/EconomyOverMain.h"
 #include "frontend/LeaderboardScreen.h"
+#include "frontend/MenuRules.h"
 #include "frontend/OptionsManager.h"
 #include "frontend/RanksManager.h"
 #include "frontend/Sunchronization.h"
@@ -191,7 +192,7 @@ void buildMainPage(engine::Engine& e, Built& b, const MenuScene& places, GameObj
 
 // --- The map lists ------------------------------------------------------------------------
 
-enum class ListKind { SPClassic, SPSpeed, MPClassic, MPSpeed };
+using ListKind = frontend::MapList;
 
 struct ListDef {
     ListKind kind;
@@ -279,9 +280,7 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
             GameObject& mapButton = button(e, scene, tab, at, scene,
                                            [menu = b.menu, modes = b.modes, kind = def.kind, surf, k = kMapTabs, scene] {
                                                if (!menu || !modes) return;
-                                               if (kind == ListKind::SPClassic) modes->setMode_Offline();
-                                               else if (surf && surf->isOn()) modes->setMode_Surf();
-                                               else modes->setMode_Speedrun();
+                                               (modes.get()->*frontend::modeForMapButton(kind, surf && surf->isOn()))();
                                                modes->setDifficulty(k);
                                                menu->UpdateCurMap("maps/" + scene);
                                            });
@@ -309,13 +308,7 @@ GameObject& buildMapList(engine::Engine& e, Built& b, const ListDef& def) {
             e, scene, tab, at, scene,
             [menu = b.menu, modes = b.modes, kind = def.kind, surf, k, scene] {
                 if (!menu || !modes) return;
-                const bool surfing = surf && surf->isOn();
-                switch (kind) {
-                    case ListKind::SPClassic: modes->setMode_Offline(); break;
-                    case ListKind::SPSpeed: surfing ? modes->setMode_Surf() : modes->setMode_Speedrun(); break;
-                    case ListKind::MPClassic: modes->setMode_MP_Spectator(); break;
-                    case ListKind::MPSpeed: surfing ? modes->setMode_SurfMP() : modes->setMode_MP_SpectatorWatch(); break;
-                }
+                (modes.get()->*frontend::modeForMapButton(kind, surf && surf->isOn()))();
                 modes->setDifficulty(k);
                 menu->gameLoad(scene);
             });

@@ -1,78 +1,64 @@
 #include "platform/prefs/IntArrayText.h"
 
-#include <array>
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace prefs {
 
 namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// OpenSSL takes int lengths: long texts go through in slices, each a whole
+// number of groups (3 bytes in, 4 characters out).
+constexpr std::size_t kBytesPerSlice = 3u << 20;
+constexpr std::size_t kCharsPerSlice = kBytesPerSlice / 3 * 4;
 
-constexpr std::array<int, 256> makeReverse() {
-    std::array<int, 256> table{};
-    for (int& v : table) v = -1;
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
-    return table;
+bool inAlphabet(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
-constexpr std::array<int, 256> kReverse = makeReverse();
+
+// The padding count of a text the decoder takes, or -1: whole quads only,
+// alphabet characters only, '=' only as the one or two last characters.
+// OpenSSL's decoder alone would also take leading and trailing white space.
+int paddingOfStrictText(std::string_view text) {
+    if (text.size() % 4 != 0) return -1;
+    int pad = 0;
+    if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+    for (std::size_t i = 0; i + static_cast<std::size_t>(pad) < text.size(); ++i)
+        if (!inAlphabet(text[i])) return -1;
+    return pad;
+}
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    auto byteAt = [&](std::size_t k) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
-    };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t n = byteAt(i) << 16 | byteAt(i + 1) << 8 | byteAt(i + 2);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += kAlphabet[n >> 6 & 63];
-        out += kAlphabet[n & 63];
+    std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');  // + the terminator EVP_EncodeBlock writes
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kBytesPerSlice) {
+        const std::size_t n = std::min(kBytesPerSlice, bytes.size() - at);
+        written += static_cast<std::size_t>(
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                            reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<int>(n)));
     }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        std::uint32_t n = byteAt(i) << 16;
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += "==";
-    } else if (rest == 2) {
-        std::uint32_t n = byteAt(i) << 16 | byteAt(i + 1) << 8;
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += kAlphabet[n >> 6 & 63];
-        out += '=';
-    }
+    out.resize(written);
     return out;
 }
 
-// Strict: whole quads only, alphabet characters only, '=' only as the one or
-// two last characters. Unused low bits of the last quad are not checked.
+// Strict (paddingOfStrictText). Unused low bits of the last quad are not
+// checked.
 std::optional<std::string> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        int pad = 0;
-        if (last) {
-            if (text[i + 3] == '=') ++pad;
-            if (pad && text[i + 2] == '=') ++pad;
-        }
-        std::uint32_t n = 0;
-        for (int k = 0; k < 4; ++k) {
-            int v = 0;
-            if (k < 4 - pad) {
-                v = kReverse[static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)])];
-                if (v < 0) return std::nullopt;
-            }
-            n = n << 6 | static_cast<std::uint32_t>(v);
-        }
-        out += static_cast<char>(n >> 16 & 0xff);
-        if (pad < 2) out += static_cast<char>(n >> 8 & 0xff);
-        if (pad < 1) out += static_cast<char>(n & 0xff);
+    const int pad = paddingOfStrictText(text);
+    if (pad < 0) return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < text.size(); at += kCharsPerSlice) {
+        const std::size_t n = std::min(kCharsPerSlice, text.size() - at);
+        const int got = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                        reinterpret_cast<const unsigned char*>(text.data() + at), static_cast<int>(n));
+        if (got < 0) return std::nullopt;
+        written += static_cast<std::size_t>(got);
     }
+    // EVP_DecodeBlock gives 3 bytes for every quad, padding included.
+    out.resize(written - static_cast<std::size_t>(pad));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/render/CameraView.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/render/GameLook.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -26,12 +27,9 @@ CameraView cameraOf(const engine::GameObject& object, float fieldOfView) {
 }
 
 std::optional<CameraView> findCamera(const engine::Engine& engine, const FieldOfViewLookup& fieldOfView) {
-    // The networked player's camera child is "FirstPersonCharacter"; the bare rig's is "Main Camera".
-    engine::GameObject* cam = engine.find("playa_local/FirstPersonCharacter");
-    if (!cam) cam = engine.find("playa_local/Main Camera");
-    // A viewer has no player: its view camera is the orbit (or first-person) one.
-    if (!cam) cam = engine.find("spectator_local/SpectatorCamera");
-    if (!cam) cam = engine.find("Main Camera");
+    engine::GameObject* cam = nullptr;
+    for (const std::string& path : gameLook().cameras)
+        if ((cam = engine.find(path))) break;
     if (!cam) return std::nullopt;
     return cameraOf(*cam, fieldOfView ? fieldOfView(*cam) : kDefaultFieldOfView);
 }

@@ -36,10 +36,10 @@ struct CameraView {
 // on its own components, so the program that knows them supplies this.
 using FieldOfViewLookup = std::function<float(const engine::GameObject& camera)>;
 
-// The player's first-person camera "FirstPersonCharacter" (or "Main Camera") under "playa_local";
-// without a player, a root object named "Main Camera". Empty when the scene
-// has neither (the renderer then draws the UI only). Without a lookup the
-// field of view is kDefaultFieldOfView.
+// The first of the game's camera paths (GameLook::cameras) the scene has:
+// the player's first-person camera, else a viewer's, else a free one. Empty
+// when the scene has none (the renderer then draws the UI only). Without a
+// lookup the field of view is kDefaultFieldOfView.
 std::optional<CameraView> findCamera(const engine::Engine& engine, const FieldOfViewLookup& fieldOfView = {});
 
 // The view from one object.

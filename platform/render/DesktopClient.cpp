@@ -4,6 +4,7 @@
 #include "platform/engine/Log.h"
 #include "platform/render/CameraView.h"
 #include "platform/render/DesktopInput.h"
+#include "platform/render/GameLook.h"
 #include "platform/render/ImGuiLayer.h"
 #include "platform/render/PictureCache.h"
 #include "platform/render/PlayerLabels.h"
@@ -191,7 +192,7 @@ bool DesktopClient::runKeyAction(SDL_Scancode key) {
 
 bool DesktopClient::navigationKey(const SDL_KeyboardEvent& key) {
     // In a map the arrows and Space steer; a focused text field takes typing.
-    if (engine_.find("playa_local")) return false;
+    if (localPlayer(engine_)) return false;
     for (const ui::InputField* field : engine_.findObjectsOfType<ui::InputField>())
         if (field->focused()) return false;
     switch (key.keysym.sym) {
@@ -211,7 +212,7 @@ void DesktopClient::draw() {
     const auto started = SDL_GetPerformanceCounter();
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
     const auto camera = findCamera(engine_, fieldOfView_);
-    const bool running = camera && engine_.find("playa_local");
+    const bool running = camera && localPlayer(engine_);
     const float speedEffect = running && services::graphics().speedEffectOn() ? feel_.speedEffect() : 0.0f;
     if (camera) {
         SceneItems items = collectSceneItems(engine_);

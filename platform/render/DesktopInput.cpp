@@ -1,6 +1,7 @@
 #include "platform/render/DesktopInput.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/render/GameLook.h"
 #include "platform/render/MouseSteering.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/KeyCapture.h"
@@ -15,7 +16,6 @@ namespace render {
 namespace {
 const char* const kHorizontalAxis = "Horizontal";
 const char* const kJoystickControl = "joystick";  // the map screen's on-screen stick
-const char* const kLocalPlayer = "playa_local";
 // Raw stick values inside this band read as centred (worn sticks drift).
 constexpr int kStickDeadZone = 8000;
 
@@ -59,7 +59,7 @@ void DesktopInput::beginFrame(int width, int height) {
     }
     // Back in the menu (or the player gone), or a screen with buttons over
     // the view: the mouse is the player's again.
-    if (captured_ && (!engine_.find(kLocalPlayer) || screenOverView())) setCaptured(false, capturedWindow_);
+    if (captured_ && (!localPlayer(engine_) || screenOverView())) setCaptured(false, capturedWindow_);
 }
 
 // The run's screens over the view (death, pause, finish) take touches all
@@ -69,7 +69,7 @@ bool DesktopInput::screenOverView() const {
 }
 
 bool DesktopInput::canCapture(engine::vec2 reference) const {
-    return engine_.find(kLocalPlayer) && engine_.find(kJoystickControl) && joystickTouch_ < 0 &&
+    return localPlayer(engine_) && engine_.find(kJoystickControl) && joystickTouch_ < 0 &&
            !pointer_.dispatcher().topmostAt(reference) && !screenOverView();
 }
 

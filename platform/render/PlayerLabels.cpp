@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/render/GameLook.h"
 #include "platform/ui/Graphic.h"
 
 #include <imgui.h>
@@ -15,7 +16,6 @@ namespace {
 constexpr float kNameSize = 18.0f;
 constexpr float kBadgeRadius = 11.0f;
 constexpr float kFarthest = 60.0f;  // labels beyond this are not drawn
-constexpr char kPlayerTag[] = "Player";
 
 bool under(const engine::GameObject& o, const engine::GameObject* root) {
     for (const engine::GameObject* p = &o; p; p = p->parent())
@@ -28,12 +28,13 @@ bool under(const engine::GameObject& o, const engine::GameObject* root) {
 void drawPlayerLabels(const engine::Engine& engine, const CameraView& camera, ImDrawList* draw, ImFont* font,
                       float width, float height) {
     if (!draw || width <= 0.0f || height <= 0.0f) return;
-    const engine::GameObject* self = engine.find("playa_local");
+    const engine::GameObject* self = localPlayer(engine);
     const glm::mat4 viewProjection = camera.projection(width / height) * camera.view();
     for (const auto& owned : engine.objects()) {
         const engine::GameObject& label = *owned;
         if (label.name() != "nameLabel" || !label.activeInHierarchy() || !label.parent()) continue;
-        if (label.parent()->tag() != kPlayerTag || (self && under(label, self))) continue;
+        const TagLook* body = tagLook(label.parent()->tag());
+        if (!body || !body->playerFigure || (self && under(label, self))) continue;
         const auto* text = label.getComponent<ui::Text>();
         if (!text || text->text.empty()) continue;
         const engine::vec3 at = label.transform().position();

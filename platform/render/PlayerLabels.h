@@ -1,6 +1,6 @@
 // The other players' name labels and rank badges over their bodies: each
-// active "nameLabel" text under a "Player"-tagged object other than our
-// own, drawn at its place in the view, with its "rankBadge" child (a text
+// active "nameLabel" text under an object of a player-figure tag (GameLook)
+// other than our own, drawn at its place in the view, with its "rankBadge" child (a text
 // holding the badge number) as a disc beside the name.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/GameLook.h"
 #include "platform/render/HandsLook.h"
 #include "platform/render/PlayerFigure.h"
 #include "platform/render/Silhouette.h"
@@ -38,12 +39,8 @@ std::optional<Zone> zoneOf(const engine::GameObject& o) {
 }
 
 Surface tagSurface(std::string_view tag) {
-    if (tag == "Deadly") return Surface::Hazard;
-    if (tag == "Finish") return Surface::Finish;
-    if (tag == "Teleport") return Surface::Teleport;
-    if (tag == "SurfPlanka") return Surface::Surf;
-    if (tag == "Player") return Surface::Plain;
-    return Surface::Ground;
+    const TagLook* look = tagLook(tag);
+    return look ? look->surface : Surface::Ground;
 }
 
 // Spinners and billboards are plain objects under "props": a spinner shows
@@ -205,17 +202,13 @@ void addHands(const HandsLook* look, std::vector<DrawItem>& out) {
 }  // namespace
 
 glm::vec4 tagColour(std::string_view tag) {
-    if (tag == "Deadly") return {0.85f, 0.16f, 0.12f, 1.0f};
-    if (tag == "Finish") return {0.20f, 0.80f, 0.30f, 1.0f};
-    if (tag == "Teleport") return {0.55f, 0.30f, 0.90f, 1.0f};
-    if (tag == "SurfPlanka") return {0.95f, 0.60f, 0.15f, 1.0f};
-    if (tag == "Player") return {0.25f, 0.45f, 0.85f, 1.0f};
-    return kGround;
+    const TagLook* look = tagLook(tag);
+    return look ? look->colour : kGround;
 }
 
 SceneItems collectSceneItems(const engine::Engine& engine) {
     SceneItems items;
-    const engine::GameObject* self = engine.find("playa_local");
+    const engine::GameObject* self = localPlayer(engine);
     if (const engine::GameObject* level = engine.find("level"))
         if (const auto* theme = level->getComponent<WorldTheme>()) items.theme = theme->theme;
     for (const auto& owned : engine.objects()) {
@@ -241,7 +234,7 @@ SceneItems collectSceneItems(const engine::Engine& engine) {
                 const float d = sphere->radius() * 2.0f;
                 items.world.push_back({Shape::Cylinder, shapeMatrix(o, c->center(), {d, d, d}), colour, surface});
             } else if (const auto* capsule = dynamic_cast<const physics::CapsuleCollider*>(c)) {
-                if (o.tag() == "Player") {
+                if (const TagLook* look = tagLook(o.tag()); look && look->playerFigure) {
                     // Another player: a figure facing its way, holding what its hands hold.
                     const engine::vec3 centre = o.transform().transformPoint(c->center());
                     const engine::vec3 feet = centre - engine::vec3(0.0f, capsule->height() * 0.5f, 0.0f);

@@ -1,6 +1,7 @@
 #include "platform/render/UiPainter.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/render/GameLook.h"
 #include "platform/render/PictureCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -108,20 +109,21 @@ bool hasTextChild(const engine::GameObject& o) {
     return false;
 }
 
-// Rank pictures ("rank_00" .. "rank_23", lowest first) where the build has
-// no picture files: a round badge in the colour of its group of six (bronze, silver,
-// gold, diamond) with the rank's number. False for any other picture name.
+// The game's rank pictures (GameLook::rankPictures) where the build has no
+// picture files: a round badge in the colour of its quarter of the list
+// (bronze, silver, gold, diamond) with the rank's number. False for any
+// other picture name.
 bool drawRankBadge(ImDrawList* draw, ImFont* font, const ui::Rect& r, const std::string& sprite) {
-    if (sprite.rfind("rank_", 0) != 0 || sprite.size() != 7) return false;
-    const int index = (sprite[5] - '0') * 10 + (sprite[6] - '0');
-    if (index < 0 || index > 23) return false;
+    const int index = rankPictureIndex(sprite);
+    if (index < 0) return false;
+    const int group = index * 4 / static_cast<int>(gameLook().rankPictures.size());
     static const ui::Color groups[] = {{0.72f, 0.45f, 0.2f, 1.0f},
                                        {0.75f, 0.77f, 0.8f, 1.0f},
                                        {0.95f, 0.76f, 0.2f, 1.0f},
                                        {0.45f, 0.85f, 0.95f, 1.0f}};
     const float radius = std::min(r.width, r.height) * 0.5f;
     const ImVec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
-    draw->AddCircleFilled(centre, radius, colour(groups[index / 6]), 32);
+    draw->AddCircleFilled(centre, radius, colour(groups[group]), 32);
     draw->AddCircle(centre, radius * 0.86f, colour({0.1f, 0.1f, 0.12f, 0.6f}), 32, std::max(1.0f, radius * 0.06f));
     drawText(draw, font, r, std::to_string(index + 1), radius * 0.9f, colour({0.08f, 0.08f, 0.1f, 1.0f}),
              ui::TextAlign::Center);

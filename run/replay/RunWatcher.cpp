@@ -1,16 +1,14 @@
 #include "run/replay/RunWatcher.h"
 
 #include "core/Globals.h"
+#include "core/LocalPlayer.h"
 #include "platform/engine/Engine.h"
 #include "run/BHopController.h"
+#include "run/RunRules.h"
 
 #include <cmath>
 
 namespace run::replay {
-
-namespace {
-constexpr char kLocalPlayer[] = "playa_local";
-}
 
 void RunWatcher::reset() {
     result_ = ReplayResult{};
@@ -39,7 +37,7 @@ bool RunWatcher::afterFrame() {
         lastCheckpoint_ = Globals::lastRespawn;
         splits_.push_back({Globals::lastRespawn, Globals::lastTime});
     }
-    engine::GameObject* player = engine_.find(kLocalPlayer);
+    engine::GameObject* player = engine_.find(core::kLocalPlayerName);
     if (player && !Globals::Dead && (track_.empty() || clock >= track_.back().time + kTrackStep)) {
         const engine::Transform& t = player->transform();
         const engine::vec3 f = t.forward();
@@ -56,7 +54,7 @@ bool RunWatcher::afterFrame() {
     std::optional<int> minTime;
     if (player)
         if (auto* b = player->getComponent<BHopController>()) minTime = b->minimumTime();
-    result_.valid = clockBefore_ > static_cast<float>(minTime.value_or(0));
+    result_.valid = run::finishCounts(clockBefore_, minTime);
     result_.splits = splits_;
     result_.track = track_;
     finishFrame_ = frames_ - 1;

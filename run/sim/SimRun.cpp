@@ -1,6 +1,7 @@
 #include "run/sim/SimRun.h"
 
 #include "core/Globals.h"
+#include "core/PrefDefaults.h"
 #include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/ScriptedInput.h"
@@ -43,11 +44,7 @@ struct HitTags : engine::Component {
 void seedPrefs(const SimScript& s) {
     prefs::installStore(prefs::PreferenceStore::open(""));
     auto& st = prefs::store();
-    st.setFloat(core::keys::kSensitivity, 3.0f);
-    st.setFloat(core::keys::kFieldOfView, 60.0f);
-    st.setFloat(core::keys::kCameraTilt, 30.0f);
-    st.setInt(core::keys::kUseSwipe, 1);
-    st.setInt(core::keys::kUseGyro, 0);
+    core::seedPrefDefaults(st, core::kSeedSim);  // a fresh store: every row is written
     for (const auto& [key, value] : s.prefs) {
         if (auto* i = std::get_if<int>(&value)) {
             // A whole number under a float key is still that float.

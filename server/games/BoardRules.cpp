@@ -1,6 +1,7 @@
 #include "server/games/BoardRules.h"
 
 #include "core/MapCatalogue.h"
+#include "core/RunRules.h"
 #include "core/Settings.h"
 #include "remote/ConfigParser.h"
 #include "server/ConfigModule.h"
@@ -50,7 +51,7 @@ std::optional<std::int64_t> BoardRules::minScoreMs(const std::string& board) {
             minTimes_.clear();
             if (text) {
                 for (const auto& key : remote::parseConfiguration(*text).keys)
-                    if (key.keyname == "Min time") minTimes_ = key.values;
+                    if (key.keyname == core::kMinTimeKey) minTimes_ = key.values;
             }
         }
         if (info->column >= 0 && static_cast<std::size_t>(info->column) < minTimes_.size())
@@ -60,7 +61,7 @@ std::optional<std::int64_t> BoardRules::minScoreMs(const std::string& board) {
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
     if (value.empty() || ec != std::errc() || end != value.data() + value.size() || seconds < 0)
         return std::nullopt;
-    return seconds * 1000;
+    return core::minScoreMillis(seconds);
 }
 
 }  // namespace server::games

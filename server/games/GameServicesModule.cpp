@@ -1,5 +1,6 @@
 #include "server/games/GameServicesModule.h"
 
+#include "core/RunRules.h"
 #include "core/Settings.h"
 #include "platform/engine/Log.h"
 #include "platform/prefs/IntArrayText.h"
@@ -117,14 +118,6 @@ std::string bearerToken(const HttpRequest& req) {
 bool validName(const std::string& name) {
     return !name.empty() && name.size() <= kMaxNameBytes && name.front() != ' ' && name.back() != ' ' &&
            isPrintableUtf8(name);
-}
-
-// The game's own conversion of a finish time to a board score: the
-// single-precision product, truncated (run::scoreMillis).
-std::int64_t scoreMillisOf(float seconds) {
-    const float ms = seconds * 1000.0f;
-    if (!std::isfinite(ms)) return 0;
-    return static_cast<std::int64_t>(std::trunc(ms));
 }
 
 // Player ids never appear where other players can read them (the cloud
@@ -445,7 +438,7 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
         return jsonError(
             res, 503, "no_min_time",
             "The server's configuration has no Min time for this map, so no score can be judged.");
-    if (score < *minMs)
+    if (!core::boardTakesScore(score, *minMs))
         return jsonError(res, 422, "below_min_time",
                          "The score is below the map's minimum time of " + std::to_string(*minMs) + " ms.");
 
@@ -531,15 +524,15 @@ void GameServicesModule::reportScore(const HttpRequest& req, HttpResponse& res) 
     if (replay.map != info.scene)
         return jsonError(res, 422, "wrong_map",
                          "The replay is a run of " + replay.map + ", not of this board's map " + info.scene + ".");
-    const bool speedMode = replay.mode == "speedrun" || replay.mode == "surf";  // surf runs count as speedruns
+    const bool speedMode = core::boardModeOf(replay.mode) == core::BoardMode::Speedrun;
     if (speedMode != info.speedrun)
         return jsonError(res, 422, "wrong_mode",
                          "The replay is a " + replay.mode + " run, not one of this board's mode.");
     if (!replay.result.finished)
         return jsonError(res, 422, "no_finish", "The replay does not reach the finish.");
-    if (scoreMillisOf(replay.result.time) != score)
+    if (core::scoreMillis(replay.result.time) != score)
         return jsonError(res, 422, "score_mismatch",
-                         "The replay finishes in " + std::to_string(scoreMillisOf(replay.result.time)) +
+                         "The replay finishes in " + std::to_string(core::scoreMillis(replay.result.time)) +
                              " ms, not in the score's " + std::to_string(score) + " ms.");
     if (replay.frames.size() > proofs_.maxFrames)
         return jsonError(res, 422, "replay_too_long",

@@ -244,3 +244,30 @@ TEST(MenuTexts, RecordsAndSliderReadouts) {
 
 }  // namespace
 }  // namespace menutest
+
+namespace menutest {
+namespace {
+
+TEST(MapButtonMode, EachListAndSurfToggleSetsItsOwnMode) {
+    using frontend::MapList;
+    struct Case {
+        MapList list;
+        bool surf;
+        frontend::ModeHandler mode;
+    } const cases[] = {
+        {MapList::SPClassic, false, &modeManager::setMode_Offline},
+        {MapList::SPClassic, true, &modeManager::setMode_Offline},  // no toggle there: no surf
+        {MapList::SPSpeed, false, &modeManager::setMode_Speedrun},
+        {MapList::SPSpeed, true, &modeManager::setMode_Surf},
+        {MapList::MPClassic, false, &modeManager::setMode_MP_Spectator},
+        {MapList::MPClassic, true, &modeManager::setMode_MP_Spectator},
+        {MapList::MPSpeed, false, &modeManager::setMode_MP_SpectatorWatch},
+        {MapList::MPSpeed, true, &modeManager::setMode_SurfMP},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(frontend::modeForMapButton(c.list, c.surf) == c.mode)
+            << "list " << static_cast<int>(c.list) << " surf " << c.surf;
+}
+
+}  // namespace
+}  // namespace menutest

@@ -75,3 +75,43 @@ TEST(IntArrayText, Base64MatchesTheStandardVectors) {
         EXPECT_EQ(prefs::base64Decode(coded), std::string(plain));
     }
 }
+
+// The decoder the server reads reported replays with: what it takes and
+// what it refuses, byte for byte.
+TEST(IntArrayText, Base64DecodeTakesOnlyStrictTexts) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"Zm8=", std::string("fo")},
+        {"Zh==", std::string("f")},         // unused low bits are not checked
+        {"Zm9=", std::string("fo")},
+        {"AAAA", std::string(3, '\0')},
+        {"////", std::string("\xff\xff\xff")},
+        {"Zm9v\n", std::nullopt},           // trailing line break
+        {"Zm9v ", std::nullopt},            // trailing space
+        {"Zm9v\r\n", std::nullopt},         // not a whole quad either way
+        {"Zm9v    ", std::nullopt},         // a quad of white space
+        {"\tZm9", std::nullopt},            // leading tab
+        {"Zm\n9v", std::nullopt},           // white space inside
+        {"Zm=v", std::nullopt},             // '=' before the last two
+        {"Z===", std::nullopt},
+        {"====", std::nullopt},
+        {"Zg==Zg==", std::nullopt},         // padding before the end
+        {std::string_view("Zm\0v", 4), std::nullopt},
+        {"Zm9v-_==", std::nullopt},
+        {"Zm9v=", std::nullopt},
+    };
+    for (const auto& [text, plain] : cases) EXPECT_EQ(prefs::base64Decode(text), plain) << '"' << text << '"';
+}
+
+TEST(IntArrayText, Base64RoundTripsEveryByteAndLongTexts) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    // Longer than one slice handed to OpenSSL, and not a whole number of groups.
+    std::string longBytes;
+    while (longBytes.size() < (3u << 20) + 7) longBytes += bytes;
+    longBytes.resize((3u << 20) + 7);
+    for (const std::string& b : {bytes, longBytes}) {
+        const std::string text = prefs::base64Encode(b);
+        EXPECT_EQ(text.size(), (b.size() + 2) / 3 * 4);
+        EXPECT_EQ(prefs::base64Decode(text), b);
+    }
+}
