@@ -7,12 +7,12 @@
 #include "core/Settings.h"
 #include "frontend/Sunchronization.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PumpUntil.h"
 #include "platform/http/HttpClient.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/DeviceCredential.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/Services.h"
-#include "tests/common/RunUntil.h"
 #include "tests/common/ServerProcess.h"
 #include "tests/common/TempDir.h"
 #include "tests/e2e/PlayProgram.h"
@@ -130,8 +130,7 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
         bool answered = false;
         services::gameServices().authenticate([&](bool ok) { answered = ok; });
         auto runUntil = [&](const std::function<bool()>& done) {
-            using std::chrono::milliseconds;
-            return testutil::runUntil(e, done, testutil::FrameBudget::wall(60.0, milliseconds(1)));
+            return engine::pumpUntil(e, done, 60.0, {.pause = std::chrono::milliseconds(1)});
         };
         ASSERT_TRUE(runUntil([&] { return answered; }));
 
