@@ -39,7 +39,7 @@ public:
     static void Error(const std::string& condition, const std::string& error);
 
     static std::deque<std::unique_ptr<AnalyticsRecord>> Queue;          // oldest first
-    static std::deque<std::unique_ptr<AnalyticsRecord>> SendedClasses;  // pool of sent records
+    static std::deque<std::unique_ptr<AnalyticsRecord>> SendedClasses;  // kept spelling; pool of sent records
     // Empties both (tests, a new session).
     static void reset();
 

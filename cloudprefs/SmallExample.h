@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The cloud preference store's demo: when its object starts it reloads the
 // cloud copy; once that is ready it logs whether "TestKey1" .. "TestKey10"
 // are in it, sets each to the int 2, logs what reads back and saves the

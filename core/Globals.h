@@ -46,7 +46,7 @@ public:
     static inline std::string racePass;
     static inline std::string raceWName;
     static inline std::string raceWTime;
-    static inline float raceresettime = 0.0f;  // negative: idle
+    static inline float raceresettime = 0.0f;  // kept spelling; negative: idle
 
     // The room and "map" text of the all-rooms slot the player last tapped.
     static inline std::string MP_SpectatorViewRoom;
@@ -60,8 +60,8 @@ public:
 
     // Each adds or subtracts, writes the counter's key and saves at once.
     // None checks its argument: callers test the balance first.
-    static void receivePoints(int summ);
-    static void spendPoints(int summ);
+    static void receivePoints(int summ);  // kept spelling
+    static void spendPoints(int summ);  // kept spelling
     static void receiveCasesI(int quant);
     static void spendCasesI(int quant);
     static void receiveCasesII(int quant);

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The name of the local player's object. The scene manager creates it under
 // this name; the run, the replay tools, the headless runner and the
 // renderer's look (app/RenderLook.cpp) find it by it.

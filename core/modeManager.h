@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The menu's mode handlers. Each sets all six mode flags of Globals in one go
 // and then flips the room client's offline switch; map scenes read the flags
 // when they start. start() clears the flags, so place the mode manager where

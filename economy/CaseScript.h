@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // Opening one case: the reel of an opening panel. When the reel object
 // starts it builds a strip of 200 cells, each drawn by rarity (EconomyRules)
 // and given a random picture of that class for the case kind. caseBttn

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The prize wheel panel. It can be spun once every 8 hours of server time
 // (never against the device clock): every frame the spin button shows
 // "Spin", "No connection" while no server time is known, or the hh:mm:ss

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The inventory screen: the weapon inventory (knives and firearms) and the
 // gloves inventory, each a row of selectable slots with an equipped mark,
 // an equip and a sell button. The preference store is the single source of
@@ -53,7 +54,7 @@ public:
     std::array<engine::Ref<ui::Text>, 4> cost_texts;
     int sellcost = 0;
     std::vector<ClassCosts> ClassCostValues;
-    engine::Ref<shopManager> _shM;
+    engine::Ref<shopManager> _shM;  // kept spelling
 
     void start() override;
 

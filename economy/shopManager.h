@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The case shop of the main menu: sixteen buy handlers (four case kinds in
 // packs of 1, 5, 10 and 25) and the menu's BP text, which every economy
 // screen refreshes through Start / syncMoneyCount after it changes the

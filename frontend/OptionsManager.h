@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The graphics options panel: quality presets by name, anti-aliasing, the
 // shadow switch and a sensitivity slider with keys of its own ("opt_aa",
 // "opt_golge", "opt_sens"). It changes the engine's graphics options
@@ -23,13 +24,13 @@ public:
     std::string hedefgrafik;  // the preset name waiting to be applied
     engine::Ref<ui::Image> imgBtnShadow;
     engine::ObjectRef PanelAAButtons;       // children named after sample counts ("0", "2", ...)
-    engine::ObjectRef PanelGraphcsButtons;  // children named "Button" + quality level name
+    engine::ObjectRef PanelGraphcsButtons;  // kept spelling; children named "Button" + quality level name
     engine::ObjectRef PanelOptions;
     ui::Color renkAktif{0.95f, 0.65f, 0.15f, 1.0f};
     ui::Color renkPasif{0.15f, 0.15f, 0.2f, 0.8f};
-    engine::Ref<ui::Slider> sldSensivitySlider;
+    engine::Ref<ui::Slider> sldSensivitySlider;  // kept spelling
     engine::Ref<ui::Text> txtBtnShadow;
-    engine::Ref<ui::Text> txtSensivity;
+    engine::Ref<ui::Text> txtSensivity;  // kept spelling
 
     void start() override;
 
@@ -37,8 +38,8 @@ public:
     void grafikAyarlariniUygula();
     void On_GolgeClicked();
     void On_OptionsAADegistir(const std::string& aa);
-    void On_SensivitySlider();
-    void On_SensivityResetClicked();
+    void On_SensivitySlider();  // kept spelling
+    void On_SensivityResetClicked();  // kept spelling
     void On_OptionsPanelKapat();
     void UIGuncelle();
     // The quality level changed (from here or the settings' drop-down):
@@ -46,8 +47,8 @@ public:
     void qualityChanged();
 
     // The panel's sensitivity: always reads 1; writing stores "opt_sens".
-    float Sensivity() const { return 1.0f; }
-    void setSensivity(float value);
+    float Sensivity() const { return 1.0f; }  // kept spelling
+    void setSensivity(float value);  // kept spelling
     // The shadow switch: on while "opt_golge" holds 0 (or is missing).
     bool Golge() const;
     void setGolge(bool on);

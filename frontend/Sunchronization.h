@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // Pulls the player's own leaderboard scores back into the local records:
 // the 100 boards (classic boards of the menu's 50 maps, then their speed
 // boards) one after the other, each asked only when the previous answered.

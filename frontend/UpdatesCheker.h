@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // Shows the update notice once per visit when the remote configuration's
 // "Versions" (index 0) is newer than this build.
 #pragma once

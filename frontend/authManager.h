@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The sign-in scene "auth": sets the frame rate and window behaviour,
 // activates the game-services provider, shows one of its phrases while it
 // waits, signs in when the player uses the provider ("useGPGS" 1), and loads

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The launch scene's component: landscape only, with automatic rotation
 // between the two landscape sides; on its first frame it opens the sign-in
 // scene, once.

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The device's back key (Escape on a desktop) in the menu: closes the
 // topmost open page or dialog and shows what lies beneath it; on the main
 // page it leaves the game, as the back key of a phone does.

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The controller of the menu scene ("menu"). Once when the scene starts it
 // seeds the first-run settings, loads the settings widgets, fills the
 // identifier lists of record synchronisation, resets the records once,
@@ -62,11 +63,11 @@ public:
     ObjectRef selectControls, check_buttons, check_joystick;
     ObjectRef mainmenu_panel, bhopclassic_panel, bhopspeed_panel, bhopHost_panel, speedHost_panel, race_panel;
     ObjectRef multiplayer_Manager;  // the lobby's object
-    int stattisticType = 0;         // 0 classic, anything else speedrun
+    int stattisticType = 0;         // kept spelling; 0 classic, anything else speedrun
     // Room screen state.
     int roomMode = 0;
-    std::string roomMap, curroomname, curroompas, curroomap;
-    ObjectRef SyncronizatorObj;  // record synchronisation's object
+    std::string roomMap, curroomname, curroompas, curroomap;  // kept spellings
+    ObjectRef SyncronizatorObj;  // kept spelling; record synchronisation's object
     std::vector<ObjectRef> chatbotctas;
     ObjectRef chatbotArea;  // where the monitor's windows show (the monitor page); empty: nowhere
 
@@ -135,7 +136,7 @@ public:
 
     // --- Race rooms (menuRaces.cpp) ---
     // Actions run before every race scene load (the first list only).
-    std::vector<std::vector<std::function<void()>>> race_conectfuncs;
+    std::vector<std::vector<std::function<void()>>> race_conectfuncs;  // kept spelling
     void SelectRaceMode(int thismode);
     void SelectRaceMap(const std::string& thisname);
     void ValidateRoomName();

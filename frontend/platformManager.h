@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The provider's texts on the settings page (the toggle's label and
 // description) and the statistics page (the two reasons no leaderboard can
 // be shown), written once when it starts.

@@ -20,7 +20,7 @@ public:
         return a < b;
     }
 
-    std::vector<int> plcounts;
+    std::vector<int> plcounts;  // kept spelling
 
 private:
     int count(int i) const { return i >= 0 && i < static_cast<int>(plcounts.size()) ? plcounts[i] : 0; }

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The lobby side of the multiplayer menu: goes online when a multiplayer
 // panel opens, keeps the per-map player counters of the classic and speed
 // lists up to date and sorted by group, fills the race list the join screen

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The remote configuration file format, as a pure function over its text
 // (the reader component, `airstrafe config parse` and the fuzzer share it).
 //

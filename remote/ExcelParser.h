@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The remote configuration reader and server clock of a scene.
 //
 // Configuration: a downloading instance (mapparser false, network up) fetches

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // Cloud save in the main menu: copies the economy progress (BP, the four
 // case counters, the rank and both inventories with their equipped items)
 // to the cloud-save service and back, one request per value in a fixed

@@ -52,7 +52,7 @@ public:
     bool isLocal = false;
 
     // The scene's remote configuration reader (JoySens); null reads as missing.
-    remote::ConfigLookup* excelpars = nullptr;
+    remote::ConfigLookup* excelpars = nullptr;  // kept spelling
 
     engine::ObjectRef main_cam;            // first-person camera, a child of the player
     engine::ObjectRef useButtons_panel;    // handed over by the HUD relay
@@ -78,7 +78,7 @@ public:
     // Tuning sliders (relayed from the HUD).
     void SetSurfcoef(run::TuningSlider& slider);
     void SetGravity(run::TuningSlider& slider);
-    void SetSensivity(run::TuningSlider& slider);
+    void SetSensivity(run::TuningSlider& slider);  // kept spelling
 
     // Input and camera part of the run set-up (the run set-up calls it).
     void setupControls();

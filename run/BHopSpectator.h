@@ -16,10 +16,10 @@ class SpectatorCamera;
 
 class BHopSpectator : public engine::Component {
 public:
-    std::string spectatenick;
+    std::string spectatenick;  // kept spelling
     engine::ObjectRef sp_Camera, sp_Audio;
     engine::Ref<SpectatorCamera> spectator_Camera;
-    std::vector<engine::ObjectRef> tr_playas;
+    std::vector<engine::ObjectRef> tr_playas;  // kept spelling
     engine::ObjectRef target, target_cam;
     bool isFpv = false;
     bool timeGo = false;

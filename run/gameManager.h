@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The scene manager of a map scene ("GameManager"). It enters the room of
 // the mode (or a local room for solo play), creates the local networked
 // object, shows the screen of the role, binds the in-map chat, finds the

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The race controller on the scene's "RaceController" object. There is no
 // referee: every racer's copy derives one race clock from the room property
 // "val" and the server time, counts the waiting phase down, freezes the
@@ -53,8 +54,8 @@ public:
     float localresettimer = -1.0f;
     int WinnerBP = 0;
     bool racebegan = false;  // true in the waiting phase
-    int racestartedwinact = 1;
-    float updtaeinfotimer = 1.0f;
+    int racestartedwinact = 1;  // kept spelling
+    float updtaeinfotimer = 1.0f;  // kept spelling
     engine::Ref<gameManager> gm;
 
     // What this process saw of races, across scene reloads (tools read it).
@@ -69,7 +70,7 @@ public:
     // race has arrived by then.
     void RaceWinnerSet(const std::string& winnername, const std::string& winnertime, int BP);
     // The local racer's finish does not count: 1 "Wait for start!", 0 "Unreal time, try again!".
-    void CheaterInform(int inftype);
+    void CheaterInform(int inftype);  // kept spelling
     // The "RaceFinish" handler (the sender runs it at once).
     void RaceFinish(const std::string& winnername, const std::string& winnertime);
     // The countdown is over: the running phase begins for the racers in the roster.

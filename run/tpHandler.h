@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // Marks a "Teleport" object with its destination. No behaviour of its own:
 // the player's contact rule moves the player to dest_point's position and
 // rotation on the next frame.

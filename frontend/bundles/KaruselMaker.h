@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The rotating picture carousel of the menu: items built from a template,
 // each a child of the one before and turned one step further about `dir`,
 // spinning about their mean position.

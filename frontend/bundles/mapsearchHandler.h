@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The search field of a map list: shows the entries whose object name or
 // shown name contains the typed text (exact, case-sensitive), all of them
 // for an empty text. A search looks through every tab of the list: the

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The frame counter: measures the frame rate every frame and shows it once
 // per second of scaled time, so the display freezes while the game is paused.
 #pragma once
@@ -13,7 +14,7 @@ public:
 
     engine::ObjectRef fpsText;
     std::string pauseChanged = "fps_background";  // the parent's picture
-    int framesps = 0;
+    int framesps = 0;  // kept spelling
 
     void start() override;
     void update() override;

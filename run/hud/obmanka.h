@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The HUD relay of the player screen. The screen's controls call it; it
 // forwards each call to the local player's controller or to the scene
 // manager. As soon as "playa_local" exists it hands the controller its HUD
@@ -23,7 +24,7 @@ public:
     engine::Ref<BHopController> bhop_controller;
     bool isSet = false;
 
-    // Handed to the controller.
+    // Handed to the controller (kept spelling: pauseSceen).
     engine::ObjectRef countFPS, startText, deadScreen, pauseSceen, finishScreen, respButton;
     engine::ObjectRef yourtimeUI, besttimeUI, rewardUI, wrUI, useButtons_panel, useJoystick_panel;
     std::array<engine::ObjectRef, 5> raceUIs;  // handed to the race controller
@@ -31,7 +32,7 @@ public:
     engine::Ref<gameManager> gm_Manager;
     engine::ObjectRef slash_btn, chMode_btn;
     // The cheat notice: shown by cheatInforming on an invalid finish.
-    engine::ObjectRef cheatInf;
+    engine::ObjectRef cheatInf;  // kept spelling
 
     void start() override;
     void update() override;
@@ -61,10 +62,10 @@ public:
     // Forwarded to the scene manager's local player controller.
     void SetSurfcoef(ui::Slider& slider);
     void SetGravity(ui::Slider& slider);
-    void SetSensivity(ui::Slider& slider);
+    void SetSensivity(ui::Slider& slider);  // kept spelling
 
     void changeMode();      // host -> viewer role switch
-    void cheatInforming();  // the invalid-finish notice
+    void cheatInforming();  // kept spelling; the invalid-finish notice
 
     void onJoinedLobby() override;
     void onConnectionFailed(const std::string& reason) override;

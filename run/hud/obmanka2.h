@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // The viewer HUD relay on "ViewerHUD": binds the viewer screen's controls
 // to the viewer controller and the scene manager, hands its race display
 // elements to the race controller once the local viewer exists, and
@@ -23,7 +24,7 @@ public:
     bool isSet = false;
     engine::Ref<gameManager> gm_Manager;
     engine::ObjectRef chMode_btn;
-    std::array<engine::ObjectRef, 5> raseUIs;
+    std::array<engine::ObjectRef, 5> raseUIs;  // kept spelling
     std::vector<engine::ObjectRef> deactivateobjs;  // shown only in spectator rooms
 
     void start() override;

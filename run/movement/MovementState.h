@@ -20,11 +20,11 @@ struct MovementState {
     bool issurfing = false;    // on, or just off, a surf ramp: the free body moves us
     bool flying = false;       // free body between ramps
     float surfspeed = 0.0f;    // speed gained or lost on the current ramp
-    float syrfstartspeed = 0.0f;  // speed when the current ramp was touched
+    float syrfstartspeed = 0.0f;  // kept spelling; speed when the current ramp was touched
     float surfcoef = 1.0f;     // gain factor for descending a ramp (tuning slider)
     engine::vec3 lastpoint{0.0f};  // previous ramp contact point
 
-    bool toucheReset = false;  // speedrun wall penalty armed (re-armed on every ground frame)
+    bool toucheReset = false;  // kept spelling; speedrun wall penalty armed (re-armed on every ground frame)
 
     bool isTeleport = false;   // a teleport waits for the next frame
     engine::vec3 tpPos{0.0f};

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // A spinner for UI elements: turns clockwise about the viewing axis at 150
 // degrees per second of scaled time (so it stands still while paused).
 #pragma once

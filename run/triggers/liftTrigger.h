@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // A vertical lift zone: inside it the local player's jump arc turns upward.
 // The local player is looked up once, 10 s of scaled time after the lift
 // starts; a lift whose search found nobody stays inert for the visit.

@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // A checkpoint zone: hands its number and the entering object's network
 // identity to the scene manager, which accepts it only for the local player
 // and only when the number is higher than the last checkpoint reached.

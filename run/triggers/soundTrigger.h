@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // An announcer zone: plays its clips once per run (a restart re-arms it, a
 // respawn does not), never in speedruns, only for the local player.
 #pragma once

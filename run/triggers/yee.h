@@ -1,3 +1,4 @@
+// Kept name: see docs/NAMES.md.
 // A teleport test rig, not part of play: slides its own character
 // controller sideways and, on touching a "Teleport" collider, moves its
 // second object to the destination. Any touch caps the frame rate at 30.

@@ -1,5 +1,6 @@
 // `airstrafe cloud save|load` as a player runs it, against the built-in
 // backend of a fresh data folder.
+#include "tests/common/ProgramRun.h"
 #include "tests/common/TempDir.h"
 #include "tests/prefs/RunCommand.h"
 
@@ -14,11 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-struct CloudRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using CloudRun = testutil::ProgramOutput;
 
 class CloudCommand : public ::testing::Test {
 protected:
@@ -31,23 +28,11 @@ protected:
     }
 
     CloudRun cloud(const std::vector<std::string>& args) {
-        const std::string errFile = home_.file("stderr.txt");
-        std::string cmd = testutil::shellQuote(AIRSTRAFE_PROGRAM) + " cloud";
-        for (const auto& a : args) cmd += " " + testutil::shellQuote(a);
-        cmd += " 2>" + testutil::shellQuote(errFile);
-        CloudRun r;
-        FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe) return r;
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-        const int status = pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(errFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        r.err = text.str();
-        return r;
+        testutil::ProgramCall call;
+        call.args = {AIRSTRAFE_PROGRAM, "cloud"};
+        call.args.insert(call.args.end(), args.begin(), args.end());
+        call.errFile = home_.file("stderr.txt");
+        return testutil::runProgram(call);
     }
 
     testutil::TempDir home_;

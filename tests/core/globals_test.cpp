@@ -1,5 +1,6 @@
 #include "core/Globals.h"
 #include "core/PrefKeys.h"
+#include "tests/common/GlobalsGuard.h"
 #include "tests/core/Isolation.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,11 @@ namespace {
 
 class GlobalsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Globals::points = 0;
-        Globals::CasesI_count = Globals::CasesII_count = Globals::CasesIII_count = Globals::CasesIV_count = 0;
-        Globals::AutoR = false;
-    }
     std::unique_ptr<prefs::PreferenceStore> reopen() {
         return prefs::PreferenceStore::open(iso_.storePath());
     }
 
+    testutil::GlobalsGuard globals_;
     testutil::Isolated iso_;
 };
 

@@ -2,6 +2,7 @@
 #include "core/modeManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/rooms/RoomClient.h"
+#include "tests/common/GlobalsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ const Mode kModes[] = {
 }  // namespace
 
 TEST(ModeManager, EachHandlerLeavesExactlyItsOwnFlagsAndTheOfflineSwitch) {
+    testutil::GlobalsGuard globals;
     engine::Engine e;
     modeManager& mm = e.createObject("modes").addComponent<modeManager>();
     for (const Mode& mode : kModes) {
@@ -75,6 +77,7 @@ TEST(ModeManager, EachHandlerLeavesExactlyItsOwnFlagsAndTheOfflineSwitch) {
 }
 
 TEST(ModeManager, StartClearsTheSixFlagsButNotTheOfflineSwitch) {
+    testutil::GlobalsGuard globals;
     engine::Engine e;
     setAll(true);
     rooms::client().setOfflineMode(true);

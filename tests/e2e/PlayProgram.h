@@ -1,17 +1,14 @@
-// Runs `airstrafe play` as a program in a fresh folder: its own data
-// folder (so the built-in backend starts empty), stdout and stderr apart.
+// Runs `airstrafe` as a program in a fresh folder: its own data folder (so
+// the built-in backend starts empty), stdout and stderr apart.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/ProgramRun.h"
 #include "tests/common/TempDir.h"
 
 namespace e2e {
@@ -35,31 +32,39 @@ struct Result {
     std::vector<std::string> errLines;
 };
 
-inline std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+inline std::string quote(const std::string& s) { return testutil::shellQuote(s); }
+
+inline Result resultOf(const testutil::ProgramOutput& o) { return {o.exitCode, o.out, o.errLines()}; }
+
+// Runs `airstrafe COMMAND ARGS...` in the workspace's own data folder;
+// COMMAND may be two words ("replay verify").
+inline Result run(const Workspace& ws, const std::string& command, const std::vector<std::string>& args) {
+    testutil::ProgramCall call;
+    call.unsetEnv = {"AIRSTRAFE_CONFIG_URL", "AIRSTRAFE_SETTINGS", "AIRSTRAFE_PREFS"};
+    call.env = {{"XDG_DATA_HOME", ws.file("data")}, {"XDG_CONFIG_HOME", ws.file("config")}};
+    call.args = {AIRSTRAFE_PROGRAM};
+    std::istringstream words(command);
+    for (std::string w; words >> w;) call.args.push_back(w);
+    call.args.insert(call.args.end(), args.begin(), args.end());
+    call.errFile = ws.file("stderr.txt");
+    return resultOf(testutil::runProgram(call));
 }
 
-// Runs `airstrafe COMMAND ARGS...` in the workspace's own data folder.
-inline Result run(const Workspace& ws, const std::string& command, const std::vector<std::string>& args) {
-    const std::string err = ws.file("stderr.txt");
-    std::string cmd = "env -u AIRSTRAFE_CONFIG_URL -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" +
-                      quote(ws.file("data")) + " XDG_CONFIG_HOME=" + quote(ws.file("config")) + " " +
-                      quote(AIRSTRAFE_PROGRAM) + " " + command;
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " 2>" + quote(err);
-    Result r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err);
-    for (std::string line; std::getline(in, line);) r.errLines.push_back(line);
-    return r;
+// `airstrafe ARGS...` pointed at the server at `serverUrl` through the
+// environment, as a player would configure it.
+inline testutil::ProgramOutput runPointedAt(const Workspace& ws, const std::string& serverUrl,
+                                            const std::vector<std::string>& args) {
+    testutil::ProgramCall call;
+    call.unsetEnv = {"AIRSTRAFE_SETTINGS", "AIRSTRAFE_PREFS"};
+    call.env = {{"XDG_DATA_HOME", ws.file("xdg")},
+                {"XDG_CONFIG_HOME", ws.file("config")},
+                {"AIRSTRAFE_CONFIG_URL", serverUrl + "/"},
+                {"AIRSTRAFE_TIME_URL", serverUrl + "/health"},
+                {"AIRSTRAFE_GAME_SERVICES_URL", serverUrl + "/games/"}};
+    call.args = {AIRSTRAFE_PROGRAM};
+    call.args.insert(call.args.end(), args.begin(), args.end());
+    call.errFile = ws.file("stderr.txt");
+    return testutil::runProgram(call);
 }
 
 inline Result play(const Workspace& ws, const std::vector<std::string>& args) { return run(ws, "play", args); }

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "frontend/Sunchronization.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PumpUntil.h"
 #include "platform/http/HttpClient.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/DeviceCredential.h"
@@ -40,36 +41,13 @@ struct ServerProcess : testutil::ServerProcess {
                                   {"--data", dataDir, "--http", "127.0.0.1:0", "--verifier", AIRSTRAFE_PROGRAM}) {}
 };
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using ProgramRun = testutil::ProgramOutput;
 
 // `airstrafe ARGS...` pointed at the server through the environment, as an
 // operator's player would configure it.
 ProgramRun airstrafe(const e2e::Workspace& ws, const std::string& serverUrl,
                      const std::vector<std::string>& args) {
-    const std::string errFile = ws.file("stderr.txt");
-    std::string cmd =
-        "env -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" + e2e::quote(ws.file("xdg")) +
-        " XDG_CONFIG_HOME=" + e2e::quote(ws.file("config")) +
-        " AIRSTRAFE_CONFIG_URL=" + e2e::quote(serverUrl + "/") +
-        " AIRSTRAFE_TIME_URL=" + e2e::quote(serverUrl + "/health") +
-        " AIRSTRAFE_GAME_SERVICES_URL=" + e2e::quote(serverUrl + "/games/") + " " +
-        e2e::quote(AIRSTRAFE_PROGRAM);
-    for (const std::string& a : args) cmd += " " + e2e::quote(a);
-    cmd += " 2>" + e2e::quote(errFile);
-    ProgramRun r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return r;
+    return e2e::runPointedAt(ws, serverUrl, args);
 }
 
 json board(const e2e::Workspace& ws, const std::string& url, const std::string& store) {
@@ -152,12 +130,7 @@ TEST(GameServicesEndToEnd, TheBotsFinishIsOnTheBoardAndComesBackToASecondStore) 
         bool answered = false;
         services::gameServices().authenticate([&](bool ok) { answered = ok; });
         auto runUntil = [&](const std::function<bool()>& done) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!done() && std::chrono::steady_clock::now() < deadline) {
-                e.runFrame(1.0 / 60.0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            return done();
+            return engine::pumpUntil(e, done, 60.0, {.pause = std::chrono::milliseconds(1)});
         };
         ASSERT_TRUE(runUntil([&] { return answered; }));
 

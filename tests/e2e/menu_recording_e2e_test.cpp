@@ -21,6 +21,8 @@
 #include "run/replay/BestReplays.h"
 #include "run/replay/ReplayCodec.h"
 #include "tests/common/FileText.h"
+#include "tests/common/GlobalsGuard.h"
+#include "tests/common/RunUntil.h"
 #include "tests/server/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +62,6 @@ protected:
         setenv("AIRSTRAFE_TIME_URL", server_->url("/health").c_str(), 1);
         setenv("AIRSTRAFE_GAME_SERVICES_URL", server_->url("/games/").c_str(), 1);
         core::reloadSettings();
-        // As a fresh game starts: no mode chosen, no run going on from an earlier test.
-        Globals::isOffline = Globals::isRace = Globals::isSpeedrun = Globals::isSurfMode = false;
-        Globals::isMP_SpectatorHost = Globals::isMP_SpectatorView = false;
-        Globals::difficulty = 0;
-        Globals::inGame = Globals::Finish = Globals::Dead = false;
-        Globals::lastRespawn = 0;
-        Globals::Time = Globals::lastTime = 0.0f;
     }
     ~MenuRecording() override {
         runs.reset();
@@ -94,12 +89,9 @@ protected:
     // Frames until `done` or the simulated budget is spent; `wall` adds a
     // short sleep per frame for waits on the network.
     bool runUntil(const std::function<bool()>& done, double seconds, bool wall = false) {
-        for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
-            if (done()) return true;
-            e().runFrame(kFrame);
-            if (wall) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        testutil::FrameBudget budget = testutil::FrameBudget::simulated(seconds, kFrame);
+        if (wall) budget.sleepPerFrame = std::chrono::milliseconds(5);
+        return testutil::runUntil(e(), done, budget);
     }
     bool inScene(const char* name) { return e().scenes().active().name == name && !e().scenes().loadPending(); }
 
@@ -173,6 +165,7 @@ protected:
         return headless::verifyReplay(replay, o);
     }
 
+    testutil::GlobalsGuard globals_;  // as a fresh game starts: no mode chosen, no run going on
     testutil::TempDir dir_;
     std::optional<testutil::TestServer> server_;
     std::optional<app::ClientSession> session;

@@ -59,25 +59,7 @@ protected:
 
     // `airstrafe ARGS...` pointed at the test's server, as a player would configure it.
     static e2e::Result airstrafe(const std::vector<std::string>& args) {
-        const std::string url = server_->url("");
-        std::string cmd = "env -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" + e2e::quote(ws_->file("xdg")) +
-                          " XDG_CONFIG_HOME=" + e2e::quote(ws_->file("config")) +
-                          " AIRSTRAFE_CONFIG_URL=" + e2e::quote(url + "/") +
-                          " AIRSTRAFE_TIME_URL=" + e2e::quote(url + "/health") +
-                          " AIRSTRAFE_GAME_SERVICES_URL=" + e2e::quote(url + "/games/") + " " +
-                          e2e::quote(AIRSTRAFE_PROGRAM);
-        for (const std::string& a : args) cmd += " " + e2e::quote(a);
-        cmd += " 2>" + e2e::quote(ws_->file("stderr.txt"));
-        e2e::Result r;
-        FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe) return r;
-        char buf[4096];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-        const int status = pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream err(readFile(ws_->file("stderr.txt")));
-        for (std::string line; std::getline(err, line);) r.errLines.push_back(line);
-        return r;
+        return e2e::resultOf(e2e::runPointedAt(*ws_, server_->url(""), args));
     }
 
     // `leaderboard submit` of a replay file; the JSON it printed.

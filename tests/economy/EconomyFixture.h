@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/WidgetFactory.h"
+#include "tests/common/GlobalsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,7 @@ protected:
         prefs::store().setInt(core::keys::kBpoints, bp);
     }
 
+    testutil::GlobalsGuard globals_;
     engine::Engine e;
     engine::GameObject* canvas = nullptr;
     economy::EconomyPanels panels;

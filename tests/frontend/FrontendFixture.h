@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "tests/common/GlobalsGuard.h"
 #include "tests/services/FakeGameServices.h"
 #include "platform/services/Services.h"
 
@@ -25,16 +26,12 @@ protected:
         auto fake = std::make_unique<services::FakeGameServices>();
         provider = fake.get();
         services::setGameServices(std::move(fake));
-        Globals::haveInternet = true;
-        Globals::nickname = "playa";
         for (const char* scene : {core::kAuthScene, core::kMenuScene})
             e.scenes().registerBuilder(scene, [this, scene](engine::Engine&) { loaded.push_back(scene); });
     }
     ~FrontendTest() override {
         services::mainThread().clear();
         services::setGameServices(nullptr);
-        Globals::haveInternet = true;
-        Globals::nickname = "playa";
     }
     // Frames of 1/60 s; returns the simulated seconds they took.
     double frames(int n) {
@@ -42,6 +39,7 @@ protected:
         return n / 60.0;
     }
 
+    testutil::GlobalsGuard globals_;  // online, "playa", no mode chosen
     engine::Engine e;
     services::FakeGameServices* provider = nullptr;
     std::vector<std::string> loaded;  // scenes built, in order

@@ -22,6 +22,7 @@
 #include "platform/ui/Toggle.h"
 #include "scenes/SceneRegistry.h"
 #include "tests/common/Found.h"
+#include "tests/common/GlobalsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,6 @@ protected:
         prefs::installStore(prefs::PreferenceStore::open(""));
         services::setGraphics(nullptr);
         Globals::haveInternet = false;  // the menu's reader uses the stored copy
-        clearModeFlags();
         auto fake = std::make_unique<FakeGameServices>();
         provider = fake.get();
         previousProvider_ = services::setGameServices(std::move(fake));
@@ -73,8 +73,6 @@ protected:
         services::setGameServices(std::move(previousProvider_));
         services::setGraphics(nullptr);
         prefs::installStore(prefs::PreferenceStore::open(""));
-        clearModeFlags();
-        Globals::haveInternet = true;
     }
 
 public:
@@ -105,6 +103,7 @@ public:
         return testutil::found(at(path).getComponent<ui::Text>(), path + " has no text").text;
     }
 
+    testutil::GlobalsGuard globals_;  // no mode chosen, the first tab
     engine::Engine engine;
     FakeGameServices* provider = nullptr;
 

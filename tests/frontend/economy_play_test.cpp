@@ -24,6 +24,8 @@
 #include "platform/ui/Rect.h"
 #include "run/HandSkins.h"
 #include "run/PlayerAppearance.h"
+#include "tests/common/GlobalsGuard.h"
+#include "tests/common/RunUntil.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +70,6 @@ protected:
         ASSERT_TRUE(session->open(error)) << error;
         seed(prefs::store());
         prefs::store().save();
-        // A map played by an earlier test leaves the flags that reopen its list.
-        Globals::isOffline = Globals::isSpeedrun = Globals::isRace = false;
-        Globals::isMP_SpectatorHost = Globals::isMP_SpectatorView = false;
         ASSERT_TRUE(e().scenes().loadNow("menu"));
         e().runFrames(3, kFrame);
     }
@@ -111,19 +110,13 @@ protected:
     }
 
     bool runUntil(const std::function<bool()>& done, double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
-            if (done()) return true;
-            e().runFrame(kFrame);
-        }
-        return done();
+        return testutil::runUntil(e(), done, testutil::FrameBudget::simulated(seconds, kFrame));
     }
     // Wall time too: the server time comes over loopback HTTP.
     bool waitFor(const std::function<bool()>& done, int milliseconds) {
-        for (int waited = 0; waited < milliseconds && !done(); waited += 5) {
-            e().runFrame(kFrame);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        testutil::FrameBudget budget = testutil::FrameBudget::frameCount((milliseconds + 4) / 5, kFrame);
+        budget.sleepPerFrame = std::chrono::milliseconds(5);
+        return testutil::runUntil(e(), done, budget);
     }
     std::string text(const std::string& path) {
         engine::GameObject* o = e().find(path);
@@ -136,6 +129,7 @@ protected:
         return *fingers_;
     }
 
+    testutil::GlobalsGuard globals_;  // no flags left by a map an earlier test played
     testutil::TempDir dir_;
     std::optional<app::ClientSession> session;
     std::optional<ui::PointerDispatcher> fingers_;

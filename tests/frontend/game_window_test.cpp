@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/common/HomePerTest.h"
+#include "tests/common/ProgramRun.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -43,24 +44,15 @@ struct GameRun {
     std::string err;
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 GameRun game(const testutil::TempDir& dir, const std::vector<std::string>& args) {
-    std::string cmd = "env -u AIRSTRAFE_CONFIG_URL -u AIRSTRAFE_SETTINGS -u AIRSTRAFE_PREFS XDG_DATA_HOME=" +
-                      quote(dir.file("data")) + " XDG_CONFIG_HOME=" + quote(dir.file("config")) + " " +
-                      quote(AIRSTRAFE_PROGRAM);
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " 2>" + quote(dir.file("stderr.txt"));
-    GameRun r;
-    const int status = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(dir.file("stderr.txt"));
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    return r;
+    testutil::ProgramCall call;
+    call.unsetEnv = {"AIRSTRAFE_CONFIG_URL", "AIRSTRAFE_SETTINGS", "AIRSTRAFE_PREFS"};
+    call.env = {{"XDG_DATA_HOME", dir.file("data")}, {"XDG_CONFIG_HOME", dir.file("config")}};
+    call.args = {AIRSTRAFE_PROGRAM};
+    call.args.insert(call.args.end(), args.begin(), args.end());
+    call.errFile = dir.file("stderr.txt");
+    const testutil::ProgramOutput o = testutil::runProgram(call);
+    return {o.exitCode, o.err};
 }
 
 // The share of pixels in a reference-unit box (1920 x 1080, fitted into the

@@ -14,6 +14,7 @@
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/Toggle.h"
+#include "tests/common/RunUntil.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +59,7 @@ protected:
 
     // Runs frames until `done` or the simulated budget is spent.
     bool runUntil(const std::function<bool()>& done, double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
-            if (done()) return true;
-            e().runFrame(kFrame);
-        }
-        return done();
+        return testutil::runUntil(e(), done, testutil::FrameBudget::simulated(seconds, kFrame));
     }
 
     bool inScene(const char* name) { return e().scenes().active().name == name && !e().scenes().loadPending(); }

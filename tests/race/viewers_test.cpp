@@ -4,6 +4,7 @@
 // every viewer ends holding the host's clock; a locked race refuses a
 // client with the wrong password, takes one with the right one, and its
 // password shows nowhere (`rooms list`, logs).
+#include "tests/common/ProgramRun.h"
 #include "tests/common/TempDir.h"
 #include "tests/race/BotProcesses.h"
 
@@ -14,15 +15,7 @@
 using namespace racetest;
 
 namespace {
-std::string runOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+std::string runOutput(const std::string& command) { return testutil::runShell(command).out; }
 }  // namespace
 
 TEST(Viewers, AHostKeepsThirtyViewersForItsWholeRunAndEachHasItsClock) {

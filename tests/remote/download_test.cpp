@@ -12,6 +12,7 @@
 #include "remote/RemoteEnvironment.h"
 #include "remote/StoredConfig.h"
 #include "tests/server/TestServer.h"
+#include "tests/common/GlobalsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,6 @@ protected:
         ASSERT_TRUE(server_.started());
         prefs::installStore(prefs::PreferenceStore::open(""));
         core::reloadSettings();
-        Globals::haveInternet = true;
         core::pointHttpServicesAt(core::settings(), server_.url(""));
     }
 
@@ -46,6 +46,7 @@ protected:
         return reader;
     }
 
+    testutil::GlobalsGuard globals_;  // online
     testutil::TestServer server_;
     engine::Engine engine_;
     http::Client client_{engine_};

@@ -9,6 +9,7 @@
 #include "remote/ServerClock.h"
 #include "server/HttpServer.h"
 #include "tests/server/TestServer.h"
+#include "tests/common/GlobalsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ protected:
         Globals::haveInternet = false;
         core::settings().services.timeSourceUrl = server_.url("/health");
     }
+    testutil::GlobalsGuard globals_;
     testutil::TestServer server_;
     engine::Engine engine_;
     http::Client client_{engine_};
@@ -142,6 +144,7 @@ protected:
     static constexpr std::int64_t kServerStart = 1798000000;  // a December 2026 date
     std::atomic<std::int64_t> fakeNanos_{0};
     std::atomic<int> requests_{0};
+    testutil::GlobalsGuard globals_;
     server::HttpServer http_;
     engine::Engine engine_;
     http::Client client_{engine_};

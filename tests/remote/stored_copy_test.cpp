@@ -7,6 +7,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ExcelParser.h"
 #include "remote/StoredConfig.h"
+#include "tests/common/GlobalsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ protected:
         return reader;
     }
 
+    testutil::GlobalsGuard globals_;
     engine::Engine engine_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/render/Silhouette.h"
 #include "run/replay/GhostRunner.h"
 #include "run/replay/SplitRules.h"
+#include "tests/common/GlobalsGuard.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,7 @@ TEST(Ghost, FollowsItsTrackAtTheRunClock) {
 // The ghost fades out near the camera: a run started where the best run
 // started is not seen through a ghost on the lens.
 TEST(Ghost, FadesWithinAMetreOfTheCameraAndIsGoneOnIt) {
+    testutil::GlobalsGuard globals;
     engine::Engine e;
     engine::GameObject& player = e.createObject("playa_local");
     const std::vector<TrackPoint> track = {{0.0f, {0, 1, 0}, 0.0f}, {10.0f, {0, 1, 100}, 0.0f}};
@@ -126,5 +128,4 @@ TEST(Ghost, FadesWithinAMetreOfTheCameraAndIsGoneOnIt) {
         EXPECT_NEAR(shape->colour.w, c.alpha, 1e-4f) << c.playerZ;
         EXPECT_EQ(shape->enabled(), c.alpha > 0.0f) << c.playerZ;
     }
-    Globals::Time = 0.0f;
 }

@@ -14,6 +14,8 @@
 #include "run/PlayerRig.h"
 #include "run/tpHandler.h"
 #include "tests/common/Found.h"
+#include "tests/common/GlobalsGuard.h"
+#include "tests/common/RunUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +30,15 @@ inline constexpr double kFrame = 1.0 / 60.0;
 
 // Declared first so it outlives everything else.
 struct Modes {
+    testutil::GlobalsGuard globals;
+
     explicit Modes(Mode m) {
         Globals::isSpeedrun = m != Mode::Classic;
         Globals::isSurfMode = m == Mode::Surf;
-        Globals::Dead = Globals::Finish = false;
         prefs::installStore(prefs::PreferenceStore::open(""));
         input::get().reset();
     }
-    ~Modes() {
-        Globals::isSpeedrun = Globals::isSurfMode = false;
-        Globals::Dead = Globals::Finish = false;
-        input::get().reset();
-    }
+    ~Modes() { input::get().reset(); }
 };
 
 struct RunWorld {
@@ -94,11 +93,7 @@ struct RunWorld {
     void frames(int n) { engine.runFrames(n, kFrame); }
     // Runs frames until pred holds (true) or the limit passes (false).
     bool runUntil(const std::function<bool()>& pred, int limit = 600) {
-        for (int i = 0; i < limit; ++i) {
-            engine.runFrame(kFrame);
-            if (pred()) return true;
-        }
-        return false;
+        return testutil::runFrameThenUntil(engine, pred, testutil::FrameBudget::frameCount(limit, kFrame));
     }
 
     void pressRight() {

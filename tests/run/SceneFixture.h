@@ -23,6 +23,8 @@
 #include "run/hud/obmanka.h"
 #include "scenes/SceneRegistry.h"
 #include "tests/common/Found.h"
+#include "tests/common/GlobalsGuard.h"
+#include "tests/common/RunUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +87,12 @@ struct ModeFlags {
 // Process-wide state set for the test and put back afterwards. Declared
 // first in the world so it outlives the engine.
 struct Isolation {
+    testutil::GlobalsGuard globals;
     FakeServices* services = nullptr;
     services::LogVibration* vibration = nullptr;
     services::LogAudio* audio = nullptr;
 
     explicit Isolation(const ModeFlags& m) {
-        resetGlobals();
         Globals::isOffline = m.offline;
         Globals::isSpeedrun = m.speedrun || m.surf;
         Globals::isSurfMode = m.surf;
@@ -114,7 +116,6 @@ struct Isolation {
     }
     ~Isolation() {
         run::unregisterRunComponents();
-        resetGlobals();
         rooms::setClient(nullptr);
         services::mainThread().clear();
         services::setGameServices(nullptr);
@@ -123,16 +124,6 @@ struct Isolation {
         services::setChatClient(nullptr);
         input::get().reset();
         prefs::installStore(prefs::PreferenceStore::open(""));
-    }
-    static void resetGlobals() {
-        Globals::isOffline = Globals::isSpeedrun = Globals::isSurfMode = false;
-        Globals::isMP_SpectatorHost = Globals::isMP_SpectatorView = Globals::isRace = false;
-        Globals::Time = 0.0f;
-        Globals::Dead = Globals::Finish = Globals::AutoR = false;
-        Globals::inGame = false;
-        Globals::lastRespawn = 0;
-        Globals::lastTime = 0.0f;
-        Globals::points = 0;
     }
 };
 
@@ -197,11 +188,7 @@ struct SceneWorld {
     }
 
     bool runUntil(const std::function<bool()>& pred, int limit = 120, double dt = kFrame) {
-        for (int i = 0; i < limit; ++i) {
-            engine.runFrame(dt);
-            if (pred()) return true;
-        }
-        return false;
+        return testutil::runFrameThenUntil(engine, pred, testutil::FrameBudget::frameCount(limit, dt));
     }
     void frames(int n, double dt = kFrame) { engine.runFrames(n, dt); }
 

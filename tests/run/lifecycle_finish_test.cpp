@@ -175,7 +175,6 @@ TEST(RunFinish, InARaceTheFinishGoesToTheRaceController) {
         ModeFlags m;
         m.race = true;  // a race on the local room: the controller's side of it
         SceneWorld w(m);
-        Globals::raceWName.clear();
         Globals::raceresettime = -1.0f;
         ASSERT_TRUE(w.load());
         w.firstTouch();

@@ -61,7 +61,6 @@ TEST(RaceResult, EveryRacersWordDecidesOneWinnerPaidOnce) {
         m.race = true;
         m.host = true;
         SceneWorld w(m);
-        Globals::raceWName.clear();
         Globals::raceresettime = -1.0f;
         ASSERT_TRUE(w.load());
         w.firstTouch();
@@ -116,7 +115,6 @@ TEST(RaceResult, TheCountdownMovesWithThePhaseAndTouchToStartOnlyWhereItWorks) {
     m.race = true;
     m.host = true;
     SceneWorld w(m);
-    Globals::raceWName.clear();
     Globals::raceresettime = -1.0f;
     ASSERT_TRUE(w.load());
     raceController& race = *w.engine.findObjectOfType<raceController>();

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "server/ServerModules.h"
 #include "tests/common/PostgresCluster.h"
+#include "tests/common/RunUntil.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -94,18 +95,5 @@ private:
     bool databaseChosen_ = false;
     std::string database_;
 };
-
-// Runs 60 Hz frames until `done` holds or `seconds` of real time pass. Real
-// sleeps between frames let the network work; the limit is generous so a
-// loaded machine only makes the test slower.
-inline bool runFramesUntil(engine::Engine& e, const std::function<bool()>& done, double seconds = 20.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        e.runFrame(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 }  // namespace testutil

@@ -1,7 +1,7 @@
 // The airstrafe-server program as an operator runs it.
 #include "platform/http/HttpClient.h"
 #include "tests/server/RawHttpClient.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/common/ServerProcess.h"
 #include "tests/server/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,12 @@
 
 namespace {
 
-using testutil::ServerProcess;
+// The program as an operator runs it: the test reads every line itself.
+struct ServerProcess : testutil::ServerProcess {
+    explicit ServerProcess(std::vector<std::string> args, bool withStderr = false)
+        : testutil::ServerProcess(AIRSTRAFE_SERVER_PROGRAM, std::move(args),
+                                  testutil::ServerStart::linesForTheTest(withStderr)) {}
+};
 
 class ServerProgram : public ::testing::TestWithParam<int> {};
 

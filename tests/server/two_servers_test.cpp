@@ -5,7 +5,7 @@
 #include "core/Settings.h"
 #include "platform/prefs/IntArrayText.h"
 #include "tests/common/PostgresCluster.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/common/ServerProcess.h"
 #include "tests/server/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,12 @@
 namespace {
 
 using nlohmann::json;
-using testutil::ServerProcess;
+// The program as an operator runs it: the test reads every line itself.
+struct ServerProcess : testutil::ServerProcess {
+    explicit ServerProcess(std::vector<std::string> args, bool withStderr = false)
+        : testutil::ServerProcess(AIRSTRAFE_SERVER_PROGRAM, std::move(args),
+                                  testutil::ServerStart::linesForTheTest(withStderr)) {}
+};
 
 // A server on the shared database; port 0 when it did not start.
 struct Backend {
