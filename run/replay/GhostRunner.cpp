@@ -1,6 +1,7 @@
 #include "run/replay/GhostRunner.h"
 
 #include "core/Globals.h"
+#include "core/LocalPlayer.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Silhouette.h"
 
@@ -55,7 +56,7 @@ GhostRunner& GhostRunner::spawn(engine::Engine& e, std::vector<TrackPoint> track
 void GhostRunner::lateUpdate() {
     auto* shape = gameObject().getComponent<render::Silhouette>();
     TrackPoint p;
-    const bool running = engine().find("playa_local") && Globals::Time > 0.0f && !track.empty() &&
+    const bool running = engine().find(core::kLocalPlayerName) && Globals::Time > 0.0f && !track.empty() &&
                          Globals::Time <= track.back().time;
     if (!running || !trackPointAt(track, Globals::Time, p)) {
         if (shape) shape->setEnabled(false);
@@ -64,7 +65,7 @@ void GhostRunner::lateUpdate() {
     const engine::vec3 at = p.position + engine::vec3(0.0f, kCentreHeight, 0.0f);
     gameObject().transform().setPositionAndRotation(
         at, glm::angleAxis(glm::radians(p.yaw), engine::vec3(0.0f, 1.0f, 0.0f)));
-    const float alpha = ghostAlphaAt(glm::length(engine().find("playa_local")->transform().position() - at));
+    const float alpha = ghostAlphaAt(glm::length(engine().find(core::kLocalPlayerName)->transform().position() - at));
     if (shape) {
         shape->colour.w = alpha;
         shape->setEnabled(alpha > 0.0f);

@@ -1,5 +1,6 @@
 #include "run/replay/ReplayPlayback.h"
 
+#include "core/LocalPlayer.h"
 #include "platform/engine/Engine.h"
 #include "run/replay/ReplayStart.h"
 #include "platform/ui/Selectable.h"
@@ -78,7 +79,7 @@ void ReplayPlayback::apply(const ReplayEvent& e) {
         }
         case ReplayEvent::Kind::Command: break;
     }
-    engine::GameObject* o = engine_.find("playa_local");
+    engine::GameObject* o = engine_.find(core::kLocalPlayerName);
     BHopController* b = o ? o->getComponent<BHopController>() : nullptr;
     if (!b) return;
     switch (e.command) {

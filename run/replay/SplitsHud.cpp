@@ -1,6 +1,7 @@
 #include "run/replay/SplitsHud.h"
 
 #include "core/Globals.h"
+#include "core/LocalPlayer.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/WidgetFactory.h"
 
@@ -29,7 +30,7 @@ void SplitsHud::start() {
 
 // The canvas belongs to the map scene (a reload rebuilds it).
 void SplitsHud::ensureWidgets() {
-    if (deltaText_ || !engine().find("playa_local")) return;
+    if (deltaText_ || !engine().find(core::kLocalPlayerName)) return;
     engine::Engine& e = engine();
     engine::GameObject& canvas = ui::makeCanvas(e, "splitsCanvas", kCanvasOrder);
     using ui::Placement;
