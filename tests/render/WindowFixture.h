@@ -38,7 +38,9 @@ struct Png {
 
 Png loadPng(const std::filesystem::path& path);
 
-// A fresh folder for one test's files.
+// A fresh folder for one test's files (screenshots): inside the test's own
+// home, which goes when the test ends; AIRSTRAFE_TEST_SHOTS=FOLDER keeps
+// them there instead, to look at.
 std::filesystem::path scratchDir(const std::string& name);
 
 }  // namespace rendertest

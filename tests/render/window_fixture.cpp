@@ -1,6 +1,7 @@
 // The window tests' shared helpers (WindowFixture.h).
 #include "WindowFixture.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 #include <stb_image.h>
 #include <unistd.h>
@@ -50,8 +51,12 @@ const bool kPinned = (pinDriverLibraries(), true);
 }  // namespace
 
 std::filesystem::path scratchDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("airstrafe_render_" + name + "_" + std::to_string(::getpid()));
+    const char* kept = std::getenv("AIRSTRAFE_TEST_SHOTS");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path base = kept && *kept ? std::filesystem::path(kept)
+                                       : home && *home ? std::filesystem::path(home)
+                                                       : std::filesystem::temp_directory_path();
+    auto dir = base / ("airstrafe_render_" + name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
