@@ -1,10 +1,11 @@
 // The devices of a game window, installed for as long as it is open: sound
 // on SDL audio under the settings' two sound switches ("enableSound" for
-// every clip, "enableSoundSp1" also for the sound zones' announcer), rumble
-// on game controllers, the stored mouse sensitivity for mouse steering, and
-// the stored graphics choices (the menu applies them too; a map started
-// straight from the command line gets them here). Headless programs never
-// create it, so they stay silent and log vibration.
+// every clip, "enableSoundSp1" also for the sound zones' announcer) at the
+// volumes of its sliders, rumble on game controllers, the stored mouse
+// sensitivity for mouse steering, and the stored graphics choices (the menu
+// applies them too; a map started straight from the command line gets them
+// here). Headless programs never create it, so they stay silent and log
+// vibration.
 #pragma once
 
 #include "core/PrefKeys.h"
@@ -20,9 +21,16 @@
 
 namespace app {
 
+// The settings' volume sliders as mixer gains; a key not stored yet is full volume.
+inline audio::Volumes storedVolumes(const prefs::PreferenceStore& store) {
+    const auto gain = [&](const char* key) { return store.getFloat(key, core::keys::kFullVolume) / core::keys::kFullVolume; };
+    return {gain(core::keys::kVolumeMaster), gain(core::keys::kVolumeEffects), gain(core::keys::kVolumeAnnouncer)};
+}
+
 inline audio::SoundSwitches storedSoundSwitches() {
     return {[] { return prefs::store().getInt(core::keys::kEnableSound) == 1; },
-            [] { return prefs::store().getInt(core::keys::kEnableSoundSp1) == 1; }};
+            [] { return prefs::store().getInt(core::keys::kEnableSoundSp1) == 1; },
+            [] { return storedVolumes(prefs::store()); }};
 }
 
 class WindowDevices {
@@ -39,6 +47,7 @@ public:
         if (store.hasKey(core::keys::kQuality)) g.setQualityLevel(store.getInt(core::keys::kQuality), true);
         if (store.hasKey(core::keys::kOptAa)) g.setAntiAliasing(store.getInt(core::keys::kOptAa));
         g.setShadows(store.getInt(core::keys::kOptGolge) != 1);  // stored inverted: 1 = off
+        g.setSpeedEffect(store.getInt(core::keys::kSpeedEffect) == 1);
     }
     ~WindowDevices() {
         services::setVibration(std::move(previousVibration_));

@@ -202,7 +202,7 @@ void BHopController::movementFrame(float dt) {
         if (velocity.y == mv::kJumpSpeed && fallingSpeed != mv::kJumpSpeed)
             playSound(services::clips::kJump);
         else if (!wasGrounded_)
-            playSound(services::clips::kLand);
+            playSound(landingClip());
     }
     wasGrounded_ = grounded;
 

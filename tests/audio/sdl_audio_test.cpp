@@ -23,7 +23,7 @@ audio::SdlAudio* installDeviceAudio() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto device = audio::SdlAudio::open(
         {[] { return prefs::store().getInt("enableSound") == 1; },
-         [] { return prefs::store().getInt("enableSoundSp1") == 1; }});
+         [] { return prefs::store().getInt("enableSoundSp1") == 1; }, nullptr});
     if (!device) return nullptr;
     audio::SdlAudio* raw = device.get();
     services::setAudio(std::move(device));  // the fixture puts the stand-in back
