@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/PrefKeys.h"
+#include "app/StoredSound.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/ControllerRumble.h"
@@ -20,18 +21,6 @@
 #include <memory>
 
 namespace app {
-
-// The settings' volume sliders as mixer gains; a key not stored yet is full volume.
-inline audio::Volumes storedVolumes(const prefs::PreferenceStore& store) {
-    const auto gain = [&](const char* key) { return store.getFloat(key, core::keys::kFullVolume) / core::keys::kFullVolume; };
-    return {gain(core::keys::kVolumeMaster), gain(core::keys::kVolumeEffects), gain(core::keys::kVolumeAnnouncer)};
-}
-
-inline audio::SoundSwitches storedSoundSwitches() {
-    return {[] { return prefs::store().getInt(core::keys::kEnableSound) == 1; },
-            [] { return prefs::store().getInt(core::keys::kEnableSoundSp1) == 1; },
-            [] { return storedVolumes(prefs::store()); }};
-}
 
 class WindowDevices {
 public:
