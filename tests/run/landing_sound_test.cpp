@@ -46,6 +46,20 @@ TEST(LandingSound, AFallOntoTheFloorPlaysTheClipOfTheMapsSurface) {
     }
 }
 
+// The buttons scheme hops on every ground contact: each hop off the
+// ground plays the surface's landing with the jump.
+TEST(LandingSound, AHopPlaysTheSurfaceUnderTheJump) {
+    SceneWorld w;  // the buttons scheme
+    ASSERT_TRUE(w.load("bhop_iceberg"));
+    w.firstTouch();
+    w.frames(60);
+    const auto clips = playerClips(*w.isolation.audio);
+    const auto landing = std::find(clips.begin(), clips.end(), std::string("land_snow"));
+    ASSERT_NE(landing, clips.end()) << "played: " << testing::PrintToString(clips);
+    ASSERT_NE(landing + 1, clips.end());
+    EXPECT_EQ(*(landing + 1), "jump");  // the same frame's hop
+}
+
 // Every surface has its own clip, each in the bank and audible.
 TEST(LandingSound, EachThemeHasItsOwnAudibleClip) {
     const audio::ClipBank bank = audio::gameClips();
