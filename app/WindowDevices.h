@@ -1,13 +1,15 @@
 // The devices of a game window, installed for as long as it is open: sound
 // on SDL audio under the settings' two sound switches ("enableSound" for
-// every clip, "enableSoundSp1" also for the sound zones' announcer), rumble
-// on game controllers, the stored mouse sensitivity for mouse steering, and
-// the stored graphics choices (the menu applies them too; a map started
-// straight from the command line gets them here). Headless programs never
-// create it, so they stay silent and log vibration.
+// every clip, "enableSoundSp1" also for the sound zones' announcer) at the
+// volumes of its sliders, rumble on game controllers, the stored mouse
+// sensitivity for mouse steering, and the stored graphics choices (the menu
+// applies them too; a map started straight from the command line gets them
+// here). Headless programs never create it, so they stay silent and log
+// vibration.
 #pragma once
 
 #include "core/PrefKeys.h"
+#include "app/StoredSound.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/ControllerRumble.h"
@@ -19,11 +21,6 @@
 #include <memory>
 
 namespace app {
-
-inline audio::SoundSwitches storedSoundSwitches() {
-    return {[] { return prefs::store().getInt(core::keys::kEnableSound) == 1; },
-            [] { return prefs::store().getInt(core::keys::kEnableSoundSp1) == 1; }};
-}
 
 class WindowDevices {
 public:
@@ -39,6 +36,7 @@ public:
         if (store.hasKey(core::keys::kQuality)) g.setQualityLevel(store.getInt(core::keys::kQuality), true);
         if (store.hasKey(core::keys::kOptAa)) g.setAntiAliasing(store.getInt(core::keys::kOptAa));
         g.setShadows(store.getInt(core::keys::kOptGolge) != 1);  // stored inverted: 1 = off
+        g.setSpeedEffect(store.getInt(core::keys::kSpeedEffect) == 1);
     }
     ~WindowDevices() {
         services::setVibration(std::move(previousVibration_));

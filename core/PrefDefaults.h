@@ -60,6 +60,10 @@ inline constexpr PrefDefault kPrefDefaults[] = {
     {keys::kEnableVibro, PrefType::Int, 0, kSeedMenu},
     {keys::kEnableAutoR, PrefType::Int, 0, kSeedMenu},
     {keys::kUseGPGS, PrefType::Int, 1, kSeedSignIn},
+    {keys::kSpeedEffect, PrefType::Int, 0, kSeedMenu},  // off: it makes some players feel sick
+    {keys::kVolumeMaster, PrefType::Float, keys::kFullVolume, kSeedMenu},
+    {keys::kVolumeEffects, PrefType::Float, keys::kFullVolume, kSeedMenu},
+    {keys::kVolumeAnnouncer, PrefType::Float, keys::kFullVolume, kSeedMenu},
 };
 
 // Writes the default of every row `seeder` seeds whose key is not stored,

@@ -27,6 +27,12 @@ inline constexpr char kEnableSpeed[] = "enableSpeed";
 inline constexpr char kEnableVibro[] = "enableVibro";
 inline constexpr char kEnableAutoR[] = "enableAutoR";
 inline constexpr char kUseGPGS[] = "useGPGS";
+inline constexpr char kSpeedEffect[] = "speedEffect";  // speed lines and a wider view at speed
+// Volumes in per cent (floats, 0..100): all sound, the effects, the announcer.
+inline constexpr char kVolumeMaster[] = "volumeMaster";
+inline constexpr char kVolumeEffects[] = "volumeEffects";
+inline constexpr char kVolumeAnnouncer[] = "volumeAnnouncer";
+inline constexpr float kFullVolume = 100.0f;
 // Graphics options panel.
 inline constexpr char kOptAa[] = "opt_aa";
 inline constexpr char kOptGolge[] = "opt_golge";  // inverted: 0 = shadows on

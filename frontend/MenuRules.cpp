@@ -4,6 +4,7 @@
 #include "core/PrefKeys.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace frontend {
@@ -23,6 +24,10 @@ std::string generalNumber(float value) {
     const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
     if (ec != std::errc()) return "0";
     return std::string(text, end);
+}
+
+std::string volumeText(float percent) {
+    return std::to_string(static_cast<int>(std::lround(std::isnan(percent) ? 0.0f : percent))) + " %";
 }
 
 ModeHandler modeForMapButton(MapList list, bool surfOn) {

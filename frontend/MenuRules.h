@@ -24,6 +24,8 @@ inline constexpr char kNotPlayedShort[] = "--";  // where a time has a small chi
 std::string recordOrNone(float seconds, const char* none = kNotPlayed);
 // A slider readout in general number format, shortest form: "3", "3.5", "60".
 std::string generalNumber(float value);
+// A volume readout: whole per cent, "50 %".
+std::string volumeText(float percent);
 
 // The mode flags the menu reads on arrival (Globals).
 struct ModeFlags {

@@ -44,7 +44,7 @@ constexpr ToggleKey kToggleKeys[] = {
     {&menuManager::toggle_useGPGS, kUseGPGS},         {&menuManager::toggle_enableChat, kEnableChat},
     {&menuManager::toggle_enableSound, kEnableSound}, {&menuManager::toggle_enableSoundSp, kEnableSoundSp1},
     {&menuManager::toggle_enableSpeed, kEnableSpeed}, {&menuManager::toggle_enableVibro, kEnableVibro},
-    {&menuManager::toggle_enableAutoR, kEnableAutoR},
+    {&menuManager::toggle_enableAutoR, kEnableAutoR}, {&menuManager::toggle_speedEffect, kSpeedEffect},
 };
 
 }  // namespace
@@ -89,6 +89,19 @@ void menuManager::loadSettingsWidgets() {
     services::graphics().setQualityLevel(quality, true);
     for (const ToggleKey& t : kToggleKeys)
         if (ui::Toggle* toggle = (this->*t.toggle).get()) toggle->setIsOnWithoutNotify(s.getInt(t.key) == 1);
+    services::graphics().setSpeedEffect(s.getInt(kSpeedEffect) == 1);
+    const struct {
+        Ref<ui::Slider>& slider;
+        Ref<ui::Text>& readout;
+        const char* key;
+    } volumes[] = {{slider_volumeMaster, text_volumeMaster, kVolumeMaster},
+                   {slider_volumeEffects, text_volumeEffects, kVolumeEffects},
+                   {slider_volumeAnnouncer, text_volumeAnnouncer, kVolumeAnnouncer}};
+    for (const auto& v : volumes) {
+        const float stored = s.getFloat(v.key, kFullVolume);
+        if (ui::Slider* slider = v.slider.get()) slider->setValueWithoutNotify(stored);
+        setText(v.readout, frontend::volumeText(v.slider ? v.slider->value() : stored));
+    }
 }
 
 void menuManager::resetRecordsOnce() {

@@ -40,7 +40,10 @@ public:
     Ref<ui::Slider> slider_sensitivity, slider_fieldofview, slider_cameratilt;
     Ref<ui::Toggle> toggle_showhands, toggle_showFPS, toggle_useSwipe, toggle_useGyro, toggle_useGPGS,
         toggle_enableChat, toggle_enableSound, toggle_enableSoundSp, toggle_enableSpeed, toggle_enableVibro,
-        toggle_enableAutoR;
+        toggle_enableAutoR, toggle_speedEffect;
+    // The volume sliders (per cent) and their readouts.
+    Ref<ui::Slider> slider_volumeMaster, slider_volumeEffects, slider_volumeAnnouncer;
+    Ref<ui::Text> text_volumeMaster, text_volumeEffects, text_volumeAnnouncer;
     Ref<ui::Dropdown> dropdown_quality;
     ObjectRef leaderboardPanel, statsPanel1, statsPanel2;
     // Room screens (filled by the room screen builder).
@@ -120,6 +123,11 @@ public:
     void setSpeed();
     void setVibro();
     void setAutoR();
+    void setSpeedEffect();
+    // Stores the slider's value as it stands; the sound device reads it at the next clip.
+    void setVolumeMaster();
+    void setVolumeEffects();
+    void setVolumeAnnouncer();
     void setUseGPGS();
     void setQuality(int q_id);
     void setControls(int id);

@@ -40,6 +40,14 @@ void storeToggle(const engine::Ref<ui::Toggle>& toggle, const char* key) {
     s.save();
 }
 
+void storeVolume(const engine::Ref<ui::Slider>& slider, const engine::Ref<ui::Text>& readout, const char* key) {
+    const ui::Slider* sl = slider.get();
+    if (!sl) return;
+    prefs::store().setFloat(key, sl->value());
+    if (ui::Text* t = readout.get()) t->text = frontend::volumeText(sl->value());
+    prefs::store().save();
+}
+
 }  // namespace
 
 void menuManager::setSensitivity(float num) { stepSlider(slider_sensitivity, text_sensitivity, kSensitivity, num); }
@@ -67,6 +75,16 @@ void menuManager::setSound() { storeToggle(toggle_enableSound, kEnableSound); }
 void menuManager::setSoundSp() { storeToggle(toggle_enableSoundSp, kEnableSoundSp1); }
 void menuManager::setSpeed() { storeToggle(toggle_enableSpeed, kEnableSpeed); }
 void menuManager::setVibro() { storeToggle(toggle_enableVibro, kEnableVibro); }
+
+void menuManager::setVolumeMaster() { storeVolume(slider_volumeMaster, text_volumeMaster, kVolumeMaster); }
+void menuManager::setVolumeEffects() { storeVolume(slider_volumeEffects, text_volumeEffects, kVolumeEffects); }
+void menuManager::setVolumeAnnouncer() { storeVolume(slider_volumeAnnouncer, text_volumeAnnouncer, kVolumeAnnouncer); }
+
+// The run reads the engine's switch as it draws, so it applies at once.
+void menuManager::setSpeedEffect() {
+    storeToggle(toggle_speedEffect, kSpeedEffect);
+    if (const ui::Toggle* t = toggle_speedEffect.get()) services::graphics().setSpeedEffect(t->isOn());
+}
 
 void menuManager::setAutoR() {
     if (const ui::Toggle* t = toggle_enableAutoR.get()) Globals::AutoR = t->isOn();

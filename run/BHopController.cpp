@@ -198,11 +198,14 @@ void BHopController::movementFrame(float dt) {
         animOn();
         const float fallingSpeed = velocity.y;
         mv::groundContact(*this, scheme(), isJumping);
-        // A hop is a landing and a jump in one frame: the jump sound says both.
-        if (velocity.y == mv::kJumpSpeed && fallingSpeed != mv::kJumpSpeed)
+        // A hop is a landing and a jump in one frame: the surface's landing
+        // under the jump, so the ground is heard in the schemes that hop by themselves.
+        if (velocity.y == mv::kJumpSpeed && fallingSpeed != mv::kJumpSpeed) {
+            if (!wasGrounded_) playSound(landingClip());
             playSound(services::clips::kJump);
-        else if (!wasGrounded_)
-            playSound(services::clips::kLand);
+        } else if (!wasGrounded_) {
+            playSound(landingClip());
+        }
     }
     wasGrounded_ = grounded;
 

@@ -182,6 +182,8 @@ protected:
     engine::Ref<physics::CapsuleCollider> capsule_;
     bool turnActive_ = false;
     bool wasGrounded_ = true;   // for the landing sound
+    const char* landingClip_ = nullptr;  // the course's surface, found at the first landing
     run::SpeedTrend speedTrend_;  // colours the speed readout
     void playSound(const char* clip);
+    const char* landingClip();
 };

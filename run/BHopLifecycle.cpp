@@ -23,6 +23,7 @@
 #include "run/PlayerAppearance.h"
 #include "run/RPCHandler.h"
 #include "run/RunRules.h"
+#include "run/LandingSound.h"
 #include "run/RunTexts.h"
 #include "run/hud/obmanka.h"
 #include "run/raceController.h"
@@ -210,6 +211,14 @@ void BHopController::hudTexts() {
 // movement rig (sim, bots' predictions) stays silent.
 void BHopController::playSound(const char* clip) {
     if (isLocal && lifecycleActive()) services::audio().play(clip, gameObject().name());
+}
+
+const char* BHopController::landingClip() {
+    if (!landingClip_) {
+        const auto* theme = engine().findObjectOfType<render::WorldTheme>(true);
+        landingClip_ = run::landingClip(theme ? theme->theme : render::Theme::Concrete);
+    }
+    return landingClip_;
 }
 
 void BHopController::animOn() {

@@ -708,9 +708,9 @@ GameObject& buildSettings(engine::Engine& e, Built& b, MenuScene& out) {
         {"cameratilt", "Camera tilt", "setCameratilt", 0.0f, 60.0f, &menuManager::slider_cameratilt,
          &menuManager::text_cameratilt, &menuManager::setCameratilt},
     };
-    float y = 170;
+    float y = 150;
     for (const auto& s : sliders) {
-        GameObject& row = ui::makeRect(e, std::string(s.name) + "Row", settings, Placement::at(kTopLeft, {100, y}, {860, 110}));
+        GameObject& row = ui::makeRect(e, std::string(s.name) + "Row", settings, Placement::at(kTopLeft, {100, y}, {860, 105}));
         label(e, "label", row, Placement::at(kTopLeft, {0, 0}, {600, 44}), s.text, 32.0f).color = kMuted;
         button(e, "minus", row, Placement::at(kBottomLeft, {0, 0}, {70, 60}), "-", [menu = b.menu, h = std::string(s.handler)] {
             if (menu) menu->setMinus(h);
@@ -728,12 +728,12 @@ GameObject& buildSettings(engine::Engine& e, Built& b, MenuScene& out) {
         });
         m.*s.readout = engine::Ref<ui::Text>(
             &label(e, "readout", row, Placement::at(kBottomLeft, {740, 0}, {120, 60}), "0", 36.0f));
-        y += 125;
+        y += 115;
     }
 
     // Low enough that the open list of six levels stays on screen.
-    label(e, "qualityLabel", settings, Placement::at(kTopLeft, {100, 560}, {300, 64}), "Quality", 32.0f).color = kMuted;
-    GameObject& quality = ui::makeRect(e, "dropdown_quality", settings, Placement::at(kTopLeft, {330, 560}, {400, 64}));
+    label(e, "qualityLabel", settings, Placement::at(kTopLeft, {100, 505}, {300, 64}), "Quality", 32.0f).color = kMuted;
+    GameObject& quality = ui::makeRect(e, "dropdown_quality", settings, Placement::at(kTopLeft, {330, 505}, {400, 64}));
     quality.addComponent<ui::Image>().color = kButton;
     auto& dropdown = quality.addComponent<ui::Dropdown>();
     dropdown.setOptions(services::graphics().qualityNames());
@@ -742,13 +742,45 @@ GameObject& buildSettings(engine::Engine& e, Built& b, MenuScene& out) {
     });
     m.dropdown_quality = engine::Ref<ui::Dropdown>(&dropdown);
 
-    button(e, "controlsButton", settings, Placement::at(kTopLeft, {100, 740}, {400, 100}), "Controls...",
+    // The volumes, in whole per cent; the sound device reads them at each clip.
+    const struct {
+        const char* name;
+        const char* text;
+        engine::Ref<ui::Slider> menuManager::*slider;
+        engine::Ref<ui::Text> menuManager::*readout;
+        void (menuManager::*set)();
+    } volumes[] = {
+        {"volumeMaster", "Master volume", &menuManager::slider_volumeMaster, &menuManager::text_volumeMaster,
+         &menuManager::setVolumeMaster},
+        {"volumeEffects", "Effects volume", &menuManager::slider_volumeEffects, &menuManager::text_volumeEffects,
+         &menuManager::setVolumeEffects},
+        {"volumeAnnouncer", "Announcer volume", &menuManager::slider_volumeAnnouncer,
+         &menuManager::text_volumeAnnouncer, &menuManager::setVolumeAnnouncer},
+    };
+    y = 590;
+    for (const auto& v : volumes) {
+        GameObject& row = ui::makeRect(e, std::string(v.name) + "Row", settings, Placement::at(kTopLeft, {100, y}, {860, 60}));
+        label(e, "label", row, Placement::at(kLeft, {0, 0}, {300, 60}), v.text, 28.0f).color = kMuted;
+        GameObject& slider = ui::makeSlider(e, std::string("slider_") + v.name, row,
+                                            Placement::at(kLeft, {310, 0}, {370, 56}), 0.0f, 100.0f, 100.0f, "");
+        slider.findChild("Label")->setActive(false);
+        slider.getComponent<ui::Slider>()->setWholeNumbers(true);
+        slider.getComponent<ui::Slider>()->onValueChanged.addListener([menu = b.menu, set = v.set](float) {
+            if (menu) ((*menu).*set)();
+        });
+        m.*v.slider = refOf<ui::Slider>(slider);
+        m.*v.readout = engine::Ref<ui::Text>(
+            &label(e, "readout", row, Placement::at(kLeft, {740, 0}, {120, 60}), "100 %", 32.0f));
+        y += 72;
+    }
+
+    button(e, "controlsButton", settings, Placement::at(kTopLeft, {100, 810}, {400, 90}), "Controls...",
            [menu = b.menu] {
                if (menu && menu->selectControls) menu->selectControls->setActive(true);
            });
 
     // Mouse steering on a desktop (the joystick scheme's axis follows the captured mouse).
-    GameObject& mouseRow = ui::makeRect(e, "mouseRow", settings, Placement::at(kTopLeft, {100, 870}, {860, 110}));
+    GameObject& mouseRow = ui::makeRect(e, "mouseRow", settings, Placement::at(kTopLeft, {100, 920}, {860, 105}));
     label(e, "label", mouseRow, Placement::at(kTopLeft, {0, 0}, {700, 44}), "Mouse steering (joystick scheme)", 32.0f).color =
         kMuted;
     GameObject& mouse = ui::makeSlider(e, "slider_mouse", mouseRow, Placement::at(kBottomLeft, {90, 0}, {540, 60}),
@@ -779,11 +811,12 @@ GameObject& buildSettings(engine::Engine& e, Built& b, MenuScene& out) {
         {"toggle_enableSpeed", "Speed readout", &menuManager::toggle_enableSpeed, &menuManager::setSpeed},
         {"toggle_enableVibro", "Vibration", &menuManager::toggle_enableVibro, &menuManager::setVibro},
         {"toggle_enableAutoR", "Automatic restart", &menuManager::toggle_enableAutoR, &menuManager::setAutoR},
+        {"toggle_speedEffect", "Speed lines", &menuManager::toggle_speedEffect, &menuManager::setSpeedEffect},
     };
     int i = 0;
     for (const auto& t : toggles) {
-        const float tx = 1040.0f + static_cast<float>(i % 2) * 420.0f, ty = 190.0f + static_cast<float>(i / 2) * 100.0f;
-        ui::Toggle& w = toggle(e, t.name, settings, Placement::at(kTopLeft, {tx, ty}, {400, 80}), t.text,
+        const float tx = 1040.0f + static_cast<float>(i % 2) * 420.0f, ty = 170.0f + static_cast<float>(i / 2) * 88.0f;
+        ui::Toggle& w = toggle(e, t.name, settings, Placement::at(kTopLeft, {tx, ty}, {400, 76}), t.text,
                                [menu = b.menu, set = t.set] {
                                    if (menu) ((*menu).*set)();
                                });
@@ -1018,7 +1051,7 @@ MenuScene buildMenuScene(engine::Engine& e) {
                if (panel) panel->setActive(true);
            });
     buildGraphicsOptions(e, b, out);
-    button(e, "graphicsButton", settings, Placement::at(kTopLeft, {530, 740}, {430, 100}), "Graphics options...",
+    button(e, "graphicsButton", settings, Placement::at(kTopLeft, {530, 810}, {430, 90}), "Graphics options...",
            [panel = out.options->PanelOptions] {
                if (panel) panel->setActive(true);
            });

@@ -68,7 +68,19 @@ ClipBank gameClips() {
     namespace names = services::clips;
     ClipBank bank;
     bank[names::kJump] = make({{0.0, {0.12, 330.0, 620.0, 0.30, 0.05, 18.0}}});
-    bank[names::kLand] = make({{0.0, {0.10, 120.0, 60.0, 0.45, 0.35, 30.0}}});
+    // Landings, one per surface: the same short thud, shaped by what it hits.
+    const Tone thud{0.10, 120.0, 60.0, 0.45, 0.35, 30.0};
+    bank[names::kLand] = make({{0.0, thud}});
+    bank[names::kLandSnow] = make({{0.0, {0.16, 260.0, 180.0, 0.30, 0.85, 20.0, 0.015}}});  // a soft crunch
+    bank[names::kLandLava] = make({{0.0, {0.16, 80.0, 40.0, 0.50, 0.30, 18.0}},             // heavy basalt
+                                   {0.02, {0.22, 1800.0, 1500.0, 0.07, 0.90, 10.0, 0.02}}});  // and a hiss
+    bank[names::kLandGrass] = make({{0.0, {0.09, 150.0, 90.0, 0.32, 0.50, 35.0, 0.008}}});  // muffled
+    bank[names::kLandSand] = make({{0.0, {0.13, 420.0, 260.0, 0.24, 0.92, 24.0, 0.010}}});  // a dry hush
+    bank[names::kLandCity] = make({{0.0, thud}, {0.0, {0.20, 880.0, 860.0, 0.10, 0.0, 18.0}}});  // a ring of steel
+    bank[names::kLandCave] = make({{0.0, thud},  // and its echoes off the walls
+                                   {0.13, {0.10, 120.0, 60.0, 0.16, 0.35, 30.0}},
+                                   {0.26, {0.10, 120.0, 60.0, 0.06, 0.35, 30.0}}});
+    bank[names::kLandToy] = make({{0.0, {0.08, 520.0, 380.0, 0.30, 0.10, 40.0}}});  // a plastic bonk
     bank[names::kDeath] = make({{0.0, {0.55, 420.0, 90.0, 0.40, 0.25, 3.0}},
                                 {0.0, {0.30, 60.0, 40.0, 0.35, 0.6, 10.0}}});
     bank[names::kFinish] = make({{0.00, {0.20, 523.3, 523.3, 0.30, 0.0, 5.0}},

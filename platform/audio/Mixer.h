@@ -11,6 +11,12 @@
 
 namespace audio {
 
+// Gains 0..1 from the settings' sliders: master scales everything, effects
+// or announcer each clip by its kind.
+struct Volumes {
+    float master = 1.0f, effects = 1.0f, announcer = 1.0f;
+};
+
 class Mixer {
 public:
     explicit Mixer(ClipBank clips);
@@ -24,6 +30,9 @@ public:
     bool start(const std::string& clip, const std::string& source);
     // Adds the playing voices into out (mono, frames samples) and advances.
     void mix(float* out, int frames);
+    // Applies from the next mix on, to the voices already playing too.
+    void setVolumes(Volumes v);
+    Volumes volumes() const { return volumes_; }
 
     const Clip* find(std::string_view clip) const;
     // Names of the voices still playing, oldest first.
@@ -41,6 +50,7 @@ private:
     std::vector<Voice> voices_;
     std::vector<Start> started_;
     std::int64_t clock_ = 0;
+    Volumes volumes_;
 };
 
 }  // namespace audio

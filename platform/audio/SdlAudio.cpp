@@ -73,6 +73,7 @@ void SdlAudio::play(const std::string& clip, const std::string& source) {
     }
     if (c->announcer && !on(switches_.zoneSounds)) return;
     LockedDevice lock(device_);
+    if (switches_.volumes) mixer_.setVolumes(switches_.volumes());  // a slider moved since the last clip
     mixer_.start(clip, source);
 }
 

@@ -19,6 +19,7 @@ namespace audio {
 struct SoundSwitches {
     std::function<bool()> sound;         // the settings' "Sound"
     std::function<bool()> zoneSounds;    // the sound zones' announcer
+    std::function<Volumes()> volumes;    // the settings' sliders; none: full volume
 };
 
 class SdlAudio : public services::Audio {

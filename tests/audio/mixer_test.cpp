@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -109,4 +111,34 @@ TEST(Mixer, OverlappingVoicesAddUpAndEndByThemselves) {
     std::vector<float> o(4, 0.0f);
     m2.mix(o.data(), 4);
     EXPECT_EQ(o[0], 1.0f);
+}
+
+// The sliders' gains: master scales every voice, effects or announcer each
+// voice by its clip's kind, a change reaches the voices already playing, and
+// stored nonsense is clamped or taken as full.
+TEST(Mixer, VolumesScaleEachVoiceByItsKindAndApplyToVoicesPlaying) {
+    audio::ClipBank bank;
+    bank["effect"] = constantClip(0.5f, 40);
+    bank["word"] = constantClip(0.5f, 40);
+    bank["word"].announcer = true;
+    audio::Mixer mixer(std::move(bank));
+    mixer.setVolumes({0.5f, 1.0f, 0.25f});
+    ASSERT_TRUE(mixer.start("effect", "src"));
+    std::vector<float> out(10, 0.0f);
+    mixer.mix(out.data(), 10);
+    EXPECT_NEAR(out[0], 0.8f * 0.5f * 1.0f * 0.5f, 1e-6f);
+    ASSERT_TRUE(mixer.start("word", "src"));
+    std::fill(out.begin(), out.end(), 0.0f);
+    mixer.mix(out.data(), 10);
+    EXPECT_NEAR(out[0], 0.8f * 0.5f * (1.0f + 0.25f) * 0.5f, 1e-6f);  // both, each at its own gain
+
+    mixer.setVolumes({1.0f, 0.0f, 1.0f});  // the effects slider pulled down mid-clip
+    std::fill(out.begin(), out.end(), 0.0f);
+    mixer.mix(out.data(), 10);
+    EXPECT_NEAR(out[0], 0.8f * 0.5f, 1e-6f);  // only the announcer's word is left
+
+    mixer.setVolumes({2.0f, -1.0f, std::nanf("")});
+    EXPECT_EQ(mixer.volumes().master, 1.0f);
+    EXPECT_EQ(mixer.volumes().effects, 0.0f);
+    EXPECT_EQ(mixer.volumes().announcer, 1.0f);
 }

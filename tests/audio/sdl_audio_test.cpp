@@ -23,7 +23,7 @@ audio::SdlAudio* installDeviceAudio() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto device = audio::SdlAudio::open(
         {[] { return prefs::store().getInt("enableSound") == 1; },
-         [] { return prefs::store().getInt("enableSoundSp1") == 1; }});
+         [] { return prefs::store().getInt("enableSoundSp1") == 1; }, nullptr});
     if (!device) return nullptr;
     audio::SdlAudio* raw = device.get();
     services::setAudio(std::move(device));  // the fixture puts the stand-in back
@@ -71,7 +71,7 @@ TEST(DeviceAudio, AnnouncerClipsStartInOrderTogetherAndPlayOverEachOther) {
     EXPECT_EQ(starts[0].source, zone->audio_source->gameObject().name());
     std::vector<std::string> playing;
     for (const std::string& n : device->playing())
-        if (n != "jump" && n != "land") playing.push_back(n);
+        if (n != "jump" && n.rfind("land", 0) != 0) playing.push_back(n);
     EXPECT_EQ(playing, (std::vector<std::string>{"impressive", "perfect", "godlike"}));
 
     // The device pulls them through in real time; they all end.

@@ -49,7 +49,8 @@ TEST_F(MenuTest, EachToggleStoresItsOwnKey) {
                    {"toggle_useSwipe", "useSwipe"},       {"toggle_useGyro", "useGyro"},
                    {"toggle_enableChat", "enableChat"},   {"toggle_enableSound", "enableSound"},
                    {"toggle_enableSoundSp", "enableSoundSp1"}, {"toggle_enableSpeed", "enableSpeed"},
-                   {"toggle_enableVibro", "enableVibro"}, {"toggle_enableAutoR", "enableAutoR"}};
+                   {"toggle_enableVibro", "enableVibro"}, {"toggle_enableAutoR", "enableAutoR"},
+                   {"toggle_speedEffect", "speedEffect"}};
     start();
     press("mainmenu_panel/settingsButton");
     for (const auto& t : toggles) {
