@@ -21,6 +21,7 @@
 #include "platform/ui/Graphic.h"
 #include "remote/ExcelParser.h"
 #include "run/PlayerAppearance.h"
+#include "run/Presentation.h"
 #include "run/RPCHandler.h"
 #include "run/RunRules.h"
 #include "run/RunTexts.h"
@@ -198,12 +199,12 @@ void BHopController::runClock(float dt) {
 }
 
 void BHopController::hudTexts() {
-    if (!secondsText) return;
+    if (RPC_Handler) RPC_Handler->SyncSpeed(speed);
+    if (!secondsText || run::presentationOff) return;
     setText(secondsText, run::secondsText(Globals::Time));
     setText(speedText, run::speedText(speed));
     if (engine::GameObject* o = speedText.get())
         if (auto* t = o->getComponent<ui::Text>()) t->color = speedTrend_.update(speed, engine().time().fixedDeltaTime());
-    if (RPC_Handler) RPC_Handler->SyncSpeed(speed);
 }
 
 // Run sounds come from the local player of a map scene only: the bare
