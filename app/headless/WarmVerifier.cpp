@@ -5,6 +5,9 @@
 #include "platform/engine/Log.h"
 #include "run/replay/ReplayCodec.h"
 #include "run/replay/ReplayRecorder.h"
+#include "scenes/MapLoader.h"
+#include "scenes/MapNames.h"
+#include "scenes/SceneRegistry.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +30,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace headless {
 
@@ -58,6 +62,10 @@ void warmUp(const WarmVerifierOptions& o) {
     v.offline = true;
     v.memoryStore = true;
     verifyReplay(empty, v);
+    // Every map parsed once here: a child finds its map's parse (kept by
+    // the loader with the text it was parsed from) and only compares.
+    const std::string dir = o.mapsDir.empty() ? scenes::defaultMapsDir() : o.mapsDir;
+    for (std::string_view name : scenes::mapNames()) scenes::loadMapFile(dir + "/" + std::string(name) + ".json");
 }
 
 std::string fileText(const std::string& path, bool& ok) {
