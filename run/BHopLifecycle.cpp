@@ -199,12 +199,17 @@ void BHopController::runClock(float dt) {
 }
 
 void BHopController::hudTexts() {
+    if (!secondsText) return;
+    // A race's finish declares the time this text reads: in a race it is
+    // kept whether shown or not.
+    if (!run::presentationOff || Globals::isRace) setText(secondsText, run::secondsText(Globals::Time));
+    if (!run::presentationOff) {
+        setText(speedText, run::speedText(speed));
+        if (engine::GameObject* o = speedText.get())
+            if (auto* t = o->getComponent<ui::Text>())
+                t->color = speedTrend_.update(speed, engine().time().fixedDeltaTime());
+    }
     if (RPC_Handler) RPC_Handler->SyncSpeed(speed);
-    if (!secondsText || run::presentationOff) return;
-    setText(secondsText, run::secondsText(Globals::Time));
-    setText(speedText, run::speedText(speed));
-    if (engine::GameObject* o = speedText.get())
-        if (auto* t = o->getComponent<ui::Text>()) t->color = speedTrend_.update(speed, engine().time().fixedDeltaTime());
 }
 
 // Run sounds come from the local player of a map scene only: the bare
