@@ -21,6 +21,7 @@
 #include "platform/ui/Graphic.h"
 #include "remote/ExcelParser.h"
 #include "run/PlayerAppearance.h"
+#include "run/Presentation.h"
 #include "run/RPCHandler.h"
 #include "run/RunRules.h"
 #include "run/LandingSound.h"
@@ -200,10 +201,15 @@ void BHopController::runClock(float dt) {
 
 void BHopController::hudTexts() {
     if (!secondsText) return;
-    setText(secondsText, run::secondsText(Globals::Time));
-    setText(speedText, run::speedText(speed));
-    if (engine::GameObject* o = speedText.get())
-        if (auto* t = o->getComponent<ui::Text>()) t->color = speedTrend_.update(speed, engine().time().fixedDeltaTime());
+    // A race's finish declares the time this text reads: in a race it is
+    // kept whether shown or not.
+    if (!run::presentationOff || Globals::isRace) setText(secondsText, run::secondsText(Globals::Time));
+    if (!run::presentationOff) {
+        setText(speedText, run::speedText(speed));
+        if (engine::GameObject* o = speedText.get())
+            if (auto* t = o->getComponent<ui::Text>())
+                t->color = speedTrend_.update(speed, engine().time().fixedDeltaTime());
+    }
     if (RPC_Handler) RPC_Handler->SyncSpeed(speed);
 }
 

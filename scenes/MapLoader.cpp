@@ -8,6 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -323,6 +325,22 @@ MapLoadResult parseMap(const std::string& text, const std::string& source) {
     return result;
 }
 
+namespace {
+
+// The last parse of each map file, with the text it was parsed from: a
+// scene's build reads its map more than once (whether it can be built, then
+// the build), and a verifier's child forked per proof finds the map its
+// parent read. A file whose text changed is parsed again.
+struct ParsedFile {
+    std::string text;
+    MapLoadResult result;
+};
+constexpr std::size_t kMaxParsedFiles = 64;
+std::mutex parsedMutex;
+std::map<std::string, ParsedFile> parsedFiles;
+
+}  // namespace
+
 MapLoadResult loadMapFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {std::nullopt, path + ": cannot be read"};
@@ -334,7 +352,16 @@ MapLoadResult loadMapFile(const std::string& path) {
         const std::size_t room = kMaxMapFileBytes + 1 - text.size();
         text.append(piece, std::min(room, static_cast<std::size_t>(in.gcount())));
     }
-    return parseMap(text, path);
+    {
+        std::lock_guard lock(parsedMutex);
+        if (auto it = parsedFiles.find(path); it != parsedFiles.end() && it->second.text == text)
+            return it->second.result;
+    }
+    MapLoadResult result = parseMap(text, path);
+    std::lock_guard lock(parsedMutex);
+    if (parsedFiles.size() >= kMaxParsedFiles) parsedFiles.clear();
+    parsedFiles[path] = ParsedFile{std::move(text), result};
+    return result;
 }
 
 using ojson = nlohmann::ordered_json;

@@ -8,6 +8,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "remote/ConfigParser.h"
 #include "remote/StoredConfig.h"
+#include "run/Presentation.h"
 #include "run/RunTexts.h"
 #include "run/replay/FreshAttempt.h"
 #include "run/replay/ReplayPlayback.h"
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 namespace headless {
@@ -80,6 +82,27 @@ std::size_t framesOf(const run::replay::Replay& replay) {
 
 }  // namespace
 
+static std::unique_ptr<app::ClientSession> openSessionOn(const VerifyOptions& o, const std::string& storePath,
+                                                        std::string& error) {
+    app::SessionOptions so;
+    so.storePath = storePath;
+    so.dataDir = o.dataDir;
+    so.mapsDir = o.mapsDir;
+    so.scriptedInput = false;
+    so.downloadConfig = o.downloadConfig && !o.offline;
+    so.offline = o.offline;
+    // Signed out: nothing of the run may wait on the network (a sign-in
+    // answers at a different frame every time).
+    so.signInTimeoutSeconds = 0.0;
+    auto session = std::make_unique<app::ClientSession>(so);
+    if (!session->open(error)) return nullptr;
+    return session;
+}
+
+std::unique_ptr<app::ClientSession> openVerifierSession(const VerifyOptions& o, std::string& error) {
+    return openSessionOn(o, kMemoryStore, error);
+}
+
 // `segmentOnly`: the segment before a resumed attempt, which ends where the
 // run left the scene: only a re-simulation that left its recording fails it.
 static Verdict resimulate(const run::replay::Replay& replay, const VerifyOptions& o, bool segmentOnly) {
@@ -109,7 +132,9 @@ static Verdict resimulate(const run::replay::Replay& replay, const VerifyOptions
         // The run was carried over a scene reload: the segment before it
         // must reach that checkpoint with that clock.
         if (replay.earlier.size() != 1) return refuse("a resumed attempt comes without the segment before it");
-        const Verdict before = resimulate(replay.earlier.front(), o, true);
+        VerifyOptions own = o;
+        own.openSession = nullptr;
+        const Verdict before = resimulate(replay.earlier.front(), own, true);
         if (before.error) return refuse("the segment before the resume: " + *before.error);
         if (before.endCheckpoint != start.resumedCheckpoint || before.endCheckpointClock != start.resumedClock)
             return refuse("the segment before the resume left checkpoint " + std::to_string(before.endCheckpoint) +
@@ -119,20 +144,24 @@ static Verdict resimulate(const run::replay::Replay& replay, const VerifyOptions
     }
 
     std::optional<ScratchStore> store;
-    if (!o.memoryStore) store.emplace();
-    app::SessionOptions so;
-    so.storePath = store ? store->path() : std::string(kMemoryStore);
-    so.dataDir = o.dataDir;
-    so.mapsDir = o.mapsDir;
-    so.scriptedInput = false;
-    so.downloadConfig = o.downloadConfig && !o.offline;
-    so.offline = o.offline;
-    // Signed out: nothing of the run may wait on the network (a sign-in
-    // answers at a different frame every time).
-    so.signInTimeoutSeconds = 0.0;
-    app::ClientSession session(so);
+    std::unique_ptr<app::ClientSession> owned;
+    if (!o.openSession || !replay.earlier.empty()) {
+        if (!o.memoryStore) store.emplace();
+        std::string error;
+        owned = openSessionOn(o, store ? store->path() : std::string(kMemoryStore), error);
+        if (!owned) return refuse(error);
+    }
+    struct Leave {
+        std::unique_ptr<app::ClientSession>& session;
+        bool leave;
+        ~Leave() {
+            if (leave) (void)session.release();
+        }
+    } leave{owned, o.leaveSession};
+    app::ClientSession& session = owned ? *owned : *o.openSession;
     std::string error;
-    if (!session.open(error)) return refuse(error);
+    // The re-simulation needs no HUD texts.
+    const run::PresentationOffScope presentationOff;
     if (o.configText) {
         const remote::ConfigParseResult parsed = remote::parseConfiguration(*o.configText);
         if (!parsed.ok || parsed.keys.empty()) return refuse("the configuration given cannot be read");

@@ -9,8 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace app {
+class ClientSession;
+}
 
 namespace headless {
 
@@ -27,6 +32,14 @@ struct VerifyOptions {
     // The scratch preference store in memory, not in a temporary file (a
     // child that ends with its proof).
     bool memoryStore = false;
+    // The session is left standing when the verdict is in (a child that
+    // exits with its proof skips tearing the scene down).
+    bool leaveSession = false;
+    // A session opened by openVerifierSession with these options and not
+    // used since, taken as the scene's (a warm verifier's child, forked from
+    // the parent that opened it). Not for a replay with earlier segments:
+    // each of those needs a session of its own.
+    app::ClientSession* openSession = nullptr;
 };
 
 struct Verdict {
@@ -43,6 +56,9 @@ struct Verdict {
     float endCheckpointClock = 0.0f;    // and the clock it was reached at
     bool proven() const { return !error.has_value(); }
 };
+
+// The session a verification runs in, open, its store in memory.
+std::unique_ptr<app::ClientSession> openVerifierSession(const VerifyOptions& options, std::string& error);
 
 Verdict verifyReplay(const run::replay::Replay& replay, const VerifyOptions& options = {});
 

@@ -1,9 +1,13 @@
 #include "app/headless/WarmVerifier.h"
 
+#include "app/ClientSession.h"
 #include "app/headless/ReplayVerifier.h"
 #include "platform/engine/Log.h"
 #include "run/replay/ReplayCodec.h"
 #include "run/replay/ReplayRecorder.h"
+#include "scenes/MapLoader.h"
+#include "scenes/MapNames.h"
+#include "scenes/SceneRegistry.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,9 +26,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace headless {
 
@@ -56,6 +62,10 @@ void warmUp(const WarmVerifierOptions& o) {
     v.offline = true;
     v.memoryStore = true;
     verifyReplay(empty, v);
+    // Every map parsed once here: a child finds its map's parse (kept by
+    // the loader with the text it was parsed from) and only compares.
+    const std::string dir = o.mapsDir.empty() ? scenes::defaultMapsDir() : o.mapsDir;
+    for (std::string_view name : scenes::mapNames()) scenes::loadMapFile(dir + "/" + std::string(name) + ".json");
 }
 
 std::string fileText(const std::string& path, bool& ok) {
@@ -74,7 +84,8 @@ std::string fileText(const std::string& path, bool& ok) {
 }
 
 // The child's whole life: the proof of one check folder, its answer on stdout.
-[[noreturn]] void proveInChild(const WarmVerifierOptions& o, const std::string& folder) {
+[[noreturn]] void proveInChild(const WarmVerifierOptions& o, const std::string& folder,
+                               std::unique_ptr<app::ClientSession>& opened) {
     nlohmann::json answer{{"verdict", nullptr}, {"error", nullptr}};
     auto read = run::replay::readReplayFile(folder + "/replay.asrp");
     if (auto* err = std::get_if<run::replay::ReplayError>(&read)) {
@@ -94,12 +105,20 @@ std::string fileText(const std::string& path, bool& ok) {
     v.offline = true;
     v.configText = config;
     v.memoryStore = true;
-    const Verdict verdict = verifyReplay(std::get<run::replay::Replay>(read), v);
+    v.leaveSession = true;  // the child exits with its answer
+    const run::replay::Replay& replay = std::get<run::replay::Replay>(read);
+    // The parent's session, opened before the fork, saves opening one; a
+    // replay with earlier segments opens one per segment instead.
+    if (replay.earlier.empty())
+        v.openSession = opened.get();
+    else
+        opened.reset();
+    const Verdict verdict = verifyReplay(replay, v);
     answer["verdict"] = toJson(verdict);
     answerAndExit(answer, verdict.proven() ? 0 : 1);
 }
 
-nlohmann::json prove(const WarmVerifierOptions& o, const std::string& folder) {
+nlohmann::json prove(const WarmVerifierOptions& o, const std::string& folder, std::unique_ptr<app::ClientSession>& opened) {
     nlohmann::json result{{"exit", -1}, {"signal", 0}, {"cpu_seconds", 0.0}, {"verdict", nullptr}, {"error", nullptr}};
     int answer[2];
     if (::pipe2(answer, O_CLOEXEC) != 0) {
@@ -128,7 +147,7 @@ nlohmann::json prove(const WarmVerifierOptions& o, const std::string& folder) {
         if (kAddressSpaceCapWorks && o.memoryMb > 0) ::setrlimit(RLIMIT_AS, &memory);
         ::setenv("TMPDIR", folder.c_str(), 1);
         if (::chdir(folder.c_str()) != 0) ::_exit(3);
-        proveInChild(o, folder);
+        proveInChild(o, folder, opened);
     }
     ::close(answer[1]);
     if (pid < 0) {
@@ -189,6 +208,15 @@ int runWarmVerifier(const WarmVerifierOptions& o, std::istream& in, std::ostream
     engine::log::setLevel(engine::log::Level::Error);
     ::signal(SIGPIPE, SIG_IGN);
     warmUp(o);
+    // Every child begins from this session as a fresh one would be, its
+    // store in memory: opened once here, copied on write by each fork.
+    VerifyOptions base;
+    base.mapsDir = o.mapsDir;
+    base.offline = true;
+    base.memoryStore = true;
+    std::string error;
+    std::unique_ptr<app::ClientSession> opened = openVerifierSession(base, error);
+    if (!opened) engine::log::error("verify-warm: " + error + "; every child opens its own session");
     // What the warm-up freed goes back: every fork copies the page tables
     // of what this process holds.
     ::malloc_trim(0);
@@ -201,7 +229,7 @@ int runWarmVerifier(const WarmVerifierOptions& o, std::istream& in, std::ostream
                 << std::endl;
             continue;
         }
-        out << prove(o, folder).dump() << std::endl;
+        out << prove(o, folder, opened).dump() << std::endl;
     }
     return 0;
 }

@@ -53,16 +53,23 @@ def own_cpu():
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def own_stat_cpu(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def children_cpu():
     """The server's whole CPU: its own, its reaped children's, and that of
-    the verifiers still running (a warm verifier reaps its own children)."""
-    total = stat_cpu(server_pid)
+    the verifiers still running (a warm verifier reaps its own children),
+    with the running verifiers' own share (a warm one's forks) beside it."""
+    total, verifiers = stat_cpu(server_pid), 0.0
     for kid in live_children(server_pid):
         try:
             total += stat_cpu(kid)
+            verifiers += own_stat_cpu(kid)
         except OSError:
             pass
-    return total
+    return total, verifiers
 
 
 replay_text = base64.b64encode(replay).decode()
@@ -98,7 +105,7 @@ def client(score_ms):
                 refused.append(verdict)
 
 
-cpu_before, own_before = children_cpu(), own_cpu()
+(cpu_before, verifiers_before), own_before = children_cpu(), own_cpu()
 deadline = time.monotonic() + seconds
 began = time.monotonic()
 threads = [threading.Thread(target=client, args=(score,)) for _ in range(clients)]
@@ -107,7 +114,9 @@ for t in threads:
 for t in threads:
     t.join()
 elapsed = time.monotonic() - began
-cpu = children_cpu() - cpu_before
+cpu_after, verifiers_after = children_cpu()
+cpu = cpu_after - cpu_before
+verifiers = verifiers_after - verifiers_before
 own = own_cpu() - own_before
 latencies.sort()
 n = len(latencies)
@@ -119,7 +128,8 @@ minutes = n * run_ms / 60000.0
 print(f"proven: {mode}: {n} scores proven in {elapsed:.1f} s = {n / elapsed:.1f}/s with {clients} clients, "
       f"{n / elapsed / slots:.2f}/s per verifier slot ({slots} slots); "
       f"report to verdict p50 {p(0.5):.0f} ms, p99 {p(0.99):.0f} ms; "
-      f"server CPU {cpu / n * 1000:.1f} ms per proof (its own process {own / n * 1000:.1f} ms), "
+      f"server CPU {cpu / n * 1000:.1f} ms per proof (its own process {own / n * 1000:.1f} ms, "
+      f"the running verifiers' own {verifiers / n * 1000:.1f} ms), "
       f"{cpu / minutes * 1000:.1f} ms per minute of proven run "
       f"({len(replay)} bytes, {run_ms} ms run); refused {len(refused)}, busy answers {busy[0]}")
 if refused:

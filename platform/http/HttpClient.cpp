@@ -187,6 +187,7 @@ struct Client::Impl {
     }
 
     void poll() {
+        if (transfers.empty()) return;  // every frame asks: nothing to drive
         int running = 0;
         curl_multi_perform(multi, &running);
         for (auto& [easy, t] : transfers) {  // progress, for download bars

@@ -6,6 +6,8 @@
 #include "platform/physics/detail/BulletConvert.h"
 #include "platform/physics/detail/WorldImpl.h"
 
+#include <LinearMath/btQuickprof.h>
+
 #include <cmath>
 #include <map>
 
@@ -16,11 +18,18 @@ std::map<const engine::Engine*, PhysicsWorld*>& registry() {
     static std::map<const engine::Engine*, PhysicsWorld*> worlds;
     return worlds;
 }
+
+// Bullet's own profiler times every zone of every step (two clock reads
+// each) for a report nothing here reads.
+void enterNoZone(const char*) {}
+void leaveNoZone() {}
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(engine::Engine& engine)
     : engine_(engine), impl_(std::make_unique<detail::WorldImpl>(*this, engine)) {
     registry()[&engine] = this;
+    btSetCustomEnterProfileZoneFunc(enterNoZone);
+    btSetCustomLeaveProfileZoneFunc(leaveNoZone);
     engine_.setPhysicsStepper([this](float dt) { step(dt); });
     // Components that were enabled before the world existed join now.
     for (const auto& object : engine_.objects()) {

@@ -28,18 +28,11 @@ bool isTarget(const engine::GameObject& o) {
            o.anyComponent<Selectable>([](Selectable* s) { return s->enabled(); });
 }
 
-// Depth-first in drawing order; an object is listed when it may be a
-// target or has one below it.
+// Depth-first in drawing order, the objects that may be a target.
 template <class Target>
 void collect(engine::GameObject& o, std::vector<Target>& out) {
-    const std::size_t at = out.size();
-    out.push_back({&o, 0, mayBeTarget(o)});
+    if (mayBeTarget(o)) out.push_back({&o});
     for (engine::GameObject* child : o.children()) collect(*child, out);
-    if (!out[at].mayTake && out.size() == at + 1) {
-        out.pop_back();  // nothing to touch in here
-        return;
-    }
-    out[at].end = static_cast<std::uint32_t>(out.size());
 }
 
 Selectable* selectableFor(engine::GameObject* o) {
@@ -78,20 +71,16 @@ engine::GameObject* PointerDispatcher::topmostAt(engine::vec2 point) const {
     for (std::size_t i = 1; i < canvases.size(); ++i)
         for (std::size_t j = i; j > 0 && canvases[j]->canvas->sortOrder < canvases[j - 1]->canvas->sortOrder; --j)
             std::swap(canvases[j], canvases[j - 1]);
-    // The last hit is the one drawn on top.
-    engine::GameObject* top = nullptr;
-    for (const CanvasTargets* t : canvases)
-        for (std::size_t i = 0; i < t->targets.size();) {
-            const Target& entry = t->targets[i];
-            engine::GameObject* o = entry.object;
-            if (!o->activeInHierarchy()) {
-                i = entry.end;  // nor is anything below it
-                continue;
-            }
-            if (entry.mayTake && isTarget(*o) && acceptsPointer(*o) && screenRectOf(*o).contains(point)) top = o;
-            ++i;
+    // The last hit in drawing order is the one drawn on top: looked for
+    // from the top down, it is the first.
+    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
+        for (auto entry = (*c)->targets.rbegin(); entry != (*c)->targets.rend(); ++entry) {
+            engine::GameObject* o = entry->object;
+            if (o->activeInHierarchy() && isTarget(*o) && acceptsPointer(*o) &&
+                screenRectOf(*o).contains(point))
+                return o;
         }
-    return top;
+    return nullptr;
 }
 
 namespace {

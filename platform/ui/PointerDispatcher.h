@@ -60,16 +60,13 @@ public:
 
 private:
     // Per canvas, in creation order, the objects that could take a touch
-    // (a rect and a graphic or a selectable), depth-first in drawing order,
-    // with the objects above them: an inactive one hides its whole subtree,
-    // which a test then passes over at once. Rebuilt when the scene's
+    // (a rect and a graphic or a selectable), depth-first in drawing order.
+    // Rebuilt when the scene's
     // structure changes (so every object listed still exists: a destroy
     // changes it); what is enabled, active or where is asked anew on every
     // test.
     struct Target {
         engine::GameObject* object;
-        std::uint32_t end;  // index just past its subtree's entries
-        bool mayTake;       // a target itself, not only above some
     };
     struct CanvasTargets {
         engine::Ref<Canvas> canvas;

@@ -166,6 +166,15 @@ private:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        // Every symbol bound once at the start: a child forked per proof
+        // then binds none of its own (each would redo the lookups).
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "LD_BIND_NOW=", 12) != 0) env.emplace_back(*e);
+        env.emplace_back("LD_BIND_NOW=1");
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0) return false;
         if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -186,7 +195,7 @@ private:
             if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
             ::close_range(3, ~0U, 0);  // the server's sockets and files stay the server's
             ::setrlimit(RLIMIT_CORE, &noCore);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(in[0]);
