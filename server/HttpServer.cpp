@@ -318,6 +318,10 @@ private:
             router.dispatch(request_, res);
             return answer(std::move(res));
         }
+        if (route->options.fast) {
+            HttpResponse res;
+            if (router.dispatchFast(*route, request_, res)) return answer(std::move(res));
+        }
         phase_ = Phase::Handling;
         deadline_ = Clock::time_point::max();
         auto job = [self = shared_from_this()]() mutable {

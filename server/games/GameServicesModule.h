@@ -79,6 +79,11 @@ private:
     void rename(const HttpRequest& req, HttpResponse& res);
     void reportScore(const HttpRequest& req, HttpResponse& res);
     void topScores(const HttpRequest& req, HttpResponse& res);
+    // topScores' answer when memory alone gives it (no own row asked, the
+    // rows kept): false leaves the request to topScores.
+    bool topScoresFromMemory(const HttpRequest& req, HttpResponse& res);
+    // The board and limit of a top-list request; false with `res` refused.
+    bool readTopQuery(const HttpRequest& req, HttpResponse& res, std::string& board, std::int64_t& limit);
     void playerScore(const HttpRequest& req, HttpResponse& res);
     void reportStatus(const HttpRequest& req, HttpResponse& res);
     void replayOfRank(const HttpRequest& req, HttpResponse& res);

@@ -277,6 +277,22 @@ TEST_F(GameServices, BoardsKeepEachPlayersBestAndRankTiesTogether) {
     EXPECT_TRUE(anon.valid);
     EXPECT_EQ(anon.rows.size(), 3u);
     EXPECT_FALSE(anon.own);
+
+    // After a report the rows are read again; the next read is answered from
+    // the kept rows without a worker: the same answer, the report in it.
+    EXPECT_TRUE(submit(b, board(), 24000).accepted);
+    const std::string path = "/games/scores/top?board=" + board() + "&limit=2";
+    auto read = raw->Get(path);
+    auto again = raw->Get(path);
+    ASSERT_TRUE(read && again);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_EQ(again->status, 200);
+    EXPECT_EQ(again->body, read->body);
+    EXPECT_EQ(again->get_header_value("Content-Type"), read->get_header_value("Content-Type"));
+    const json rows = json::parse(read->body);
+    EXPECT_EQ(rows["scores"][0]["score_ms"], 24000) << "the report shows at once";
+    EXPECT_EQ(rows["scores"].size(), 2u);
+    EXPECT_TRUE(rows["own"].is_null());
 }
 
 TEST_F(GameServices, RefusedScoresChangeNothing) {
