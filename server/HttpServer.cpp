@@ -288,6 +288,18 @@ private:
             const bool ok = check(reader_->request(), res);
             return decided(ok, std::move(res));
         }
+        if (route->options.admitFast) {
+            HttpResponse res;
+            std::optional<bool> ok;
+            try {
+                ok = route->options.admitFast(reader_->request(), res);
+            } catch (...) {
+                engine::log::error("server: " + route->method + " " + route->path + ": the header check failed");
+                res = transportAnswer(500);
+                ok = false;
+            }
+            if (ok) return decided(*ok, std::move(res));
+        }
         auto job = [self = shared_from_this(), check, decided]() mutable {
             HttpResponse res;
             const bool ok = check(self->reader_->request(), res);

@@ -111,7 +111,7 @@ LUA
 # CPU time (user + system) a process has used, in ms.
 tick_ms=$((1000 / $(getconf CLK_TCK)))
 cpu_ms() { sed 's/.*) //' "/proc/$1/stat" | awk -v t="$tick_ms" '{print ($12 + $13) * t}'; }
-per_1000() { awk -v c="$1" -v n="$2" 'BEGIN { printf "%.1f", n > 0 ? c * 1000 / n : 0 }'; }
+per_1000() { awk -v c="$1" -v n="$2" 'BEGIN { printf "%.1f", (n > 0 ? c * 1000 / n : 0) }'; }
 
 run() {  # NAME ARGS...
   local name=$1

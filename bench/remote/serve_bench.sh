@@ -112,7 +112,7 @@ measure() {  # CONNECTIONS URL PIDS... -> "rps p99 cpu_ms_per_1000"
   out=$(run_wrk "$c" "$url")
   after=$(cpu_ms "$@")
   awk -v r="$(rps_of <<<"$out")" -v p="$(p99_of <<<"$out")" -v n="$(requests_of <<<"$out")" -v c=$((after - before)) \
-    'BEGIN { printf "%s %s %.1f\n", r, p, n > 0 ? c * 1000 / n : 0 }'
+    'BEGIN { printf "%s %s %.1f\n", r, p, (n > 0 ? c * 1000 / n : 0) }'
 }
 
 echo "loopback, $threads wrk threads, ${seconds}s per run, $(stat -c %s "$work/data/configurations/configs.bcf") byte file, $(nproc) hardware threads"

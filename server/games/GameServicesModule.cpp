@@ -208,6 +208,9 @@ void GameServicesModule::addRoutes(HttpRouter& routes) {
     report.maxBody = proofs_.maxReplayBytes * 2 + 16 * 1024;
     // No replay is read for a client without a session.
     report.admit = [this](const HttpRequest& q, HttpResponse& r) { return requireSession(q, r).has_value(); };
+    // Nearly every report's session is kept: checked on the network thread,
+    // the report crosses to a worker once instead of twice.
+    report.admitFast = [this](const HttpRequest& q, HttpResponse& r) { return requireSessionFromMemory(q, r); };
     routes.post(p + "scores", [this](const HttpRequest& q, HttpResponse& r) { reportScore(q, r); }, report);
     routes.addPrefix("GET", p + "scores/reports/", [this](const HttpRequest& q, HttpResponse& r) { reportStatus(q, r); });
     routes.get(p + "scores/replay", [this](const HttpRequest& q, HttpResponse& r) { replayOfRank(q, r); });
@@ -234,17 +237,39 @@ std::optional<GameServicesModule::Session> GameServicesModule::sessionOf(const H
         row = SessionCache::Row{sqlText(r.rows[0][0]), sqlText(r.rows[0][1]), sqlInt(r.rows[0][2])};
         sessions_.put(sessionId, *row, readStarted, readAt);
     }
-    if (!sameSecret(row->tokenHash, sha256Hex(secret))) return std::nullopt;
-    if (row->expiresAt <= nowSeconds()) return std::nullopt;
-    return Session{row->accountId, sessionId};
+    return checkedSession(*row, sessionId, secret);
 }
+
+std::optional<GameServicesModule::Session> GameServicesModule::checkedSession(const SessionCache::Row& row,
+                                                                              const std::string& sessionId,
+                                                                              const std::string& secret) const {
+    if (!sameSecret(row.tokenHash, sha256Hex(secret))) return std::nullopt;
+    if (row.expiresAt <= nowSeconds()) return std::nullopt;
+    return Session{row.accountId, sessionId};
+}
+
+namespace {
+void refuseSession(HttpResponse& res) {
+    jsonError(res, 401, "unauthorized", "Sign in first: the request has no valid session token.");
+}
+}  // namespace
 
 std::optional<GameServicesModule::Session> GameServicesModule::requireSession(const HttpRequest& req,
                                                                               HttpResponse& res) {
     auto session = sessionOf(req);
-    if (!session)
-        jsonError(res, 401, "unauthorized", "Sign in first: the request has no valid session token.");
+    if (!session) refuseSession(res);
     return session;
+}
+
+std::optional<bool> GameServicesModule::requireSessionFromMemory(const HttpRequest& req, HttpResponse& res) {
+    std::string sessionId, secret;
+    if (splitToken(bearerToken(req), sessionId, secret)) {
+        const auto row = sessions_.find(sessionId);
+        if (!row) return std::nullopt;
+        if (checkedSession(*row, sessionId, secret)) return true;
+    }
+    refuseSession(res);
+    return false;
 }
 
 void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {

@@ -72,6 +72,11 @@ private:
     // The session of the request's bearer token, or nullopt (an answer is set).
     std::optional<Session> requireSession(const HttpRequest& req, HttpResponse& res);
     std::optional<Session> sessionOf(const HttpRequest& req);
+    // requireSession's verdict from the kept sessions alone; nullopt when
+    // the session must be read from the storage.
+    std::optional<bool> requireSessionFromMemory(const HttpRequest& req, HttpResponse& res);
+    std::optional<Session> checkedSession(const SessionCache::Row& row, const std::string& sessionId,
+                                          const std::string& secret) const;
 
     void signIn(const HttpRequest& req, HttpResponse& res);
     void signOut(const HttpRequest& req, HttpResponse& res);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -46,6 +47,24 @@ protected:
         server_.routes().post("/kept", [](const server::HttpRequest&, server::HttpResponse& res) {
             res.text(200, "handler");
         }, kept);
+        // Its header check decides from memory for a "Pass" of yes or no and
+        // leaves any other to the check on a worker, which lets "maybe" in.
+        server::RouteOptions checked;
+        checked.admit = [](const server::HttpRequest& req, server::HttpResponse& res) {
+            if (req.header("Pass") == "maybe") return true;
+            res.text(401, "refused on a worker\n");
+            return false;
+        };
+        checked.admitFast = [](const server::HttpRequest& req,
+                               server::HttpResponse& res) -> std::optional<bool> {
+            if (req.header("Pass") == "yes") return true;
+            if (req.header("Pass") != "no") return std::nullopt;
+            res.text(401, "refused at once\n");
+            return false;
+        };
+        server_.routes().post("/checked", [](const server::HttpRequest& req, server::HttpResponse& res) {
+            res.text(200, req.body);
+        }, checked);
         server_.setLimits(limits);
         std::string error;
         ASSERT_TRUE(server_.start("127.0.0.1", 0, error)) << error;
@@ -189,6 +208,28 @@ TEST_F(HttpLimits, AnswersFromMemoryKeepTheOrderAndTheRestGoToAWorker) {
         EXPECT_EQ(answer.body, e.body);
     }
     EXPECT_EQ(c.read().status, 0) << "a refused body ends the connection";
+}
+
+TEST_F(HttpLimits, AHeaderCheckFromMemoryDecidesAsTheOneOnAWorker) {
+    start(server::ServerLimits{.ioThreads = 1});
+    const struct {
+        const char* pass;
+        int status;
+        const char* body;
+        bool stays;
+    } cases[] = {{"yes", 200, "body", true},
+                 {"maybe", 200, "body", true},
+                 {"no", 401, "refused at once\n", false},
+                 {"other", 401, "refused on a worker\n", false}};
+    for (const auto& k : cases) {
+        RawHttpClient c(port());
+        ASSERT_TRUE(c.send(std::string("POST /checked HTTP/1.1\r\nHost: x\r\nPass: ") + k.pass +
+                           "\r\nContent-Length: 4\r\n\r\nbody"));
+        const auto answer = c.read();
+        EXPECT_EQ(answer.status, k.status) << k.pass;
+        EXPECT_EQ(answer.body, k.body) << k.pass;
+        EXPECT_EQ(answer.header("Connection"), k.stays ? "" : "close") << k.pass;
+    }
 }
 
 TEST_F(HttpLimits, HeadTellsTheLengthWithoutTheBody) {

@@ -466,9 +466,22 @@ TEST_F(GameServices, TheNameChangesEverywhereAndSignOutEndsTheSession) {
                   "application/json");
     EXPECT_EQ(r->status, 400);
 
+    // A report's session is checked from the kept ones when it can be: a
+    // wrong secret is refused there, and so is a session signed out.
+    const auto report = [&](const std::string& token) {
+        auto answer = post("/games/scores", {{"board", board()}, {"score_ms", "30000"}, {"player_id", a.playerId}},
+                           token);
+        return answer ? answer->status : 0;
+    };
+    EXPECT_EQ(report(a.token), 200);
+    const std::string forged = a.token.substr(0, a.token.find('.') + 1) + std::string(64, '0');
+    EXPECT_EQ(report(forged), 401);
+    EXPECT_EQ(report(a.token), 200) << "the kept session still serves its own secret";
+
     auto signout = post("/games/signout", {}, a.token);
     EXPECT_EQ(signout->status, 200);
     EXPECT_EQ(raw->Get("/games/me", {{"Authorization", "Bearer " + a.token}})->status, 401);
+    EXPECT_EQ(report(a.token), 401);
 }
 
 TEST(DeviceCredentialFile, IsCreatedOnceAndABrokenOneIsLeftAlone) {
