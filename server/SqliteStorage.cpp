@@ -481,7 +481,8 @@ public:
         ++opened_;
         lock.unlock();
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        // One thread at a time holds a reader: it needs no lock of its own.
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
             lock.lock();
             --opened_;
@@ -590,6 +591,11 @@ constexpr std::int64_t kWalSizeLimit = 16 << 20;
 // damaged; Failed: it cannot be used now (permissions, a lock) and must be
 // left alone.
 Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out, std::string& error) {
+    // SQLite counts every allocation under one process-wide mutex unless
+    // told not to (before its first use; later, the call changes nothing):
+    // the server's workers queued on it. Nothing here reads those counts.
+    static const bool uncounted = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    (void)uncounted;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
