@@ -9,7 +9,7 @@ namespace {
 // one looks for the next for a moment before it sleeps. Only a few at a
 // time, as many workers wait on a database.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
-constexpr int kMaxSpinners = 0;
+constexpr int kMaxSpinners = 2;
 
 WorkerPool<std::function<void()>>::Options options(int threads, int maxQueued) {
     WorkerPool<std::function<void()>>::Options o;
