@@ -73,4 +73,26 @@ void HttpRouter::dispatch(const HttpRequest& req, HttpResponse& res) const {
     }
 }
 
+bool HttpRouter::dispatchFast(const Route& route, const HttpRequest& req, HttpResponse& res) const {
+    // A body past the cap is the handler's 413 to give.
+    if (!route.options.fast || req.body.size() > route.options.maxBody) return false;
+    metrics::RouteTimer timer(req.method, route.path, res);
+    try {
+        if (route.options.fast(req, res)) return true;
+    } catch (const std::exception& e) {
+        engine::log::error("server: " + req.method + " " + route.path + " failed: " + e.what());
+        res = HttpResponse{};
+        res.text(500, "internal error\n");
+        return true;
+    } catch (...) {
+        engine::log::error("server: " + req.method + " " + route.path + " failed");
+        res = HttpResponse{};
+        res.text(500, "internal error\n");
+        return true;
+    }
+    timer.dismiss();
+    res = HttpResponse{};
+    return false;
+}
+
 }  // namespace server

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ struct RouteOptions {
     // request and leaves the body unread. Routes that need a session token
     // check it here, so no body is held for a client that cannot send one.
     std::function<bool(const HttpRequest&, HttpResponse&)> admit = nullptr;
+    // `admit` from memory alone, tried on the network thread first (say,
+    // with the session kept): its verdict, or nullopt, with `res` untouched,
+    // when only `admit` on a worker can tell. Must decide as `admit` would.
+    std::function<std::optional<bool>(const HttpRequest&, HttpResponse&)> admitFast = nullptr;
+    // Tried on the network thread before the hand-off to a worker: true when
+    // it answered from memory alone (a kept list, say); false, with `res`
+    // untouched, sends the request on to `handler` on a worker as usual.
+    // The answer must be the one `handler` would give.
+    std::function<bool(const HttpRequest&, HttpResponse&)> fast = nullptr;
 };
 
 class HttpRouter {
@@ -54,6 +64,9 @@ public:
     // Runs the matching handler, or answers 404 / 405 / 413 itself; never
     // lets an exception out (it becomes a 500 and an error log line).
     void dispatch(const HttpRequest& req, HttpResponse& res) const;
+    // Runs `route`'s fast handler if it has one (an exception becomes a
+    // 500, as in dispatch); false when the request still needs its handler.
+    bool dispatchFast(const Route& route, const HttpRequest& req, HttpResponse& res) const;
 
 private:
     std::vector<Route> routes_;

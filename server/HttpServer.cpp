@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <list>
 #include <mutex>
@@ -44,6 +45,12 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// New connections go to the fewest network threads that give each at most
+// this many: a thread serving several connections finds more than one
+// ready per wake-up, where fifteen threads for 32 connections each woke for
+// almost every request (CPU per configuration request 1.2x nginx's). Under
+// more load every thread takes part.
+constexpr int kConnectionsPerIoThread = 8;
 
 Clock::duration seconds(double s) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
@@ -60,6 +67,7 @@ struct IoThread {
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
     asio::steady_timer sweep{context};
     std::list<std::shared_ptr<Connection>> connections;
+    std::atomic<int> open{0};  // connections.size(), for the acceptor to read
     std::thread thread;
 };
 
@@ -104,6 +112,9 @@ public:
 
 private:
     void accept();
+    // The thread for the next connection: the one serving fewest among as
+    // many as the open connections need.
+    IoThread& leastLoadedIo();
     void onAccepted(const error_code& ec, tcp::socket socket, IoThread& io);
     void scheduleSweep(IoThread& io);
 
@@ -115,7 +126,6 @@ private:
     asio::steady_timer acceptRetry_;
     HttpWorkerPool pool_;
     Clock::duration sweepEvery_{};
-    std::size_t nextIo_ = 0;
     int maxConnections_ = 0;
 
     std::mutex countMutex_;
@@ -189,6 +199,7 @@ public:
         socket_.close(ec);
         response_ = {};
         transport_.released(address_);
+        io_.open.fetch_sub(1, std::memory_order_relaxed);
         io_.connections.erase(self_);
     }
 
@@ -288,6 +299,18 @@ private:
             const bool ok = check(reader_->request(), res);
             return decided(ok, std::move(res));
         }
+        if (route->options.admitFast) {
+            HttpResponse res;
+            std::optional<bool> ok;
+            try {
+                ok = route->options.admitFast(reader_->request(), res);
+            } catch (...) {
+                engine::log::error("server: " + route->method + " " + route->path + ": the header check failed");
+                res = transportAnswer(500);
+                ok = false;
+            }
+            if (ok) return decided(*ok, std::move(res));
+        }
         auto job = [self = shared_from_this(), check, decided]() mutable {
             HttpResponse res;
             const bool ok = check(self->reader_->request(), res);
@@ -317,6 +340,10 @@ private:
             HttpResponse res;
             router.dispatch(request_, res);
             return answer(std::move(res));
+        }
+        if (route->options.fast) {
+            HttpResponse res;
+            if (router.dispatchFast(*route, request_, res)) return answer(std::move(res));
         }
         phase_ = Phase::Handling;
         deadline_ = Clock::time_point::max();
@@ -533,11 +560,21 @@ void HttpServer::Transport::scheduleSweep(IoThread& io) {
 }
 
 void HttpServer::Transport::accept() {
-    IoThread& target = io_[nextIo_];
-    nextIo_ = (nextIo_ + 1) % io_.size();
+    IoThread& target = leastLoadedIo();
     acceptor_.async_accept(target.context, [this, &target](const error_code& ec, tcp::socket socket) {
         onAccepted(ec, std::move(socket), target);
     });
+}
+
+IoThread& HttpServer::Transport::leastLoadedIo() {
+    int total = 0;
+    for (const auto& io : io_) total += io.open.load(std::memory_order_relaxed);
+    const std::size_t used = std::clamp<std::size_t>(
+        static_cast<std::size_t>(total / kConnectionsPerIoThread + 1), 1, io_.size());
+    IoThread* best = &io_[0];
+    for (std::size_t i = 1; i < used; ++i)
+        if (io_[i].open.load(std::memory_order_relaxed) < best->open.load(std::memory_order_relaxed)) best = &io_[i];
+    return *best;
 }
 
 void HttpServer::Transport::onAccepted(const error_code& ec, tcp::socket socket, IoThread& io) {
@@ -581,6 +618,8 @@ void HttpServer::Transport::onAccepted(const error_code& ec, tcp::socket socket,
         socket.close(wec);
         logRequest(address, "-", "-", 503, busy.body.size());
     } else {
+        // Counted now, so the next connections of a burst see it.
+        io.open.fetch_add(1, std::memory_order_relaxed);
         // The socket belongs to the thread that will serve it.
         asio::post(io.context, [this, &io, address = std::move(address), socket = std::move(socket)]() mutable {
             io.connections.push_front(std::make_shared<Connection>(*this, io, std::move(socket), address));

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -447,25 +448,41 @@ private:
 // Connections for reads, taken one per statement: in WAL mode they read
 // beside the writer and beside each other, each seeing every transaction
 // committed before its statement started. Opened as needed, up to kMax.
+// Idle ones wait in slots taken without a lock: every worker takes and gives
+// one per statement, and one mutex for all of them had workers sleeping on it
+// (a fifth of the server's CPU under a load of score reports).
 class ReaderPool {
 public:
     static constexpr int kMax = 8;
 
     explicit ReaderPool(std::string path) : path_(std::move(path)) {}
+    ~ReaderPool() {
+        for (auto& slot : idle_) delete slot.exchange(nullptr);
+    }
+    ReaderPool(const ReaderPool&) = delete;
+    ReaderPool& operator=(const ReaderPool&) = delete;
 
     // nullptr when no connection can be opened.
     std::unique_ptr<SqliteConnection> take() {
+        if (auto c = takeIdle()) return c;
         std::unique_lock lock(mutex_);
-        available_.wait(lock, [this] { return !idle_.empty() || opened_ < kMax; });
-        if (!idle_.empty()) {
-            auto c = std::move(idle_.back());
-            idle_.pop_back();
-            return c;
+        waiting_.fetch_add(1);
+        for (;;) {
+            // Looked for after counting ourselves in: a connection given back
+            // from here on wakes us under the lock.
+            if (auto c = takeIdle()) {
+                waiting_.fetch_sub(1);
+                return c;
+            }
+            if (opened_ < kMax) break;
+            available_.wait(lock);
         }
+        waiting_.fetch_sub(1);
         ++opened_;
         lock.unlock();
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        // One thread at a time holds a reader: it needs no lock of its own.
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
             lock.lock();
             --opened_;
@@ -477,17 +494,40 @@ public:
     }
 
     void give(std::unique_ptr<SqliteConnection> c) {
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(c));
-        available_.notify_one();
+        // Never more connections than slots: each is one of the kMax opened.
+        SqliteConnection* raw = c.release();
+        for (auto& slot : idle_) {
+            SqliteConnection* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, raw)) {
+                raw = nullptr;
+                break;
+            }
+        }
+        if (raw) {
+            delete raw;
+            std::lock_guard lock(mutex_);
+            --opened_;
+        }
+        if (waiting_.load() > 0) {
+            std::lock_guard lock(mutex_);
+            available_.notify_all();
+        }
     }
 
 private:
+    std::unique_ptr<SqliteConnection> takeIdle() {
+        for (auto& slot : idle_)
+            if (slot.load(std::memory_order_relaxed))
+                if (SqliteConnection* c = slot.exchange(nullptr)) return std::unique_ptr<SqliteConnection>(c);
+        return nullptr;
+    }
+
     std::string path_;
+    std::array<std::atomic<SqliteConnection*>, kMax> idle_{};
+    std::atomic<int> waiting_{0};  // takers waiting on available_
     std::mutex mutex_;
     std::condition_variable available_;
-    std::vector<std::unique_ptr<SqliteConnection>> idle_;
-    int opened_ = 0;
+    int opened_ = 0;  // under mutex_
 };
 
 class SqliteStorage final : public Storage {
@@ -551,6 +591,11 @@ constexpr std::int64_t kWalSizeLimit = 16 << 20;
 // damaged; Failed: it cannot be used now (permissions, a lock) and must be
 // left alone.
 Opened openChecked(const std::string& path, std::unique_ptr<SqliteStorage>& out, std::string& error) {
+    // SQLite counts every allocation under one process-wide mutex unless
+    // told not to (before its first use; later, the call changes nothing):
+    // the server's workers queued on it. Nothing here reads those counts.
+    static const bool uncounted = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    (void)uncounted;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {

@@ -9,6 +9,11 @@
 # line, GAMESVC_SERVER_ARGS adds options of airstrafe-server (say
 # "--io-threads 4"), GAMESVC_SCORES=improving makes every report a new best.
 # A server with --score-proofs gets "--score-proofs off".
+# Each line also gives the server's CPU per 1000 answers (user + system,
+# from /proc/PID/stat over the run) and the load average. GAMESVC_SERVER_BIN
+# runs another build of the server (say, the one before a change);
+# GAMESVC_REDIS=1 adds, at the same connections, a Redis sorted set's report
+# (ZADD GT + ZREVRANK in one script, AOF every second) with its CPU.
 # bench/gamesvc/backends.sh runs both backends side by side.
 # Needs wrk and curl.
 set -euo pipefail
@@ -18,7 +23,7 @@ seconds=${2:-10}
 connections=${3:-32}
 threads=${4:-4}
 accounts=${5:-256}
-server_bin=$build/server/airstrafe-server
+server_bin=${GAMESVC_SERVER_BIN:-$build/server/airstrafe-server}
 for tool in wrk curl; do
   command -v "$tool" >/dev/null || { echo "load: $tool is missing" >&2; exit 1; }
 done
@@ -26,8 +31,10 @@ done
 
 work=$(mktemp -d)
 server_pid=""
+redis_pid=""
 cleanup() {
   [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [[ -n $redis_pid ]] && kill "$redis_pid" 2>/dev/null && wait "$redis_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -88,26 +95,54 @@ end
 local failures = 0
 response = function(status) if status ~= 200 then failures = failures + 1 end end
 done = function(summary, latency, requests)
-  io.write(string.format("RESULT rps=%.0f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f non200=%d\n",
+  io.write(string.format("RESULT rps=%.0f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f non200=%d requests=%d\n",
     summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000,
-    summary.errors.status))
+    summary.errors.status, summary.requests))
 end
 LUA
 cat >"$work/top.lua" <<LUA
 done = function(summary, latency, requests)
-  io.write(string.format("RESULT rps=%.0f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f non200=%d\n",
+  io.write(string.format("RESULT rps=%.0f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f non200=%d requests=%d\n",
     summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000,
-    summary.errors.status))
+    summary.errors.status, summary.requests))
 end
 LUA
+
+# CPU time (user + system) a process has used, in ms.
+tick_ms=$((1000 / $(getconf CLK_TCK)))
+cpu_ms() { sed 's/.*) //' "/proc/$1/stat" | awk -v t="$tick_ms" '{print ($12 + $13) * t}'; }
+per_1000() { awk -v c="$1" -v n="$2" 'BEGIN { printf "%.1f", (n > 0 ? c * 1000 / n : 0) }'; }
 
 run() {  # NAME ARGS...
   local name=$1
   shift
-  local line
+  local line before after requests
+  before=$(cpu_ms "$server_pid")
   line=$(wrk -t"$threads" -c"$connections" -d"${seconds}s" "$@" | grep '^RESULT' | sed 's/^RESULT //')
-  echo "${GAMESVC_LABEL:-}$name $line"
+  after=$(cpu_ms "$server_pid")
+  requests=$(grep -o 'requests=[0-9]*' <<<"$line" | cut -d= -f2)
+  echo "${GAMESVC_LABEL:-}$name $line cpu_ms_per_1000=$(per_1000 $((after - before)) "$requests") load=$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 echo "load: ${seconds}s each at $connections connections, $threads threads" >&2
 run "score_report" -s "$work/report.lua" "$base/games/scores"
 run "top10_read  " -s "$work/top.lua" "$base/games/scores/top?board=$board&limit=10"
+
+if [[ ${GAMESVC_REDIS:-} == 1 ]]; then
+  command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null ||
+    { echo "load: Redis skipped: redis-server is not installed" >&2; exit 0; }
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  mkdir -p "$work/redis"
+  redis-server --bind 127.0.0.1 --port "$port" --dir "$work/redis" --save "" --appendonly yes \
+    --appendfsync everysec --daemonize no >"$work/redis/log" 2>&1 &
+  redis_pid=$!
+  for _ in $(seq 50); do redis-cli -p "$port" ping >/dev/null 2>&1 && break; sleep 0.1; done
+  script="redis.call('ZADD', KEYS[1], 'GT', ARGV[1], ARGV[2]) return redis.call('ZREVRANK', KEYS[1], ARGV[2])"
+  requests=$((seconds * 60000))
+  before=$(cpu_ms "$redis_pid")
+  # The last line: "EVAL ...",rps,avg,min,p50,p95,p99,max
+  line=$(redis-benchmark -p "$port" -c "$connections" -n "$requests" -r "$accounts" --csv \
+    EVAL "$script" 1 board "__rand_int__" "p:__rand_int__" | tail -1 | tr -d '"' | rev | cut -d, -f1-7 | rev)
+  after=$(cpu_ms "$redis_pid")
+  IFS=, read -r rps _ _ _ _ p99 _ <<<"$line"
+  echo "${GAMESVC_LABEL:-}redis_report rps=${rps%.*} p99_ms=$p99 requests=$requests cpu_ms_per_1000=$(per_1000 $((after - before)) "$requests") load=$(cut -d' ' -f1-3 /proc/loadavg)"
+fi

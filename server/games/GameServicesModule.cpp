@@ -208,10 +208,17 @@ void GameServicesModule::addRoutes(HttpRouter& routes) {
     report.maxBody = proofs_.maxReplayBytes * 2 + 16 * 1024;
     // No replay is read for a client without a session.
     report.admit = [this](const HttpRequest& q, HttpResponse& r) { return requireSession(q, r).has_value(); };
+    // Nearly every report's session is kept: checked on the network thread,
+    // the report crosses to a worker once instead of twice.
+    report.admitFast = [this](const HttpRequest& q, HttpResponse& r) { return requireSessionFromMemory(q, r); };
     routes.post(p + "scores", [this](const HttpRequest& q, HttpResponse& r) { reportScore(q, r); }, report);
     routes.addPrefix("GET", p + "scores/reports/", [this](const HttpRequest& q, HttpResponse& r) { reportStatus(q, r); });
     routes.get(p + "scores/replay", [this](const HttpRequest& q, HttpResponse& r) { replayOfRank(q, r); });
-    routes.get(p + "scores/top", [this](const HttpRequest& q, HttpResponse& r) { topScores(q, r); });
+    // Most top-list reads are answered from the kept rows on the network
+    // thread: a hand-off to a worker and back cost more than the answer.
+    RouteOptions top;
+    top.fast = [this](const HttpRequest& q, HttpResponse& r) { return topScoresFromMemory(q, r); };
+    routes.get(p + "scores/top", [this](const HttpRequest& q, HttpResponse& r) { topScores(q, r); }, top);
     routes.get(p + "scores/player", [this](const HttpRequest& q, HttpResponse& r) { playerScore(q, r); });
 }
 
@@ -230,17 +237,39 @@ std::optional<GameServicesModule::Session> GameServicesModule::sessionOf(const H
         row = SessionCache::Row{sqlText(r.rows[0][0]), sqlText(r.rows[0][1]), sqlInt(r.rows[0][2])};
         sessions_.put(sessionId, *row, readStarted, readAt);
     }
-    if (!sameSecret(row->tokenHash, sha256Hex(secret))) return std::nullopt;
-    if (row->expiresAt <= nowSeconds()) return std::nullopt;
-    return Session{row->accountId, sessionId};
+    return checkedSession(*row, sessionId, secret);
 }
+
+std::optional<GameServicesModule::Session> GameServicesModule::checkedSession(const SessionCache::Row& row,
+                                                                              const std::string& sessionId,
+                                                                              const std::string& secret) const {
+    if (!sameSecret(row.tokenHash, sha256Hex(secret))) return std::nullopt;
+    if (row.expiresAt <= nowSeconds()) return std::nullopt;
+    return Session{row.accountId, sessionId};
+}
+
+namespace {
+void refuseSession(HttpResponse& res) {
+    jsonError(res, 401, "unauthorized", "Sign in first: the request has no valid session token.");
+}
+}  // namespace
 
 std::optional<GameServicesModule::Session> GameServicesModule::requireSession(const HttpRequest& req,
                                                                               HttpResponse& res) {
     auto session = sessionOf(req);
-    if (!session)
-        jsonError(res, 401, "unauthorized", "Sign in first: the request has no valid session token.");
+    if (!session) refuseSession(res);
     return session;
+}
+
+std::optional<bool> GameServicesModule::requireSessionFromMemory(const HttpRequest& req, HttpResponse& res) {
+    std::string sessionId, secret;
+    if (splitToken(bearerToken(req), sessionId, secret)) {
+        const auto row = sessions_.find(sessionId);
+        if (!row) return std::nullopt;
+        if (checkedSession(*row, sessionId, secret)) return true;
+    }
+    refuseSession(res);
+    return false;
 }
 
 void GameServicesModule::signIn(const HttpRequest& req, HttpResponse& res) {
@@ -829,15 +858,59 @@ void GameServicesModule::replayOfRank(const HttpRequest& req, HttpResponse& res)
     answer(res, 200, {{"board", board}, {"rank", rank}, {"name", name}, {"score_ms", score}, {"replay", sqlText(r.rows[0][0])}});
 }
 
+bool GameServicesModule::readTopQuery(const HttpRequest& req, HttpResponse& res, std::string& board,
+                                      std::int64_t& limit) {
+    board = req.param("board");
+    if (!core::isLeaderboardId(board)) {
+        jsonError(res, 400, "bad_board", "board must be a 19-character leaderboard identifier.");
+        return false;
+    }
+    if (!boards_->find(board)) {
+        jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
+        return false;
+    }
+    limit = kDefaultTopRows;
+    if (req.hasParam("limit") && (!parseInt(req.param("limit"), limit) || limit < 1 || limit > kMaxTopRows)) {
+        jsonError(res, 400, "bad_limit", "limit must be a whole number from 1 to 100.");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+json topRows(const TopListCache::Rows& rows, std::int64_t limit) {
+    json scores = json::array();
+    std::int64_t rank = 0, previous = -1;
+    const std::size_t shown = std::min(rows.size(), static_cast<std::size_t>(limit));
+    for (std::size_t i = 0; i < shown; ++i) {
+        const std::int64_t score = rows[i].scoreMs;
+        if (score != previous) rank = static_cast<std::int64_t>(i) + 1;  // ties share a rank
+        previous = score;
+        scores.push_back({{"rank", rank}, {"name", rows[i].name}, {"score_ms", score}});
+    }
+    return scores;
+}
+}  // namespace
+
+bool GameServicesModule::topScoresFromMemory(const HttpRequest& req, HttpResponse& res) {
+    // The own row is read from the storage, and so may be the session.
+    if (!req.header("Authorization").empty()) return false;
+    std::string board;
+    std::int64_t limit = 0;
+    if (!readTopQuery(req, res, board, limit)) return true;
+    const auto rows = topLists_.kept(board);
+    if (!rows) {
+        res = HttpResponse{};
+        return false;
+    }
+    answer(res, 200, {{"board", board}, {"scores", topRows(*rows, limit)}, {"own", nullptr}});
+    return true;
+}
+
 void GameServicesModule::topScores(const HttpRequest& req, HttpResponse& res) {
-    const std::string board = req.param("board");
-    if (!core::isLeaderboardId(board))
-        return jsonError(res, 400, "bad_board", "board must be a 19-character leaderboard identifier.");
-    if (!boards_->find(board))
-        return jsonError(res, 404, "unknown_board", "There is no leaderboard with this id.");
-    std::int64_t limit = kDefaultTopRows;
-    if (req.hasParam("limit") && (!parseInt(req.param("limit"), limit) || limit < 1 || limit > kMaxTopRows))
-        return jsonError(res, 400, "bad_limit", "limit must be a whole number from 1 to 100.");
+    std::string board;
+    std::int64_t limit = 0;
+    if (!readTopQuery(req, res, board, limit)) return;
     // The own row needs a valid session; a bad token is an error, no token is not.
     std::optional<Session> session;
     if (!req.header("Authorization").empty()) {
@@ -861,15 +934,7 @@ void GameServicesModule::topScores(const HttpRequest& req, HttpResponse& res) {
         return out;
     });
     if (!rows) return jsonError(res, 500, "storage", "The game services could not reach their storage; try again.");
-    json scores = json::array();
-    std::int64_t rank = 0, previous = -1;
-    const std::size_t shown = std::min(rows->size(), static_cast<std::size_t>(limit));
-    for (std::size_t i = 0; i < shown; ++i) {
-        const std::int64_t score = (*rows)[i].scoreMs;
-        if (score != previous) rank = static_cast<std::int64_t>(i) + 1;  // ties share a rank
-        previous = score;
-        scores.push_back({{"rank", rank}, {"name", (*rows)[i].name}, {"score_ms", score}});
-    }
+    const json scores = topRows(*rows, limit);
     json own = nullptr;
     if (session) {
         auto row = ownRow(*storage_, board, session->accountId);

@@ -72,6 +72,11 @@ private:
     // The session of the request's bearer token, or nullopt (an answer is set).
     std::optional<Session> requireSession(const HttpRequest& req, HttpResponse& res);
     std::optional<Session> sessionOf(const HttpRequest& req);
+    // requireSession's verdict from the kept sessions alone; nullopt when
+    // the session must be read from the storage.
+    std::optional<bool> requireSessionFromMemory(const HttpRequest& req, HttpResponse& res);
+    std::optional<Session> checkedSession(const SessionCache::Row& row, const std::string& sessionId,
+                                          const std::string& secret) const;
 
     void signIn(const HttpRequest& req, HttpResponse& res);
     void signOut(const HttpRequest& req, HttpResponse& res);
@@ -79,6 +84,11 @@ private:
     void rename(const HttpRequest& req, HttpResponse& res);
     void reportScore(const HttpRequest& req, HttpResponse& res);
     void topScores(const HttpRequest& req, HttpResponse& res);
+    // topScores' answer when memory alone gives it (no own row asked, the
+    // rows kept): false leaves the request to topScores.
+    bool topScoresFromMemory(const HttpRequest& req, HttpResponse& res);
+    // The board and limit of a top-list request; false with `res` refused.
+    bool readTopQuery(const HttpRequest& req, HttpResponse& res, std::string& board, std::int64_t& limit);
     void playerScore(const HttpRequest& req, HttpResponse& res);
     void reportStatus(const HttpRequest& req, HttpResponse& res);
     void replayOfRank(const HttpRequest& req, HttpResponse& res);

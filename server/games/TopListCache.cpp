@@ -29,6 +29,14 @@ std::shared_ptr<const TopListCache::Rows> TopListCache::get(const std::string& b
     return kept;
 }
 
+std::shared_ptr<const TopListCache::Rows> TopListCache::kept(const std::string& board) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(board);
+    if (it == entries_.end()) return nullptr;
+    const Entry& entry = it->second;
+    return Clock::now() - entry.loaded < kFreshFor || entry.reloading ? entry.rows : nullptr;
+}
+
 void TopListCache::dropBoard(const std::string& board) {
     std::lock_guard lock(mutex_);
     entries_.erase(board);

@@ -32,6 +32,9 @@ public:
     // request reads them again), else those `load` reads (kept for the
     // next reads). nullptr when `load` fails.
     std::shared_ptr<const Rows> get(const std::string& board, const Load& load);
+    // The kept rows get() would answer without reading, or nullptr when
+    // get() would read them (none kept, or old and nobody reading them).
+    std::shared_ptr<const Rows> kept(const std::string& board);
     void dropBoard(const std::string& board);
     void dropAll();
 

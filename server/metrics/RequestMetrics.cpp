@@ -19,6 +19,7 @@ std::string_view methodLabel(std::string_view method) {
 }  // namespace
 
 RouteTimer::~RouteTimer() {
+    if (dismissed_) return;
     const double seconds = secondsSince(started_);
     const std::string status = std::to_string(res_.status);
     const std::string_view route = route_.empty() ? std::string_view("unmatched") : route_;

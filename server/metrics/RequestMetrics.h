@@ -20,11 +20,14 @@ public:
     ~RouteTimer();
     RouteTimer(const RouteTimer&) = delete;
     RouteTimer& operator=(const RouteTimer&) = delete;
+    // Counts nothing: the dispatch handed the request on unanswered.
+    void dismiss() { dismissed_ = true; }
 
 private:
     std::string_view method_, route_;
     const HttpResponse& res_;
     std::chrono::steady_clock::time_point started_;
+    bool dismissed_ = false;
 };
 
 void countAnswer(int status);

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,37 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             res.text(200, "slow");
         });
+        // Answered on the network thread when its answer is "kept", else
+        // by the handler on a worker.
+        server::RouteOptions kept;
+        kept.maxBody = 4;
+        kept.fast = [](const server::HttpRequest& req, server::HttpResponse& res) {
+            if (req.param("kept") == "boom") throw std::runtime_error("fast handler failed");
+            if (req.param("kept") != "1") return false;
+            res.text(200, "kept");
+            return true;
+        };
+        server_.routes().post("/kept", [](const server::HttpRequest&, server::HttpResponse& res) {
+            res.text(200, "handler");
+        }, kept);
+        // Its header check decides from memory for a "Pass" of yes or no and
+        // leaves any other to the check on a worker, which lets "maybe" in.
+        server::RouteOptions checked;
+        checked.admit = [](const server::HttpRequest& req, server::HttpResponse& res) {
+            if (req.header("Pass") == "maybe") return true;
+            res.text(401, "refused on a worker\n");
+            return false;
+        };
+        checked.admitFast = [](const server::HttpRequest& req,
+                               server::HttpResponse& res) -> std::optional<bool> {
+            if (req.header("Pass") == "yes") return true;
+            if (req.header("Pass") != "no") return std::nullopt;
+            res.text(401, "refused at once\n");
+            return false;
+        };
+        server_.routes().post("/checked", [](const server::HttpRequest& req, server::HttpResponse& res) {
+            res.text(200, req.body);
+        }, checked);
         server_.setLimits(limits);
         std::string error;
         ASSERT_TRUE(server_.start("127.0.0.1", 0, error)) << error;
@@ -151,6 +184,52 @@ TEST_F(HttpLimits, PipelinedRequestsAreAllAnsweredInOrder) {
         EXPECT_EQ(answer.header("Connection"), "");
     }
     EXPECT_FALSE(c.readable(0.2)) << "nothing more, and the connection stays open";
+}
+
+TEST_F(HttpLimits, AnswersFromMemoryKeepTheOrderAndTheRestGoToAWorker) {
+    start(server::ServerLimits{.ioThreads = 1});
+    RawHttpClient c(port());
+    // A fast answer behind a slow one waits its turn; one the fast path
+    // declines, or whose body is past the cap, is the handler's on a worker.
+    ASSERT_TRUE(c.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"
+                       "POST /kept?kept=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"
+                       "POST /kept HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"
+                       "POST /kept?kept=boom HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"
+                       "GET /kept?kept=1 HTTP/1.1\r\nHost: x\r\n\r\n"
+                       "POST /kept?kept=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nlarge"));
+    const struct {
+        int status;
+        const char* body;
+    } expected[] = {{200, "slow"}, {200, "kept"}, {200, "handler"}, {500, "internal error\n"},
+                    {405, "method not allowed\n"}, {413, "request body too large\n"}};
+    for (const auto& e : expected) {
+        const auto answer = c.read();
+        EXPECT_EQ(answer.status, e.status) << answer.head;
+        EXPECT_EQ(answer.body, e.body);
+    }
+    EXPECT_EQ(c.read().status, 0) << "a refused body ends the connection";
+}
+
+TEST_F(HttpLimits, AHeaderCheckFromMemoryDecidesAsTheOneOnAWorker) {
+    start(server::ServerLimits{.ioThreads = 1});
+    const struct {
+        const char* pass;
+        int status;
+        const char* body;
+        bool stays;
+    } cases[] = {{"yes", 200, "body", true},
+                 {"maybe", 200, "body", true},
+                 {"no", 401, "refused at once\n", false},
+                 {"other", 401, "refused on a worker\n", false}};
+    for (const auto& k : cases) {
+        RawHttpClient c(port());
+        ASSERT_TRUE(c.send(std::string("POST /checked HTTP/1.1\r\nHost: x\r\nPass: ") + k.pass +
+                           "\r\nContent-Length: 4\r\n\r\nbody"));
+        const auto answer = c.read();
+        EXPECT_EQ(answer.status, k.status) << k.pass;
+        EXPECT_EQ(answer.body, k.body) << k.pass;
+        EXPECT_EQ(answer.header("Connection"), k.stays ? "" : "close") << k.pass;
+    }
 }
 
 TEST_F(HttpLimits, HeadTellsTheLengthWithoutTheBody) {

@@ -277,6 +277,22 @@ TEST_F(GameServices, BoardsKeepEachPlayersBestAndRankTiesTogether) {
     EXPECT_TRUE(anon.valid);
     EXPECT_EQ(anon.rows.size(), 3u);
     EXPECT_FALSE(anon.own);
+
+    // After a report the rows are read again; the next read is answered from
+    // the kept rows without a worker: the same answer, the report in it.
+    EXPECT_TRUE(submit(b, board(), 24000).accepted);
+    const std::string path = "/games/scores/top?board=" + board() + "&limit=2";
+    auto read = raw->Get(path);
+    auto again = raw->Get(path);
+    ASSERT_TRUE(read && again);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_EQ(again->status, 200);
+    EXPECT_EQ(again->body, read->body);
+    EXPECT_EQ(again->get_header_value("Content-Type"), read->get_header_value("Content-Type"));
+    const json rows = json::parse(read->body);
+    EXPECT_EQ(rows["scores"][0]["score_ms"], 24000) << "the report shows at once";
+    EXPECT_EQ(rows["scores"].size(), 2u);
+    EXPECT_TRUE(rows["own"].is_null());
 }
 
 TEST_F(GameServices, RefusedScoresChangeNothing) {
@@ -450,9 +466,22 @@ TEST_F(GameServices, TheNameChangesEverywhereAndSignOutEndsTheSession) {
                   "application/json");
     EXPECT_EQ(r->status, 400);
 
+    // A report's session is checked from the kept ones when it can be: a
+    // wrong secret is refused there, and so is a session signed out.
+    const auto report = [&](const std::string& token) {
+        auto answer = post("/games/scores", {{"board", board()}, {"score_ms", "30000"}, {"player_id", a.playerId}},
+                           token);
+        return answer ? answer->status : 0;
+    };
+    EXPECT_EQ(report(a.token), 200);
+    const std::string forged = a.token.substr(0, a.token.find('.') + 1) + std::string(64, '0');
+    EXPECT_EQ(report(forged), 401);
+    EXPECT_EQ(report(a.token), 200) << "the kept session still serves its own secret";
+
     auto signout = post("/games/signout", {}, a.token);
     EXPECT_EQ(signout->status, 200);
     EXPECT_EQ(raw->Get("/games/me", {{"Authorization", "Bearer " + a.token}})->status, 401);
+    EXPECT_EQ(report(a.token), 401);
 }
 
 TEST(DeviceCredentialFile, IsCreatedOnceAndABrokenOneIsLeftAlone) {
