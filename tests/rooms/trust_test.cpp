@@ -226,6 +226,15 @@ TEST_F(Trust, LobbiesHearSmallChangesAFewTimesASecond) {
     for (int i = 0; i < 40; ++i) enter(connect("p" + std::to_string(i)), "room_" + std::to_string(i), raceOptions());
     Peer& watcher = connect("watcher");
     ASSERT_TRUE(until([&] { return watcher.heard.lastList.size() == 40; }));
+    // Changes from the forty rooms' own start may still be on their way (a
+    // slow build sends them after the first list): counting starts once the
+    // lobby has been quiet for half a second.
+    auto lastHeard = std::chrono::steady_clock::now();
+    watcher->onMessage = [&](protocol::Msg type, std::size_t) {
+        if (type == protocol::Msg::RoomList || type == protocol::Msg::RoomListChanges)
+            lastHeard = std::chrono::steady_clock::now();
+    };
+    ASSERT_TRUE(until([&] { return std::chrono::steady_clock::now() - lastHeard > std::chrono::milliseconds(500); }));
     std::size_t listBytes = 0, updates = 0, largest = 0;
     watcher->onMessage = [&](protocol::Msg type, std::size_t bytes) {
         if (type != protocol::Msg::RoomList && type != protocol::Msg::RoomListChanges) return;
