@@ -28,6 +28,10 @@ inline std::int64_t scoreMillis(float seconds) {
     return static_cast<std::int64_t>(std::trunc(ms));
 }
 
+// A finish as the board holds it, in seconds: whole milliseconds, cut off
+// (the time that the summary, the verifier and the board all print).
+inline double boardSeconds(float seconds) { return static_cast<double>(scoreMillis(seconds)) / 1000.0; }
+
 // The least score a board takes for a "Min time" of so many seconds.
 inline std::int64_t minScoreMillis(std::int64_t minTimeSeconds) { return minTimeSeconds * 1000; }
 

@@ -8,6 +8,7 @@
 namespace run {
 
 using core::BoardMode;
+using core::boardSeconds;
 using core::boardModeOf;
 using core::finishCounts;
 using core::kMinTimeKey;

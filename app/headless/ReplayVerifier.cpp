@@ -9,6 +9,7 @@
 #include "remote/ConfigParser.h"
 #include "remote/StoredConfig.h"
 #include "run/Presentation.h"
+#include "run/RunRules.h"
 #include "run/RunTexts.h"
 #include "run/replay/FreshAttempt.h"
 #include "run/replay/ReplayPlayback.h"
@@ -261,7 +262,7 @@ nlohmann::json toJson(const Verdict& v) {
     j["finished"] = v.finished;
     // The board's number: whole milliseconds, cut off (the summary of a
     // play keeps the exact clock beside it).
-    j["time"] = static_cast<double>(run::scoreMillis(v.time)) / 1000.0;
+    j["time"] = run::boardSeconds(v.time);
     j["valid"] = v.valid;
     j["frames"] = v.frames;
     j["error"] = v.error ? nlohmann::json(*v.error) : nlohmann::json(nullptr);

@@ -1,5 +1,6 @@
 #include "app/headless/RunSummary.h"
 
+#include "run/RunRules.h"
 #include "run/RunTexts.h"
 
 #include <cmath>
@@ -13,9 +14,6 @@ namespace {
 // such as 12.350000381 out of the JSON.
 double seconds(double t) { return std::round(t * 1000.0) / 1000.0; }
 
-// A finish as the board holds it: whole milliseconds, cut off (not rounded).
-double boardSeconds(float t) { return static_cast<double>(run::scoreMillis(t)) / 1000.0; }
-
 // The exact run clock: the shortest text that reads back as the same float.
 double exactSeconds(float t) { return std::strtod(run::floatText(t).c_str(), nullptr); }
 
@@ -26,7 +24,7 @@ nlohmann::json toJson(const RunSummary& s) {
             {"mode", s.mode},
             {"finished", s.finished},
             {"deaths", s.deaths},
-            {"time", s.finished ? nlohmann::json(boardSeconds(s.time)) : nlohmann::json(nullptr)},
+            {"time", s.finished ? nlohmann::json(run::boardSeconds(s.time)) : nlohmann::json(nullptr)},
             {"time_exact", s.finished ? nlohmann::json(exactSeconds(s.time)) : nlohmann::json(nullptr)},
             {"valid", s.valid},
             {"min_time", s.minTime ? nlohmann::json(*s.minTime) : nlohmann::json(nullptr)},

@@ -128,20 +128,15 @@ run "score_report" -s "$work/report.lua" "$base/games/scores"
 run "top10_read  " -s "$work/top.lua" "$base/games/scores/top?board=$board&limit=10"
 
 if [[ ${GAMESVC_REDIS:-} == 1 ]]; then
-  command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null ||
-    { echo "load: Redis skipped: redis-server is not installed" >&2; exit 0; }
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  mkdir -p "$work/redis"
-  redis-server --bind 127.0.0.1 --port "$port" --dir "$work/redis" --save "" --appendonly yes \
-    --appendfsync everysec --daemonize no >"$work/redis/log" 2>&1 &
-  redis_pid=$!
-  for _ in $(seq 50); do redis-cli -p "$port" ping >/dev/null 2>&1 && break; sleep 0.1; done
-  script="redis.call('ZADD', KEYS[1], 'GT', ARGV[1], ARGV[2]) return redis.call('ZREVRANK', KEYS[1], ARGV[2])"
+  source bench/gamesvc/redis_side.sh
+  redis_tools || { echo "load: Redis skipped: redis-server is not installed" >&2; exit 0; }
+  start_redis "$work/redis"
+  port=$redis_port
   requests=$((seconds * 60000))
   before=$(cpu_ms "$redis_pid")
   # The last line: "EVAL ...",rps,avg,min,p50,p95,p99,max
   line=$(redis-benchmark -p "$port" -c "$connections" -n "$requests" -r "$accounts" --csv \
-    EVAL "$script" 1 board "__rand_int__" "p:__rand_int__" | tail -1 | tr -d '"' | rev | cut -d, -f1-7 | rev)
+    EVAL "$redis_report_script" 1 board "__rand_int__" "p:__rand_int__" | tail -1 | tr -d '"' | rev | cut -d, -f1-7 | rev)
   after=$(cpu_ms "$redis_pid")
   IFS=, read -r rps _ _ _ _ p99 _ <<<"$line"
   echo "${GAMESVC_LABEL:-}redis_report rps=${rps%.*} p99_ms=$p99 requests=$requests cpu_ms_per_1000=$(per_1000 $((after - before)) "$requests") load=$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -165,18 +165,11 @@ run_backend() {  # sqlite|postgres
 }
 
 run_redis() {
-  command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null ||
-    { echo "ranks: Redis skipped: redis-server is not installed" >&2; return; }
+  source bench/gamesvc/redis_side.sh
+  redis_tools || { echo "ranks: Redis skipped: redis-server is not installed" >&2; return; }
   local port filled=0 line
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  mkdir -p "$work/redis"
-  redis-server --bind 127.0.0.1 --port "$port" --dir "$work/redis" --save "" --appendonly yes \
-    --appendfsync everysec --daemonize no >"$work/redis/log" 2>&1 &
-  redis_pid=$!
-  for _ in $(seq 50); do redis-cli -p "$port" ping >/dev/null 2>&1 && break; sleep 0.1; done
-  # The report: ZADD GT then ZREVRANK in one script, as the server does
-  # its write and its rank in one request.
-  local script="redis.call('ZADD', KEYS[1], 'GT', ARGV[1], ARGV[2]) return redis.call('ZREVRANK', KEYS[1], ARGV[2])"
+  start_redis "$work/redis"
+  port=$redis_port
   for size in $sizes; do
     python3 - "$filled" "$size" <<'PY' | redis-cli -p "$port" --pipe >/dev/null
 import random, sys
@@ -193,7 +186,7 @@ PY
         ZREVRANK board "p:__rand_int__" | tail -1 | rev | cut -d, -f1-7 | rev)
       say "redis $size: ZREVRANK, $c conn (rps,avg,min,p50,p95,p99,max ms): $line  [load $(load)]"
       line=$(redis-benchmark -p "$port" -c "$c" -n $((c == 1 ? 20000 : 400000)) -r "$size" --csv \
-        EVAL "$script" 1 board "__rand_int__" "p:__rand_int__" | tail -1 | rev | cut -d, -f1-7 | rev)
+        EVAL "$redis_report_script" 1 board "__rand_int__" "p:__rand_int__" | tail -1 | rev | cut -d, -f1-7 | rev)
       say "redis $size: ZADD GT + ZREVRANK, $c conn (rps,avg,min,p50,p95,p99,max ms): $line  [load $(load)]"
     done
     echo "redis $size: $(redis-cli -p "$port" info memory | grep '^used_memory_human' | tr -d '\r')" | tee -a "$work/results"
